@@ -1,0 +1,32 @@
+# kova_add_test(NAME name SOURCES ... LIBS ... LABELS unit|gui|peer [QTEST])
+# Every test runs offscreen with a private settings and home folder, so it
+# never touches the user's real configuration.
+function(kova_add_test)
+  cmake_parse_arguments(T "QTEST" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(T_QTEST)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} Qt6::Test kova_testsupport)
+  else()
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} kova_gtest_main kova_testsupport GTest::gtest GTest::gmock)
+  endif()
+  target_compile_definitions(${T_NAME} PRIVATE
+    KOVA_FIXTURES_DIR="${KOVA_SHARED_DIR}/fixtures"
+    KOVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    KOVA_OUT_DIR="${KOVA_OUT}")
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set(home ${CMAKE_BINARY_DIR}/testhome/${T_NAME})
+  set_tests_properties(${T_NAME} PROPERTIES
+    LABELS "${T_LABELS}"
+    TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu;QT_LOGGING_RULES=qt.qpa.*=false")
+endfunction()
+
+# Copy a file or folder of shipped data into the output tree at build time.
+function(kova_ship_dir target src dst)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${src} ${dst})
+endfunction()
