@@ -1,0 +1,22 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+class QNetworkAccessManager;
+
+namespace kova::updater {
+
+struct FetchResult {
+    bool ok = false;
+    int status = 0;       // HTTP status, 0 when none arrived
+    QByteArray bytes;
+    QString error;
+};
+
+// Fetches a whole (small) document into memory, letting events run while it
+// waits. A body above maxBytes, a status other than 2xx or a transport error
+// is a failure.
+FetchResult fetchBytes(QNetworkAccessManager &manager, const QUrl &url, qint64 maxBytes = 16 * 1024 * 1024);
+
+} // namespace kova::updater

@@ -1,0 +1,310 @@
+#include "RarAdapter.h"
+#include "UpdaterConfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kova::updater::rar {
+
+struct Archive {
+    struct archive *a = nullptr;
+    QString path;
+    int mode = RAR_OM_LIST;
+    bool haveEntry = false;
+    bool dataRead = false;
+    QString name;         // the current entry's name
+    int type = 0;         // AE_IFREG, AE_IFDIR, AE_IFLNK ...
+    QString linkTarget;   // for symbolic links
+    QString hardlink;     // for hard links
+    qint64 size = 0;
+    QByteArray password;
+};
+
+namespace {
+
+constexpr size_t BlockSize = 256 * 1024;
+
+int codeForError(struct archive *a, int fallback)
+{
+    const int e = archive_errno(a);
+    if (e == ENOMEM)
+        return ERAR_NO_MEMORY;
+    return fallback;
+}
+
+QString entryName(struct archive_entry *entry)
+{
+    QString name;
+    if (const char *u = archive_entry_pathname_utf8(entry))
+        name = QString::fromUtf8(u);
+    else if (const wchar_t *w = archive_entry_pathname_w(entry))
+        name = QString::fromWCharArray(w);
+    else if (const char *p = archive_entry_pathname(entry))
+        name = QString::fromLocal8Bit(p);
+    // Archives made on Windows may separate folders with a backslash.
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (name.size() > 1 && name.endsWith(QLatin1Char('/')))
+        name.chop(1);
+    while (name.startsWith(QLatin1String("./")))
+        name = name.mid(2);
+    return name;
+}
+
+QString linkName(const char *utf8, const wchar_t *wide, const char *raw)
+{
+    QString t;
+    if (utf8)
+        t = QString::fromUtf8(utf8);
+    else if (wide)
+        t = QString::fromWCharArray(wide);
+    else if (raw)
+        t = QString::fromLocal8Bit(raw);
+    t.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return t;
+}
+
+bool isLink(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Creates the folders of relative (a "/"-separated path below root) one by
+// one, refusing to go through a symbolic link.
+bool makeFolders(const QString &root, const QStringList &parts)
+{
+    QString path = root;
+    for (const QString &p : parts) {
+        path += QLatin1Char('/') + p;
+        if (isLink(path))
+            return false;
+        const QFileInfo info(path);
+        if (info.exists()) {
+            if (!info.isDir())
+                return false;
+            continue;
+        }
+        if (!QDir().mkdir(path) && !QFileInfo(path).isDir())
+            return false;
+    }
+    return true;
+}
+
+// A link target, taken relative to the link's folder, that stays inside root.
+bool linkStaysInside(const QStringList &linkFolder, const QString &target)
+{
+    if (target.isEmpty() || target.startsWith(QLatin1Char('/')))
+        return false;
+    qsizetype depth = linkFolder.size();
+    for (const QString &p : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (p == QLatin1String(".."))
+            --depth;
+        else if (p != QLatin1String("."))
+            ++depth;
+        if (depth < 0)
+            return false;
+    }
+    return true;
+}
+
+int readData(Archive *h, QSaveFile *out)
+{
+    const void *buffer = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    qint64 position = 0;
+    for (;;) {
+        const int r = archive_read_data_block(h->a, &buffer, &size, &offset);
+        if (r == ARCHIVE_EOF)
+            break;
+        if (r < ARCHIVE_WARN)
+            return codeForError(h->a, ERAR_BAD_DATA);
+        if (!out)
+            continue;
+        if (offset != position && !out->seek(offset))
+            return ERAR_EWRITE;
+        if (out->write(static_cast<const char *>(buffer), static_cast<qint64>(size)) != static_cast<qint64>(size))
+            return ERAR_EWRITE;
+        position = offset + static_cast<qint64>(size);
+    }
+    // A sparse tail ends in a hole: the file still has its full length.
+    if (out && position < h->size && !out->resize(h->size))
+        return ERAR_EWRITE;
+    return ERAR_SUCCESS;
+}
+
+int extractEntry(Archive *h, const QString &destPath, const QString &destName)
+{
+    if (!isSafeRelativeName(h->name, true))
+        return ERAR_EWRITE;
+    const QString root = QDir::cleanPath(destPath);
+    const QString target = QDir::cleanPath(root + QLatin1Char('/') + h->name);
+    // The name the caller built must be the entry's place below the folder.
+    if (QDir::cleanPath(destName) != target)
+        return ERAR_EWRITE;
+    QStringList parts = h->name.split(QLatin1Char('/'));
+    const QString leaf = parts.takeLast();
+    if (!QFileInfo(root).isDir() && !QDir().mkpath(root))
+        return ERAR_EWRITE;
+    if (!makeFolders(root, parts))
+        return ERAR_EWRITE;
+
+    switch (h->type) {
+    case AE_IFDIR:
+        return makeFolders(root, parts << leaf) ? ERAR_SUCCESS : ERAR_EWRITE;
+    case AE_IFLNK: {
+        if (!linkStaysInside(parts, h->linkTarget))
+            return ERAR_EWRITE;
+        if (isLink(target) || QFileInfo::exists(target))
+            QFile::remove(target);
+        const QByteArray from = QFile::encodeName(h->linkTarget);
+        return ::symlink(from.constData(), QFile::encodeName(target).constData()) == 0 ? ERAR_SUCCESS
+                                                                                       : ERAR_EWRITE;
+    }
+    case AE_IFREG:
+    case 0: {
+        if (QFileInfo(target).isDir() && !isLink(target))
+            return ERAR_EWRITE;
+        if (!h->hardlink.isEmpty()) {
+            // A second name for a file already extracted: copy it if it is ours.
+            if (!isSafeRelativeName(h->hardlink, true))
+                return ERAR_EWRITE;
+            const QString source = QDir::cleanPath(root + QLatin1Char('/') + h->hardlink);
+            if (isLink(source))
+                return ERAR_EWRITE;
+            QFile::remove(target);
+            return QFile::copy(source, target) ? ERAR_SUCCESS : ERAR_EWRITE;
+        }
+        QSaveFile out(target);
+        out.setDirectWriteFallback(false);
+        if (!out.open(QIODevice::WriteOnly))
+            return ERAR_EWRITE;
+        const int r = readData(h, &out);
+        h->dataRead = true;
+        if (r != ERAR_SUCCESS) {
+            out.cancelWriting();
+            return r;
+        }
+        // Renaming over a link replaces the link itself, never what it points at.
+        return out.commit() ? ERAR_SUCCESS : ERAR_EWRITE;
+    }
+    default:
+        // Devices, pipes and sockets are not installed.
+        return ERAR_SUCCESS;
+    }
+}
+
+} // namespace
+
+Handle RAROpenArchive(RAROpenArchiveData &data)
+{
+    data.OpenResult = ERAR_SUCCESS;
+    const QFileInfo info(data.ArcName);
+    if (!info.isFile()) {
+        data.OpenResult = ERAR_EOPEN;
+        return nullptr;
+    }
+    struct archive *a = archive_read_new();
+    if (!a) {
+        data.OpenResult = ERAR_NO_MEMORY;
+        return nullptr;
+    }
+    archive_read_support_filter_all(a);
+    archive_read_support_format_all(a);
+    const QByteArray path = QFile::encodeName(data.ArcName);
+    if (archive_read_open_filename(a, path.constData(), BlockSize) != ARCHIVE_OK) {
+        const int e = archive_errno(a);
+        data.OpenResult = e == ENOMEM                                             ? ERAR_NO_MEMORY
+                          : (e == ENOENT || e == EACCES || e == EISDIR || e == EIO) ? ERAR_EOPEN
+                                                                                  : ERAR_BAD_ARCHIVE;
+        archive_read_free(a);
+        return nullptr;
+    }
+    auto *h = new Archive;
+    h->a = a;
+    h->path = data.ArcName;
+    h->mode = data.OpenMode;
+    return h;
+}
+
+int RARReadHeader(Handle h, RARHeaderData &header)
+{
+    if (!h)
+        return ERAR_BAD_ARCHIVE;
+    struct archive_entry *entry = nullptr;
+    const int r = archive_read_next_header(h->a, &entry);
+    h->haveEntry = false;
+    if (r == ARCHIVE_EOF)
+        return ERAR_END_ARCHIVE;
+    if (r < ARCHIVE_WARN) {
+        // libarchive cannot tell an unknown format once the archive is open:
+        // a file it could not even start to read is no archive.
+        if (archive_file_count(h->a) == 0 && archive_format(h->a) == 0)
+            return ERAR_BAD_ARCHIVE;
+        return codeForError(h->a, ERAR_BAD_DATA);
+    }
+    h->haveEntry = true;
+    h->dataRead = false;
+    h->name = entryName(entry);
+    h->type = archive_entry_filetype(entry);
+    h->linkTarget = h->type == AE_IFLNK ? linkName(archive_entry_symlink_utf8(entry), archive_entry_symlink_w(entry),
+                                                   archive_entry_symlink(entry))
+                                        : QString();
+    const char *hl = archive_entry_hardlink_utf8(entry);
+    h->hardlink = hl || archive_entry_hardlink(entry)
+                      ? linkName(hl, archive_entry_hardlink_w(entry), archive_entry_hardlink(entry))
+                      : QString();
+    h->size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+    header.ArcName = h->path;
+    header.FileName = h->name;
+    header.UnpSize = h->size;
+    return ERAR_SUCCESS;
+}
+
+int RARProcessFile(Handle h, int operation, const QString &destPath, const QString &destName)
+{
+    if (!h || !h->haveEntry)
+        return ERAR_BAD_ARCHIVE;
+    switch (operation) {
+    case RAR_SKIP:
+        return ERAR_SUCCESS; // the next header read skips the data
+    case RAR_TEST:
+        h->dataRead = true;
+        return h->type == AE_IFREG ? readData(h, nullptr) : ERAR_SUCCESS;
+    case RAR_EXTRACT:
+        if (h->mode != RAR_OM_EXTRACT)
+            return ERAR_BAD_ARCHIVE;
+        return extractEntry(h, destPath, destName);
+    default:
+        return ERAR_UNKNOWN_FORMAT;
+    }
+}
+
+int RARCloseArchive(Handle h)
+{
+    if (!h)
+        return ERAR_ECLOSE;
+    const int r = archive_read_free(h->a);
+    delete h;
+    return r == ARCHIVE_OK ? ERAR_SUCCESS : ERAR_ECLOSE;
+}
+
+void RARSetPassword(Handle h, const QString &password)
+{
+    if (!h)
+        return;
+    h->password = password.toUtf8();
+#if ARCHIVE_VERSION_NUMBER >= 3006000
+    archive_read_add_passphrase(h->a, h->password.constData());
+#endif
+}
+
+} // namespace kova::updater::rar

@@ -1,0 +1,55 @@
+#pragma once
+#include <QString>
+
+// The five calls of the RAR extraction library and their result codes, over
+// libarchive. libarchive reads RAR 4 and RAR 5, and ZIP, 7-Zip and tar as
+// well, so those archives install the same way.
+namespace kova::updater::rar {
+
+enum : int {
+    ERAR_SUCCESS = 0,
+    ERAR_END_ARCHIVE = 10,
+    ERAR_NO_MEMORY = 11,
+    ERAR_BAD_DATA = 12,
+    ERAR_BAD_ARCHIVE = 13,
+    ERAR_UNKNOWN_FORMAT = 14,
+    ERAR_EOPEN = 15,
+    ERAR_ECREATE = 16,
+    ERAR_ECLOSE = 17,
+    ERAR_EREAD = 18,
+    ERAR_EWRITE = 19,
+    ERAR_SMALL_BUF = 20,
+};
+
+enum : int { RAR_OM_LIST = 0, RAR_OM_EXTRACT = 1 };
+enum : int { RAR_SKIP = 0, RAR_TEST = 1, RAR_EXTRACT = 2 };
+
+struct RAROpenArchiveData {
+    QString ArcName;
+    int OpenMode = RAR_OM_LIST;
+    int OpenResult = ERAR_SUCCESS; // out
+};
+
+struct RARHeaderData {
+    QString ArcName;  // the archive's path
+    QString FileName; // the entry's path within the archive, "/"-separated
+    qint64 UnpSize = 0;
+};
+
+struct Archive;
+using Handle = Archive *;
+
+// Null when the archive cannot be opened; the reason is in OpenResult.
+Handle RAROpenArchive(RAROpenArchiveData &data);
+// 0 when the next entry's header was read, ERAR_END_ARCHIVE at the end.
+int RARReadHeader(Handle handle, RARHeaderData &header);
+// Tests or extracts the entry whose header was read last. Extraction writes
+// destName, which must be destPath + the entry's name: an entry whose name is
+// absolute or holds "..", or whose path would pass through a symbolic link,
+// is refused with ERAR_EWRITE and nothing is written. A file is written under
+// a temporary name and renamed when complete.
+int RARProcessFile(Handle handle, int operation, const QString &destPath, const QString &destName);
+int RARCloseArchive(Handle handle);
+void RARSetPassword(Handle handle, const QString &password);
+
+} // namespace kova::updater::rar

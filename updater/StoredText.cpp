@@ -1,0 +1,54 @@
+#include "StoredText.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace kova::updater {
+
+namespace {
+// The stored files are small text files; anything larger is not ours.
+constexpr qint64 MaxTextFile = 64 * 1024 * 1024;
+
+bool writeWhole(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+} // namespace
+
+bool ConvertText(const QString &path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly) || in.size() > MaxTextFile)
+        return false;
+    const QByteArray bytes = in.readAll();
+    in.close();
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.count('\n') + 2);
+    for (const char c : bytes) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    out += "\r\n";
+    return writeWhole(path, out);
+}
+
+bool StoreDownloaded(const QByteArray &bytes, const QString &path)
+{
+    // The bytes are kept as they are: each one is one character of the
+    // single-byte code page, so no decoding is needed to keep them.
+    QByteArray text = bytes.left(qMax<qsizetype>(0, bytes.size() - 1));
+    text += "\r\n";
+    if (!writeWhole(path, text))
+        return false;
+    return ConvertText(path);
+}
+
+} // namespace kova::updater

@@ -1,0 +1,69 @@
+#include "UpdaterConfig.h"
+#include "SettingsStore.h"
+
+#include <QDir>
+
+namespace kova::updater {
+
+QString UpdaterConfig::defaultSettingsUrl()
+{
+    // Loopback only: the sample server that ships with the updater.
+    return QStringLiteral("http://127.0.0.1:8000/settings/");
+}
+
+QString UpdaterConfig::settingsUrl(const SettingsStore &settings)
+{
+    const QString url = settings.value(QLatin1String(SettingsSection), QLatin1String(SettingsUrlKey)).trimmed();
+    return url.isEmpty() ? defaultSettingsUrl() : url;
+}
+
+QString joinUrl(const QString &base, const QString &piece)
+{
+    if (base.isEmpty())
+        return piece;
+    if (piece.isEmpty())
+        return base;
+    const bool a = base.endsWith(QLatin1Char('/'));
+    const bool b = piece.startsWith(QLatin1Char('/'));
+    if (a && b)
+        return base + piece.mid(1);
+    if (a || b)
+        return base + piece;
+    return base + QLatin1Char('/') + piece;
+}
+
+bool isSafeRelativeName(const QString &name, bool allowSubfolders)
+{
+    if (name.isEmpty() || name.size() > 1024)
+        return false;
+    if (name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
+        return false;
+    if (name.startsWith(QLatin1Char('/')))
+        return false;
+    if (name.size() >= 2 && name.at(1) == QLatin1Char(':'))
+        return false;
+    const QStringList parts = name.split(QLatin1Char('/'));
+    if (!allowSubfolders && parts.size() != 1)
+        return false;
+    for (const QString &p : parts)
+        if (p.isEmpty() || p == QLatin1String(".") || p == QLatin1String(".."))
+            return false;
+    return true;
+}
+
+QString safeLocalPath(const QString &folder, const QString &relative, bool allowSubfolders)
+{
+    if (!isSafeRelativeName(relative, allowSubfolders))
+        return QString();
+    return QDir::cleanPath(folder + QLatin1Char('/') + relative);
+}
+
+QString displayText(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+
+} // namespace kova::updater
