@@ -1,8 +1,10 @@
 #include "AppPaths.h"
+#include "MusicPlay.h"
+#include "QtPrompter.h"
+#include "SettingsStore.h"
+#include "SingleInstance.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 
 int main(int argc, char **argv)
 {
@@ -10,11 +12,19 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("KOVAMusicPlayer"));
     kova::AppPaths::setProgramFolder(QApplication::applicationDirPath());
 
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("MusicPlay"));
-    window.setWindowTitle(QStringLiteral("KOVA Music Player"));
-    window.setCentralWidget(new QLabel(QStringLiteral("KOVA Music Player"), &window));
-    window.resize(320, 140);
-    window.show();
+    // A second start of the player ends at once.
+    kova::player::SingleInstance instance;
+    if (!instance.tryAcquire())
+        return 0;
+
+    // The window hides to the tray; only closing it ends the player.
+    QApplication::setQuitOnLastWindowClosed(false);
+    kova::QtPrompter prompter;
+    kova::SettingsStore settings;
+    kova::player::MusicPlay window(prompter, settings);
+    prompter.setParent(&window);
+    QObject::connect(&window, &kova::player::MusicPlay::finished, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    window.Start();
     return app.exec();
 }

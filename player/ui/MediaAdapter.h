@@ -1,0 +1,32 @@
+#pragma once
+#include <QObject>
+
+class QMediaPlayer;
+class QAudioOutput;
+
+namespace kova::player {
+
+class PlayerController;
+
+// Joins the transport rules to Qt Multimedia: the controller's requests go
+// to a QMediaPlayer, and the player's file, length, position and end come
+// back to the controller. Without Qt Multimedia it does nothing.
+class MediaAdapter : public QObject {
+    Q_OBJECT
+public:
+    explicit MediaAdapter(PlayerController *controller, QObject *parent = nullptr);
+    ~MediaAdapter() override;
+
+    static bool available();
+#ifdef KOVA_HAVE_MULTIMEDIA
+    QMediaPlayer *mediaPlayer() const { return m_player; }
+#endif
+
+private:
+#ifdef KOVA_HAVE_MULTIMEDIA
+    QMediaPlayer *m_player = nullptr;
+    QAudioOutput *m_output = nullptr;
+#endif
+};
+
+} // namespace kova::player
