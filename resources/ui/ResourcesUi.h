@@ -1,0 +1,56 @@
+#pragma once
+#include <QLabel>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace kova {
+struct AppContext;
+}
+
+namespace kova::resources {
+
+// Caption of the program's own messages.
+inline QString appTitle()
+{
+    return QStringLiteral("KOVA");
+}
+
+// Folders from the live options; an empty picker (nothing stored yet) means
+// the default below the program folder.
+QString reviewsFolder(const AppContext &ctx);
+QString companysFolder(const AppContext &ctx);
+
+// Closes the window the widget lives in: its MDI sub-window when it has one,
+// otherwise the widget itself when it is a window.
+void closeOwnWindow(QWidget *widget);
+
+// Calls `gained` when the keyboard focus moves into the widget's window part
+// and `lost` when it leaves it.
+class ChildFocusWatcher : public QObject {
+    Q_OBJECT
+public:
+    ChildFocusWatcher(QWidget *watched, std::function<void()> gained, std::function<void()> lost);
+
+private:
+    bool inside(QWidget *w) const;
+    QWidget *m_watched;
+    std::function<void()> m_gained;
+    std::function<void()> m_lost;
+};
+
+// A label that acts as a link: pointing-hand cursor, its own colour, clicked().
+class LinkLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit LinkLabel(const QString &text, QWidget *parent = nullptr);
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
+} // namespace kova::resources
