@@ -11,3 +11,19 @@ bool encodeMp3(const QString &wavPath, const QString &mp3Path);
 bool writeMp3(const QString &path, int milliseconds, int frequency = 660);
 
 } // namespace kova::player::sounds
+
+#include <QStringList>
+#include <ostream>
+
+// Readable failure messages for Qt strings.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &list, std::ostream *os)
+{
+    *os << "{";
+    for (const QString &s : list)
+        *os << " \"" << s.toStdString() << '"';
+    *os << " }";
+}
