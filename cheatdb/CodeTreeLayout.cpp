@@ -1,0 +1,135 @@
+#include "CodeTreeLayout.h"
+#include "Database.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace kova::cheatdb {
+
+// Only the three columns the tree shows are read, in the same order as
+// "select * from codeitems order by parentid" gives them: the long texts
+// stay on disk.
+const char *const FillTreeQuery = "select ID, ParentID, Description from codeitems order by parentid";
+
+CodeTreeLayout BuildCodeTree(const QVector<CodeRow> &rows, bool readFailed, const QString &readFailure)
+{
+    CodeTreeLayout layout;
+    layout.nodes.reserve(rows.size());
+    // First pass: every row becomes a node under the root.
+    for (const CodeRow &row : rows) {
+        if (row.description.isNull()) {
+            layout.failed = true;
+            layout.failure = QStringLiteral("Item %1 has no description").arg(row.id);
+            break;
+        }
+        CodeTreeNode node;
+        node.key = QLatin1Char('C') + QString::number(row.id);
+        node.text = row.description.toString();
+        node.tag = QLatin1Char('C') + (row.parentId.isNull() ? QString() : row.parentId.toString());
+        node.icon = QStringLiteral("FOLDER");
+        layout.nodes.append(std::move(node));
+    }
+    if (readFailed && !layout.failed) {
+        layout.failed = true;
+        layout.failure = readFailure;
+    }
+    QVector<CodeTreeNode> &nodes = layout.nodes;
+    const int count = int(nodes.size());
+    QVector<bool> moved(count, false);
+
+    // Second pass: each node goes under the node its tag names, in the order
+    // the nodes were added. All nodes exist before the first move.
+    if (!layout.failed) {
+        QHash<QString, int> byKey;
+        byKey.reserve(count);
+        for (int i = 0; i < count; ++i)
+            byKey.insert(nodes.at(i).key, i);
+        for (int i = 0; i < count; ++i) {
+            const QString &tag = nodes.at(i).tag;
+            if (tag.isEmpty())
+                continue;
+            int target = -1;
+            if (tag != QLatin1String("C0")) {
+                const auto it = byKey.constFind(tag);
+                if (it == byKey.constEnd()) {
+                    layout.failed = true;
+                    layout.failure = QStringLiteral("%1 names the missing parent %2").arg(nodes.at(i).key, tag);
+                    break;
+                }
+                target = it.value();
+                // A node cannot go below itself.
+                bool loops = false;
+                for (int up = target; up >= 0; up = nodes.at(up).parent) {
+                    if (up == i) {
+                        loops = true;
+                        break;
+                    }
+                }
+                if (loops) {
+                    layout.failed = true;
+                    layout.failure = QStringLiteral("%1 lies in a loop of parents").arg(nodes.at(i).key);
+                    break;
+                }
+            }
+            nodes[i].parent = target;
+            moved[i] = true;
+        }
+    }
+
+    // Children in the order they arrived: nodes never moved stay first under
+    // the root; a moved node becomes the last child of its new parent.
+    for (int i = 0; i < count; ++i)
+        if (!moved.at(i))
+            layout.rootChildren.append(i);
+    for (int i = 0; i < count; ++i) {
+        if (!moved.at(i))
+            continue;
+        if (nodes.at(i).parent < 0)
+            layout.rootChildren.append(i);
+        else
+            nodes[nodes.at(i).parent].children.append(i);
+    }
+    if (layout.failed)
+        return layout;
+
+    // Third pass: sorted children, leaves get the leaf icon.
+    QVector<QString> folded(count);
+    for (int i = 0; i < count; ++i)
+        folded[i] = nodes.at(i).text.toCaseFolded();
+    const auto byText = [&](int a, int b) {
+        const int c = folded.at(a).compare(folded.at(b));
+        return c != 0 ? c < 0 : nodes.at(a).text < nodes.at(b).text;
+    };
+    for (int i = 0; i < count; ++i) {
+        CodeTreeNode &node = nodes[i];
+        if (node.children.isEmpty())
+            node.icon = QStringLiteral("CHILD");
+        else
+            std::stable_sort(node.children.begin(), node.children.end(), byText);
+    }
+    std::stable_sort(layout.rootChildren.begin(), layout.rootChildren.end(), byText);
+    return layout;
+}
+
+CodeTreeLayout BuildCodeTree(Database &db)
+{
+    QVector<CodeRow> rows;
+    try {
+        auto rs = db.OpenRecordset(QString::fromLatin1(FillTreeQuery), {}, RecordsetType::Snapshot);
+        try {
+            for (; !rs->IsEOF(); rs->MoveNext())
+                rows.append({rs->Field(0).toLongLong(), rs->Field(1), rs->Field(2)});
+        } catch (const KovaError &e) {
+            return BuildCodeTree(rows, true, e.description());
+        }
+    } catch (const KovaError &e) {
+        CodeTreeLayout layout;
+        layout.failed = true;
+        layout.opened = false;
+        layout.failure = e.description();
+        return layout;
+    }
+    return BuildCodeTree(rows);
+}
+
+} // namespace kova::cheatdb

@@ -1,0 +1,48 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+namespace kova::cheatdb {
+
+class Database;
+
+// One row of "codeitems" as the tree needs it.
+struct CodeRow {
+    qint64 id = 0;
+    QVariant parentId;    // null when the row has none
+    QVariant description; // null when the row has none
+};
+
+struct CodeTreeNode {
+    QString key;  // "C" + ID
+    QString text; // the description
+    QString tag;  // "C" + ParentID while filling; "C0" is the root
+    int parent = -1; // index of the parent node; -1 is the root
+    QVector<int> children;
+    QString icon; // "FOLDER" or "CHILD"
+};
+
+// The shape of the code tree, worked out without any widget: nodes in the
+// order they are added (the query's order), each under its final parent,
+// children sorted by text when the fill succeeded. A fill that fails keeps
+// what was built so far: the nodes moved before the failing one stay where
+// they went, the others stay under the root, nothing is sorted.
+struct CodeTreeLayout {
+    QVector<CodeTreeNode> nodes;
+    QVector<int> rootChildren;
+    bool failed = false;
+    bool opened = true; // false when the table could not be read at all
+    QString failure; // why, for tests and the curious
+};
+
+CodeTreeLayout BuildCodeTree(const QVector<CodeRow> &rows, bool readFailed = false,
+                             const QString &readFailure = QString());
+// Reads the table with one snapshot query and builds the layout; a read
+// failure gives a failed layout with the rows read so far.
+CodeTreeLayout BuildCodeTree(Database &db);
+
+// The fill query: every row of the table, parents' IDs ascending.
+extern const char *const FillTreeQuery;
+
+} // namespace kova::cheatdb

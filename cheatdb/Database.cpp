@@ -1,0 +1,970 @@
+#include "Database.h"
+#include "JetConverter.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <sqlite3.h>
+
+namespace kova::cheatdb {
+
+namespace {
+
+constexpr qint64 ChunkSize = 16384;
+
+QString utf8(const char *text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+void bindValue(Database &db, sqlite3_stmt *stmt, int index, const QVariant &value)
+{
+    int rc = SQLITE_OK;
+    if (!value.isValid() || value.isNull()) {
+        rc = sqlite3_bind_null(stmt, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(stmt, index, value.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            rc = sqlite3_bind_int64(stmt, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob64(stmt, index, bytes.constData(), quint64(bytes.size()),
+                                     SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDateTime:
+            rc = sqlite3_bind_text(stmt, index,
+                                   value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8().constData(),
+                                   -1, SQLITE_TRANSIENT);
+            break;
+        case QMetaType::QDate:
+            rc = sqlite3_bind_text(stmt, index,
+                                   value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8().constData(), -1,
+                                   SQLITE_TRANSIENT);
+            break;
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text64(stmt, index, text.constData(), quint64(text.size()), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        db.fail(rc, QStringLiteral("bind"));
+}
+
+void bindAll(Database &db, sqlite3_stmt *stmt, const QVariantList &params)
+{
+    if (params.size() != sqlite3_bind_parameter_count(stmt))
+        throw KovaError(DbErr::EngineFailure, QStringLiteral("Wrong number of parameters for the query."));
+    for (int i = 0; i < params.size(); ++i)
+        bindValue(db, stmt, i + 1, params.at(i));
+}
+
+QVariant columnValue(sqlite3_stmt *stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)));
+    }
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, column)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+// A statement that is finalized on every way out.
+struct Stmt {
+    sqlite3_stmt *s = nullptr;
+    ~Stmt() { sqlite3_finalize(s); }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- BlobStream
+
+BlobStream::BlobStream(std::shared_ptr<Database> db, sqlite3_blob *blob, qint64 size)
+    : m_db(std::move(db)), m_blob(blob), m_size(size)
+{
+}
+
+BlobStream::~BlobStream()
+{
+    close();
+}
+
+QByteArray BlobStream::read(qint64 offset, qint64 length)
+{
+    if (!m_blob)
+        throw KovaError(DbErr::ObjectClosed, QStringLiteral("Object invalid or no longer set."));
+    if (offset < 0 || offset > m_size)
+        throw KovaError(DbErr::EngineFailure, QStringLiteral("Chunk offset outside the field."));
+    length = qMin(length, m_size - offset);
+    QByteArray bytes(length, Qt::Uninitialized);
+    if (length > 0) {
+        const int rc = sqlite3_blob_read(m_blob, bytes.data(), int(length), int(offset));
+        if (rc != SQLITE_OK)
+            m_db->fail(rc, QStringLiteral("read long field"));
+    }
+    return bytes;
+}
+
+void BlobStream::write(qint64 offset, const QByteArray &bytes)
+{
+    if (!m_blob)
+        throw KovaError(DbErr::ObjectClosed, QStringLiteral("Object invalid or no longer set."));
+    if (bytes.isEmpty())
+        return;
+    const int rc = sqlite3_blob_write(m_blob, bytes.constData(), int(bytes.size()), int(offset));
+    if (rc != SQLITE_OK)
+        m_db->fail(rc, QStringLiteral("write long field"));
+}
+
+void BlobStream::close()
+{
+    if (m_blob) {
+        sqlite3_blob_close(m_blob);
+        m_blob = nullptr;
+    }
+}
+
+// ----------------------------------------------------------------- Recordset
+
+Recordset::Recordset(std::shared_ptr<Database> db, sqlite3_stmt *stmt, RecordsetType type, bool hiddenRowid)
+    : m_db(std::move(db)), m_stmt(stmt), m_type(type), m_firstColumn(hiddenRowid ? 1 : 0)
+{
+    const int count = sqlite3_column_count(stmt);
+    QString table;
+    bool oneTable = true;
+    for (int i = 0; i < count; ++i) {
+        const QString t = utf8(sqlite3_column_table_name(stmt, i));
+        const QString origin = utf8(sqlite3_column_origin_name(stmt, i));
+        if (i >= m_firstColumn) {
+            m_names << utf8(sqlite3_column_name(stmt, i));
+            m_origins << origin;
+        }
+        if (t.isEmpty())
+            continue;
+        if (table.isEmpty())
+            table = t;
+        else if (table.compare(t, Qt::CaseInsensitive) != 0)
+            oneTable = false;
+    }
+    if (oneTable)
+        m_table = table;
+    if (hiddenRowid) {
+        m_keyColumn = 0;
+    } else if (!m_table.isEmpty()) {
+        for (int i = 0; i < m_origins.size(); ++i) {
+            if (m_origins.at(i).isEmpty())
+                continue;
+            const char *declType = nullptr;
+            int primaryKey = 0;
+            if (sqlite3_table_column_metadata(m_db->handle(), "main", m_table.toUtf8().constData(),
+                                              m_origins.at(i).toUtf8().constData(), &declType, nullptr,
+                                              nullptr, &primaryKey, nullptr)
+                    == SQLITE_OK
+                && primaryKey && declType && qstricmp(declType, "INTEGER") == 0) {
+                m_keyColumn = i + m_firstColumn;
+                break;
+            }
+        }
+    }
+    m_row.resize(m_names.size());
+    m_pending.resize(m_names.size());
+    try {
+        MoveFirst();
+    } catch (...) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw;
+    }
+}
+
+Recordset::~Recordset()
+{
+    Close();
+}
+
+void Recordset::Close()
+{
+    if (m_stmt) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+    }
+    m_bof = m_eof = true;
+    m_editMode = EditMode::None;
+}
+
+void Recordset::ensureOpen() const
+{
+    if (!m_stmt || !m_db->IsOpen())
+        throw KovaError(DbErr::ObjectClosed, QStringLiteral("Object invalid or no longer set."));
+}
+
+void Recordset::ensureCurrent() const
+{
+    ensureOpen();
+    if (m_bof || m_eof)
+        throw KovaError(DbErr::NoCurrentRecord, QStringLiteral("No current record."));
+}
+
+void Recordset::fetchColumns()
+{
+    for (int i = 0; i < m_names.size(); ++i)
+        m_row[i] = columnValue(m_stmt, i + m_firstColumn);
+    m_rowid = m_keyColumn >= 0 ? sqlite3_column_int64(m_stmt, m_keyColumn) : 0;
+}
+
+void Recordset::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) {
+        fetchColumns();
+        m_eof = false;
+        ++m_position;
+        m_visited = qMax(m_visited, m_position);
+    } else if (rc == SQLITE_DONE) {
+        m_eof = true;
+    } else {
+        m_eof = true;
+        sqlite3_reset(m_stmt);
+        m_db->fail(rc, QStringLiteral("read"));
+    }
+}
+
+void Recordset::MoveFirst()
+{
+    ensureOpen();
+    sqlite3_reset(m_stmt);
+    m_position = 0;
+    step();
+    m_bof = m_eof;
+}
+
+void Recordset::MoveNext()
+{
+    ensureOpen();
+    if (m_eof)
+        throw KovaError(DbErr::NoCurrentRecord, QStringLiteral("No current record."));
+    m_bof = false;
+    if (sqlite3_stmt_busy(m_stmt))
+        step();
+    else
+        m_eof = true; // MoveLast has already run the statement to its end
+}
+
+void Recordset::MoveLast()
+{
+    ensureOpen();
+    if (m_eof && m_bof)
+        return;
+    if (m_eof)
+        MoveFirst();
+    for (;;) {
+        QVector<QVariant> row = m_row;
+        const qint64 rowid = m_rowid;
+        if (!sqlite3_stmt_busy(m_stmt))
+            break;
+        step();
+        if (m_eof) {
+            m_row = row;
+            m_rowid = rowid;
+            m_eof = false;
+            sqlite3_reset(m_stmt); // not busy: a MoveNext now reaches the end
+            break;
+        }
+    }
+    m_bof = false;
+}
+
+QString Recordset::FieldName(int index) const
+{
+    return m_names.value(index);
+}
+
+int Recordset::FieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_names.size(); ++i)
+        if (m_names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int Recordset::requireField(const QString &name) const
+{
+    const int index = FieldIndex(name);
+    if (index < 0)
+        throw KovaError(DbErr::ItemNotFound, QStringLiteral("Item not found in this collection: ") + name);
+    return index;
+}
+
+QVariant Recordset::Field(const QString &name) const
+{
+    const int index = requireField(name);
+    ensureCurrent();
+    return m_row.at(index);
+}
+
+QVariant Recordset::Field(int index) const
+{
+    if (index < 0 || index >= m_names.size())
+        throw KovaError(DbErr::ItemNotFound, QStringLiteral("Item not found in this collection."));
+    ensureCurrent();
+    return m_row.at(index);
+}
+
+QString Recordset::Text(const QString &name) const
+{
+    const QVariant v = Field(name);
+    return v.isNull() ? QString() : v.toString();
+}
+
+bool Recordset::IsNull(const QString &name) const
+{
+    return Field(name).isNull();
+}
+
+qint64 Recordset::FieldSize(const QString &name) const
+{
+    const QVariant v = Field(name);
+    if (v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::QByteArray)
+        return v.toByteArray().size();
+    return v.toString().toUtf8().size();
+}
+
+QByteArray Recordset::GetChunk(const QString &name, qint64 offset, qint64 length) const
+{
+    const QVariant v = Field(name);
+    const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+    if (offset < 0 || offset > bytes.size())
+        throw KovaError(DbErr::EngineFailure, QStringLiteral("Chunk offset outside the field."));
+    return bytes.mid(offset, length);
+}
+
+qint64 Recordset::currentRowId() const
+{
+    if (m_table.isEmpty() || m_keyColumn < 0)
+        throw KovaError(DbErr::NotUpdatable,
+                        QStringLiteral("Operation is not supported for this type of object."));
+    return m_rowid;
+}
+
+BlobStream Recordset::OpenLongField(const QString &name, bool forWriting) const
+{
+    const int index = requireField(name);
+    ensureCurrent();
+    if (m_origins.at(index).isEmpty())
+        throw KovaError(DbErr::NotUpdatable, QStringLiteral("Operation is not supported for this type of object."));
+    return m_db->OpenBlob(m_table, m_origins.at(index), currentRowId(), forWriting);
+}
+
+void Recordset::AddNew()
+{
+    ensureOpen();
+    if (m_type == RecordsetType::Snapshot || m_table.isEmpty())
+        throw KovaError(DbErr::NotUpdatable, QStringLiteral("Cannot update. Database or object is read-only."));
+    m_pending.fill(Pending());
+    m_editMode = EditMode::Add;
+}
+
+void Recordset::Edit()
+{
+    if (m_type == RecordsetType::Snapshot || m_table.isEmpty())
+        throw KovaError(DbErr::NotUpdatable, QStringLiteral("Cannot update. Database or object is read-only."));
+    ensureCurrent();
+    currentRowId();
+    m_pending.fill(Pending());
+    m_editMode = EditMode::Edit;
+}
+
+void Recordset::SetField(const QString &name, const QVariant &value)
+{
+    const int index = requireField(name);
+    if (m_editMode == EditMode::None)
+        throw KovaError(DbErr::UpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    if (m_origins.at(index).isEmpty())
+        throw KovaError(DbErr::NotUpdatable, QStringLiteral("Field cannot be updated: ") + name);
+    m_pending[index] = Pending{true, value, nullptr, 0};
+}
+
+void Recordset::AppendChunk(const QString &name, const QVariant &chunk)
+{
+    const int index = requireField(name);
+    if (m_editMode == EditMode::None)
+        throw KovaError(DbErr::UpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    QVariant base = m_pending[index].set ? m_pending[index].value
+                    : m_editMode == EditMode::Edit ? m_row.at(index)
+                                                   : QVariant();
+    QVariant joined;
+    if (chunk.typeId() == QMetaType::QByteArray)
+        joined = base.toByteArray() + chunk.toByteArray();
+    else
+        joined = base.toString() + chunk.toString();
+    SetField(name, joined);
+}
+
+void Recordset::SetFieldFromDevice(const QString &name, QIODevice *device, qint64 length)
+{
+    SetField(name, QVariant());
+    const int index = requireField(name);
+    m_pending[index].device = device;
+    m_pending[index].length = length;
+}
+
+void Recordset::CancelUpdate()
+{
+    m_pending.fill(Pending());
+    m_editMode = EditMode::None;
+}
+
+void Recordset::Update()
+{
+    ensureOpen();
+    if (m_editMode == EditMode::None)
+        throw KovaError(DbErr::UpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    sqlite3 *db = m_db->handle();
+    QStringList columns;
+    QList<int> indexes;
+    for (int i = 0; i < m_pending.size(); ++i) {
+        if (m_pending.at(i).set) {
+            columns << Database::quoteIdentifier(m_origins.at(i));
+            indexes << i;
+        }
+    }
+    const QString table = Database::quoteIdentifier(m_table);
+    QString sql;
+    if (m_editMode == EditMode::Add) {
+        if (columns.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES");
+        } else {
+            QStringList marks;
+            for (int i = 0; i < columns.size(); ++i)
+                marks << QStringLiteral("?");
+            sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(','))
+                  + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+    } else {
+        if (columns.isEmpty()) {
+            m_editMode = EditMode::None;
+            m_lastModified = m_rowid;
+            return;
+        }
+        QStringList sets;
+        for (const QString &c : columns)
+            sets << c + QStringLiteral(" = ?");
+        sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QLatin1Char(','))
+              + QStringLiteral(" WHERE rowid = ?");
+    }
+
+    // The row and its streamed fields are written as one unit.
+    if (sqlite3_exec(db, "SAVEPOINT kova_update", nullptr, nullptr, nullptr) != SQLITE_OK)
+        m_db->fail(sqlite3_errcode(db), QStringLiteral("update"));
+    try {
+        Stmt stmt;
+        int rc = sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt.s, nullptr);
+        if (rc != SQLITE_OK)
+            m_db->fail(rc, QStringLiteral("update"));
+        int param = 1;
+        for (int i : indexes) {
+            const Pending &p = m_pending.at(i);
+            if (p.device) {
+                rc = sqlite3_bind_zeroblob64(stmt.s, param, quint64(p.length));
+                if (rc != SQLITE_OK)
+                    m_db->fail(rc, QStringLiteral("update"));
+            } else {
+                bindValue(*m_db, stmt.s, param, p.value);
+            }
+            ++param;
+        }
+        if (m_editMode == EditMode::Edit)
+            sqlite3_bind_int64(stmt.s, param, m_rowid);
+        rc = sqlite3_step(stmt.s);
+        if (rc != SQLITE_DONE)
+            m_db->fail(rc, QStringLiteral("update"));
+        qint64 rowid = m_rowid;
+        if (m_editMode == EditMode::Add) {
+            rowid = sqlite3_last_insert_rowid(db);
+        } else if (sqlite3_changes(db) == 0) {
+            throw KovaError(DbErr::NoCurrentRecord, QStringLiteral("No current record."));
+        }
+        for (int i : indexes) {
+            const Pending &p = m_pending.at(i);
+            if (!p.device)
+                continue;
+            BlobStream blob = m_db->OpenBlob(m_table, m_origins.at(i), rowid, true);
+            qint64 done = 0;
+            while (done < p.length) {
+                const QByteArray chunk = p.device->read(qMin(ChunkSize, p.length - done));
+                if (chunk.isEmpty())
+                    throw KovaError(DbErr::ReadFailure,
+                                    QStringLiteral("The file ended before all its bytes were read."));
+                blob.write(done, chunk);
+                done += chunk.size();
+            }
+        }
+        sqlite3_exec(db, "RELEASE kova_update", nullptr, nullptr, nullptr);
+        m_lastModified = rowid;
+        if (m_editMode == EditMode::Edit) {
+            for (int i : indexes)
+                m_row[i] = m_pending.at(i).device ? QVariant() : m_pending.at(i).value;
+        }
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK TO kova_update", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "RELEASE kova_update", nullptr, nullptr, nullptr);
+        throw;
+    }
+    m_pending.fill(Pending());
+    m_editMode = EditMode::None;
+}
+
+void Recordset::MoveToLastModified()
+{
+    ensureOpen();
+    if (m_lastModified == 0)
+        throw KovaError(DbErr::NoCurrentRecord, QStringLiteral("No current record."));
+    loadRow(m_lastModified);
+}
+
+void Recordset::loadRow(qint64 rowid)
+{
+    QStringList cols;
+    for (const QString &origin : std::as_const(m_origins))
+        cols << (origin.isEmpty() ? QStringLiteral("NULL") : Database::quoteIdentifier(origin));
+    const QString sql = QStringLiteral("SELECT ") + cols.join(QLatin1Char(',')) + QStringLiteral(" FROM ")
+                        + Database::quoteIdentifier(m_table) + QStringLiteral(" WHERE rowid = ?");
+    Stmt stmt;
+    int rc = sqlite3_prepare_v2(m_db->handle(), sql.toUtf8().constData(), -1, &stmt.s, nullptr);
+    if (rc != SQLITE_OK)
+        m_db->fail(rc, QStringLiteral("read"));
+    sqlite3_bind_int64(stmt.s, 1, rowid);
+    rc = sqlite3_step(stmt.s);
+    if (rc != SQLITE_ROW) {
+        if (rc == SQLITE_DONE)
+            throw KovaError(DbErr::NoCurrentRecord, QStringLiteral("No current record."));
+        m_db->fail(rc, QStringLiteral("read"));
+    }
+    for (int i = 0; i < m_names.size(); ++i)
+        m_row[i] = columnValue(stmt.s, i);
+    m_rowid = rowid;
+    m_bof = m_eof = false;
+}
+
+// ------------------------------------------------------------------ Database
+
+FileKind Database::DetectFileKind(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile())
+        return FileKind::Missing;
+    if (!file.open(QIODevice::ReadOnly))
+        return FileKind::Other;
+    const QByteArray head = file.read(32);
+    if (head.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return FileKind::SQLite;
+    if (IsJetHeader(head))
+        return FileKind::Jet;
+    return FileKind::Other;
+}
+
+bool Database::IsJetHeader(const QByteArray &head)
+{
+    if (head.size() < 20 || head.left(4) != QByteArray("\x00\x01\x00\x00", 4))
+        return false;
+    const QByteArray id = head.mid(4, 15);
+    return id == "Standard Jet DB" || id == "Standard ACE DB";
+}
+
+std::shared_ptr<Database> Database::Open(const QString &path, const OpenOptions &options)
+{
+    const FileKind kind = DetectFileKind(path);
+    if (kind == FileKind::Missing)
+        throw KovaError(DbErr::FileNotFound, QStringLiteral("Could not find file '") + path + QStringLiteral("'."));
+    if (kind == FileKind::Other || (kind == FileKind::Jet && !options.convertJet))
+        throw KovaError(DbErr::NotADatabase, QStringLiteral("Unrecognized database format '") + path + QStringLiteral("'."));
+    JetConversion conversion;
+    if (kind == FileKind::Jet) {
+        conversion.path = path;
+        conversion.backup = ConvertJetInPlace(path);
+    }
+
+    std::shared_ptr<Database> db(new Database);
+    db->m_path = path;
+    sqlite3 *handle = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    db->m_db = handle;
+    if (rc != SQLITE_OK) {
+        const QString message = utf8(sqlite3_errmsg(handle));
+        db->Close();
+        throw KovaError(DbErr::NotADatabase, QStringLiteral("Cannot open the database '") + path + QStringLiteral("': ") + message);
+    }
+    sqlite3_extended_result_codes(handle, 1);
+    sqlite3_busy_timeout(handle, 3000);
+    // A damaged file shows itself on its first read.
+    if (sqlite3_exec(handle, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const QString message = utf8(sqlite3_errmsg(handle));
+        db->Close();
+        throw KovaError(DbErr::NotADatabase, QStringLiteral("Unrecognized database format '") + path + QStringLiteral("': ") + message);
+    }
+    if (kind == FileKind::Jet && options.onJetConverted)
+        options.onJetConverted(conversion);
+    return db;
+}
+
+Database::~Database()
+{
+    Close();
+}
+
+void Database::Close()
+{
+    if (m_db) {
+        if (m_transactionDepth > 0)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_transactionDepth = 0;
+        // Record sets still open keep the connection until they finish.
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+QString Database::quoteIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+void Database::fail(int rc, const QString &what) const
+{
+    const QString message = m_db ? utf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const int primary = rc & 0xff;
+    static const QString noTable = QStringLiteral("no such table: ");
+    if (message.startsWith(noTable)) {
+        QString name = message.mid(noTable.size());
+        if (name.startsWith(QLatin1String("main.")))
+            name = name.mid(5);
+        throw KovaError(DbErr::NoSuchTable,
+                        QStringLiteral("The database engine cannot find the input table or query '") + name
+                            + QStringLiteral("'. Make sure it exists and that its name is spelled correctly."));
+    }
+    if (message.startsWith(QLatin1String("no such rowid")))
+        throw KovaError(DbErr::NoCurrentRecord, QStringLiteral("No current record."));
+    if (primary == SQLITE_CONSTRAINT)
+        throw KovaError(DbErr::DuplicateKey, QStringLiteral("The changes were not successful: ") + message);
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
+        throw KovaError(DbErr::NotADatabase, QStringLiteral("Unrecognized database format '") + m_path
+                                                 + QStringLiteral("': ") + message);
+    if (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_READONLY)
+        throw KovaError(DbErr::ReadFailure, QStringLiteral("Disk or file error: ") + message);
+    if (message.contains(QLatin1String("already exists")))
+        throw KovaError(3010, QStringLiteral("Table already exists: ") + message);
+    throw KovaError(DbErr::EngineFailure, what + QStringLiteral(": ") + message);
+}
+
+void Database::exec(const char *sql)
+{
+    if (!m_db)
+        throw KovaError(DbErr::ObjectClosed, QStringLiteral("Object invalid or no longer set."));
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc, QString::fromLatin1(sql));
+}
+
+sqlite3_stmt *Database::prepare(const QString &sql)
+{
+    if (!m_db)
+        throw KovaError(DbErr::ObjectClosed, QStringLiteral("Object invalid or no longer set."));
+    sqlite3_stmt *stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        fail(rc, QStringLiteral("prepare"));
+    }
+    return stmt;
+}
+
+std::unique_ptr<Recordset> Database::OpenRecordset(const QString &sql, const QVariantList &params, RecordsetType type)
+{
+    sqlite3_stmt *stmt = prepare(sql);
+    try {
+        bindAll(*this, stmt, params);
+    } catch (...) {
+        sqlite3_finalize(stmt);
+        throw;
+    }
+    return std::unique_ptr<Recordset>(new Recordset(shared_from_this(), stmt, type, false));
+}
+
+std::unique_ptr<Recordset> Database::OpenTable(const QString &tableName, RecordsetType type)
+{
+    if (!TableExists(tableName))
+        throw KovaError(DbErr::NoSuchTable,
+                        QStringLiteral("The database engine cannot find the input table or query '") + tableName
+                            + QStringLiteral("'. Make sure it exists and that its name is spelled correctly."));
+    sqlite3_stmt *stmt = prepare(QStringLiteral("SELECT rowid, * FROM ") + quoteIdentifier(tableName));
+    return std::unique_ptr<Recordset>(new Recordset(shared_from_this(), stmt, type, true));
+}
+
+qint64 Database::Execute(const QString &sql, const QVariantList &params)
+{
+    Stmt stmt;
+    stmt.s = prepare(sql);
+    bindAll(*this, stmt.s, params);
+    int rc;
+    while ((rc = sqlite3_step(stmt.s)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        fail(rc, QStringLiteral("execute"));
+    return sqlite3_changes64(m_db);
+}
+
+bool Database::TableExists(const QString &name)
+{
+    Stmt stmt;
+    stmt.s = prepare(QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+    bindAll(*this, stmt.s, {name});
+    const int rc = sqlite3_step(stmt.s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        fail(rc, QStringLiteral("read"));
+    return rc == SQLITE_ROW;
+}
+
+QStringList Database::TableNames()
+{
+    QStringList names;
+    Stmt stmt;
+    stmt.s = prepare(QStringLiteral(
+        "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+    while (sqlite3_step(stmt.s) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt.s, 0)));
+    return names;
+}
+
+void Database::CreateTable(const TableDef &table)
+{
+    QStringList columns;
+    for (const FieldDef &f : table.fields) {
+        QString type;
+        switch (f.type) {
+        case FieldType::Long:
+            type = f.autoIncrement ? QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT") : QStringLiteral("INTEGER");
+            break;
+        case FieldType::Integer:
+            type = QStringLiteral("SMALLINT");
+            break;
+        case FieldType::Boolean:
+            type = QStringLiteral("BOOLEAN");
+            break;
+        case FieldType::Double:
+            type = QStringLiteral("DOUBLE");
+            break;
+        case FieldType::Text:
+            type = QStringLiteral("VARCHAR(%1)").arg(f.size > 0 ? f.size : 255);
+            break;
+        case FieldType::Memo:
+            type = QStringLiteral("TEXT");
+            break;
+        case FieldType::LongBinary:
+            type = QStringLiteral("BLOB");
+            break;
+        case FieldType::Date:
+            type = QStringLiteral("DATETIME");
+            break;
+        }
+        columns << quoteIdentifier(f.name) + QLatin1Char(' ') + type;
+    }
+    Execute(QStringLiteral("CREATE TABLE ") + quoteIdentifier(table.name) + QStringLiteral(" (")
+            + columns.join(QStringLiteral(", ")) + QLatin1Char(')'));
+}
+
+BlobStream Database::OpenBlob(const QString &table, const QString &column, qint64 rowid, bool forWriting)
+{
+    if (!m_db)
+        throw KovaError(DbErr::ObjectClosed, QStringLiteral("Object invalid or no longer set."));
+    sqlite3_blob *blob = nullptr;
+    const int rc = sqlite3_blob_open(m_db, "main", table.toUtf8().constData(), column.toUtf8().constData(), rowid,
+                                     forWriting ? 1 : 0, &blob);
+    if (rc != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        fail(rc, QStringLiteral("open long field"));
+    }
+    return BlobStream(shared_from_this(), blob, sqlite3_blob_bytes(blob));
+}
+
+void Database::BeginTrans()
+{
+    if (m_transactionDepth == 0)
+        exec("BEGIN");
+    else
+        exec(QStringLiteral("SAVEPOINT kova_trans_%1").arg(m_transactionDepth).toUtf8().constData());
+    ++m_transactionDepth;
+}
+
+void Database::CommitTrans()
+{
+    if (m_transactionDepth == 0)
+        throw KovaError(3034, QStringLiteral("You tried to commit or rollback a transaction without first beginning a transaction."));
+    --m_transactionDepth;
+    if (m_transactionDepth == 0)
+        exec("COMMIT");
+    else
+        exec(QStringLiteral("RELEASE kova_trans_%1").arg(m_transactionDepth).toUtf8().constData());
+}
+
+void Database::Rollback()
+{
+    if (m_transactionDepth == 0)
+        throw KovaError(3034, QStringLiteral("You tried to commit or rollback a transaction without first beginning a transaction."));
+    --m_transactionDepth;
+    if (m_transactionDepth == 0) {
+        exec("ROLLBACK");
+    } else {
+        const QByteArray name = QStringLiteral("kova_trans_%1").arg(m_transactionDepth).toUtf8();
+        exec(("ROLLBACK TO " + name).constData());
+        exec(("RELEASE " + name).constData());
+    }
+}
+
+void Database::CompactDatabase(const QString &source, const QString &destination)
+{
+    const FileKind kind = DetectFileKind(source);
+    if (kind == FileKind::Missing)
+        throw KovaError(DbErr::FileNotFound, QStringLiteral("Could not find file '") + source + QStringLiteral("'."));
+    if (kind != FileKind::SQLite)
+        throw KovaError(DbErr::NotADatabase, QStringLiteral("Unrecognized database format '") + source + QStringLiteral("'."));
+    if (QFileInfo::exists(destination))
+        throw KovaError(3204, QStringLiteral("Database already exists: ") + destination);
+    std::shared_ptr<Database> db(new Database);
+    db->m_path = source;
+    int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &db->m_db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK)
+        db->fail(rc, QStringLiteral("compact"));
+    db->Execute(QStringLiteral("VACUUM INTO ?"), {destination});
+}
+
+void Database::RepairDatabase(const QString &path)
+{
+    const FileKind kind = DetectFileKind(path);
+    if (kind == FileKind::Missing)
+        throw KovaError(DbErr::FileNotFound, QStringLiteral("Could not find file '") + path + QStringLiteral("'."));
+    if (kind != FileKind::SQLite)
+        throw KovaError(DbErr::NotADatabase, QStringLiteral("Unrecognized database format '") + path + QStringLiteral("'."));
+    QStringList problems;
+    {
+        std::shared_ptr<Database> db(new Database);
+        db->m_path = path;
+        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db->m_db, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc != SQLITE_OK)
+            db->fail(rc, QStringLiteral("repair"));
+        Stmt check;
+        if (sqlite3_prepare_v2(db->m_db, "PRAGMA integrity_check", -1, &check.s, nullptr) == SQLITE_OK) {
+            int step;
+            while ((step = sqlite3_step(check.s)) == SQLITE_ROW)
+                problems << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check.s, 0)));
+            if (step != SQLITE_DONE)
+                problems << QStringLiteral("unreadable");
+        } else {
+            problems << QStringLiteral("unreadable");
+        }
+    }
+    if (problems == QStringList{QStringLiteral("ok")})
+        return;
+
+    // Rebuild: the schema first, then every row that can still be read.
+    const QString rebuilt = path + QStringLiteral(".repairing");
+    QFile::remove(rebuilt);
+    {
+        std::shared_ptr<Database> source(new Database);
+        source->m_path = path;
+        int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &source->m_db, SQLITE_OPEN_READONLY, nullptr);
+        if (rc != SQLITE_OK)
+            source->fail(rc, QStringLiteral("repair"));
+        std::shared_ptr<Database> target(new Database);
+        target->m_path = rebuilt;
+        rc = sqlite3_open_v2(QFile::encodeName(rebuilt).constData(), &target->m_db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK)
+            target->fail(rc, QStringLiteral("repair"));
+        QList<QPair<QString, QString>> tables;
+        QStringList indexes;
+        {
+            Stmt schema;
+            rc = sqlite3_prepare_v2(source->m_db,
+                                    "SELECT type, name, sql FROM sqlite_schema WHERE sql IS NOT NULL "
+                                    "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
+                                    -1, &schema.s, nullptr);
+            if (rc != SQLITE_OK)
+                source->fail(rc, QStringLiteral("repair"));
+            while ((rc = sqlite3_step(schema.s)) == SQLITE_ROW) {
+                const QString type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(schema.s, 0)));
+                const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(schema.s, 1)));
+                const QString sql = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(schema.s, 2)));
+                if (type == QLatin1String("table"))
+                    tables.append({name, sql});
+                else
+                    indexes << sql;
+            }
+            if (rc != SQLITE_DONE)
+                source->fail(rc, QStringLiteral("repair"));
+        }
+        target->exec("BEGIN");
+        for (const auto &[name, sql] : tables) {
+            target->Execute(sql);
+            Stmt read;
+            if (sqlite3_prepare_v2(source->m_db, ("SELECT * FROM " + quoteIdentifier(name)).toUtf8().constData(), -1,
+                                   &read.s, nullptr)
+                != SQLITE_OK)
+                continue;
+            const int count = sqlite3_column_count(read.s);
+            QStringList marks;
+            for (int i = 0; i < count; ++i)
+                marks << QStringLiteral("?");
+            Stmt write;
+            write.s = target->prepare(QStringLiteral("INSERT OR IGNORE INTO ") + quoteIdentifier(name)
+                                      + QStringLiteral(" VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'));
+            // Rows stop at the first page that cannot be read.
+            while (sqlite3_step(read.s) == SQLITE_ROW) {
+                for (int i = 0; i < count; ++i)
+                    sqlite3_bind_value(write.s, i + 1, sqlite3_column_value(read.s, i));
+                sqlite3_step(write.s);
+                sqlite3_reset(write.s);
+            }
+        }
+        for (const QString &sql : std::as_const(indexes))
+            sqlite3_exec(target->m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        target->exec("COMMIT");
+    }
+    const QString damaged = path + QStringLiteral(".damaged");
+    QFile::remove(damaged);
+    if (!QFile::rename(path, damaged) || !QFile::rename(rebuilt, path))
+        throw KovaError(DbErr::ReadFailure, QStringLiteral("The repaired database could not replace '") + path + QStringLiteral("'."));
+}
+
+} // namespace kova::cheatdb

@@ -1,0 +1,235 @@
+#pragma once
+#include "KovaError.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+struct sqlite3_blob;
+class QIODevice;
+
+namespace kova::cheatdb {
+
+// Error numbers of the database engine. Callers only tell failure from
+// success, except for the missing table, which the store creates.
+namespace DbErr {
+constexpr long NoCurrentRecord = 3021;
+constexpr long UpdateWithoutEdit = 3020;
+constexpr long DuplicateKey = 3022;
+constexpr long FileNotFound = 3024;
+constexpr long NoSuchTable = 3078;
+constexpr long ItemNotFound = 3265;
+constexpr long NotUpdatable = 3251;
+constexpr long NotADatabase = 3343;
+constexpr long ObjectClosed = 3420;
+constexpr long EngineFailure = 3146;
+constexpr long ReadFailure = 3040; // disk or file read/write error
+} // namespace DbErr
+
+enum class FieldType { Long, Integer, Boolean, Double, Text, Memo, LongBinary, Date };
+
+struct FieldDef {
+    QString name;
+    FieldType type = FieldType::Text;
+    int size = 0;               // text fields; 0 is the engine's default (255)
+    bool autoIncrement = false; // the automatic number that is the table's key
+};
+
+struct TableDef {
+    QString name;
+    QList<FieldDef> fields;
+};
+
+enum class RecordsetType { Dynaset, Snapshot };
+
+// What a file is, judged by its first bytes and never by its name.
+enum class FileKind { Missing, SQLite, Jet, Other };
+
+class Database;
+
+// A long field read or written in place, in chunks, so that a large attached
+// file is never held whole in memory.
+class BlobStream {
+public:
+    BlobStream(std::shared_ptr<Database> db, sqlite3_blob *blob, qint64 size);
+    ~BlobStream();
+    BlobStream(const BlobStream &) = delete;
+    BlobStream &operator=(const BlobStream &) = delete;
+
+    qint64 size() const { return m_size; }
+    QByteArray read(qint64 offset, qint64 length);
+    void write(qint64 offset, const QByteArray &bytes);
+    void close();
+
+private:
+    std::shared_ptr<Database> m_db;
+    sqlite3_blob *m_blob;
+    qint64 m_size;
+};
+
+// A record set: a cursor over the rows of a query or a table. A dynaset can
+// add and edit rows of its one table; a snapshot is read-only. Values that the
+// query needs are bound parameters; the SQL text itself stays fixed.
+class Recordset {
+public:
+    ~Recordset();
+    Recordset(const Recordset &) = delete;
+    Recordset &operator=(const Recordset &) = delete;
+
+    bool IsBOF() const { return m_bof; }
+    bool IsEOF() const { return m_eof; }
+    void MoveFirst();
+    void MoveNext();
+    void MoveLast();
+    // Rows visited so far: the whole count after MoveLast.
+    qint64 RecordCount() const { return m_visited; }
+
+    int FieldCount() const { return m_names.size(); }
+    QString FieldName(int index) const;
+    int FieldIndex(const QString &name) const; // -1 when there is none
+    QVariant Field(const QString &name) const;
+    QVariant Field(int index) const;
+    // The value as text; a missing value reads as empty text.
+    QString Text(const QString &name) const;
+    bool IsNull(const QString &name) const;
+
+    // Long fields, also by chunks. Sizes and offsets are in bytes (a text's
+    // bytes in UTF-8).
+    qint64 FieldSize(const QString &name) const;
+    QByteArray GetChunk(const QString &name, qint64 offset, qint64 length) const;
+    BlobStream OpenLongField(const QString &name, bool forWriting = false) const;
+
+    // Editing: AddNew or Edit, then set fields, then Update.
+    void AddNew();
+    void Edit();
+    void SetField(const QString &name, const QVariant &value);
+    // Appends text to a memo (QString) or bytes to a long binary (QByteArray).
+    void AppendChunk(const QString &name, const QVariant &chunk);
+    // The field is filled from a device at Update, in chunks of 16384 bytes,
+    // and is exactly `length` bytes long.
+    void SetFieldFromDevice(const QString &name, QIODevice *device, qint64 length);
+    void Update();
+    void CancelUpdate();
+    bool EditInProgress() const { return m_editMode != EditMode::None; }
+    // Row identity of the row last added or changed through this set.
+    qint64 LastModified() const { return m_lastModified; }
+    // Makes that row current.
+    void MoveToLastModified();
+
+    void Close();
+    bool IsOpen() const { return m_stmt != nullptr; }
+    QString TableName() const { return m_table; }
+
+private:
+    friend class Database;
+    Recordset(std::shared_ptr<Database> db, sqlite3_stmt *stmt, RecordsetType type, bool hiddenRowid);
+
+    enum class EditMode { None, Add, Edit };
+    struct Pending {
+        bool set = false;
+        QVariant value;
+        QIODevice *device = nullptr;
+        qint64 length = 0;
+    };
+    void step();
+    void ensureOpen() const;
+    void ensureCurrent() const;
+    int requireField(const QString &name) const;
+    qint64 currentRowId() const;
+    void loadRow(qint64 rowid);
+    void fetchColumns();
+
+    std::shared_ptr<Database> m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+    RecordsetType m_type;
+    int m_firstColumn = 0; // 1 when column 0 is a hidden row identity
+    QString m_table;
+    int m_keyColumn = -1;  // result column that is the table's row identity
+    QStringList m_names;   // visible columns
+    QStringList m_origins; // table column names behind them
+    QVector<QVariant> m_row;
+    qint64 m_rowid = 0;
+    bool m_bof = true;
+    bool m_eof = true;
+    qint64 m_visited = 0;
+    qint64 m_position = 0;
+    EditMode m_editMode = EditMode::None;
+    QVector<Pending> m_pending;
+    qint64 m_lastModified = 0;
+};
+
+// One open database file. Opening a Jet file converts it once into this
+// engine's format (see OpenOptions).
+class Database : public std::enable_shared_from_this<Database> {
+public:
+    struct JetConversion {
+        QString path;   // the database, now converted
+        QString backup; // the original Jet file, kept beside it
+    };
+    struct OpenOptions {
+        bool convertJet = true;
+        // Told once, right after a Jet file has been converted.
+        std::function<void(const JetConversion &)> onJetConverted;
+    };
+
+    // A missing, damaged or foreign file throws.
+    static std::shared_ptr<Database> Open(const QString &path, const OpenOptions &options);
+    static std::shared_ptr<Database> Open(const QString &path) { return Open(path, OpenOptions()); }
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    void Close();
+    bool IsOpen() const { return m_db != nullptr; }
+    QString Name() const { return m_path; }
+
+    std::unique_ptr<Recordset> OpenRecordset(const QString &sql, const QVariantList &params = {},
+                                             RecordsetType type = RecordsetType::Dynaset);
+    std::unique_ptr<Recordset> OpenTable(const QString &tableName,
+                                         RecordsetType type = RecordsetType::Dynaset);
+    // Runs a statement that returns no rows; the result is the number of rows changed.
+    qint64 Execute(const QString &sql, const QVariantList &params = {});
+    void CreateTable(const TableDef &table);
+    bool TableExists(const QString &name);
+    QStringList TableNames();
+    BlobStream OpenBlob(const QString &table, const QString &column, qint64 rowid, bool forWriting);
+
+    // Transactions nest: the outermost one commits or rolls back the work.
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+    int TransactionDepth() const { return m_transactionDepth; }
+    // Cache refresh after a write. Reads on this connection always see its
+    // own writes, so there is nothing to flush; kept for the callers' rhythm.
+    void Idle() {}
+
+    // Compacts a closed file into a new file (which must not exist yet).
+    static void CompactDatabase(const QString &source, const QString &destination);
+    // Checks a closed file and, when it is damaged, rebuilds it in place from
+    // every row that can still be read. The damaged original is kept beside
+    // it as "<name>.damaged".
+    static void RepairDatabase(const QString &path);
+    static FileKind DetectFileKind(const QString &path);
+    static bool IsJetHeader(const QByteArray &firstBytes);
+
+    sqlite3 *handle() const { return m_db; }
+    // Turns the connection's last failure into the engine's error.
+    [[noreturn]] void fail(int rc, const QString &what) const;
+    static QString quoteIdentifier(const QString &name);
+
+private:
+    Database() = default;
+    void exec(const char *sql);
+    sqlite3_stmt *prepare(const QString &sql);
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    int m_transactionDepth = 0;
+};
+
+} // namespace kova::cheatdb

@@ -1,0 +1,35 @@
+#pragma once
+#include <QString>
+#include <memory>
+
+namespace kova::cheatdb {
+
+class Database;
+
+// State of a record object.
+enum class RecordState : qint32 { Unchanged = 0, New = 1, Dirty = 2, DeletePending = 3, Deleted = 4 };
+
+// One way for callers to bind a record object to a row, mark it for
+// deletion and write it back, whatever the row's table.
+class IDataObject {
+public:
+    virtual ~IDataObject() = default;
+    // The row's "ID" as text; empty for an object not inserted yet.
+    virtual QString Key() const = 0;
+    // Binds the object to the database and to the row with that "ID" ("" for a new row).
+    virtual void Initialise(std::shared_ptr<Database> db, const QString &sKey) = 0;
+    virtual void Delete() = 0;
+    virtual void Commit() = 0;
+};
+
+namespace RecordErr {
+constexpr long AboutToBeDeleted = -2147221504 + 513; // -2147220991
+constexpr long HasBeenDeleted = -2147221504 + 514;   // -2147220990
+constexpr long NotCreatedYet = -2147221504 + 515;    // -2147220989
+} // namespace RecordErr
+
+// The errors of a property write in a state that does not allow it; the
+// source names the class ("CCodeItem::SetStateForLet").
+RecordState SetStateForLet(RecordState state, const QString &className);
+
+} // namespace kova::cheatdb

@@ -1,0 +1,12 @@
+#pragma once
+#include <QString>
+
+namespace kova::cheatdb::test {
+
+// A cheat database like the shipped template, plus optional SQL run on it.
+QString makeCheatDb(const QString &path, const QString &extraSql = QString());
+// Runs SQL on a database file directly, bypassing the engine.
+void runSql(const QString &path, const QString &sql);
+QString queryText(const QString &path, const QString &sql);
+
+} // namespace kova::cheatdb::test
