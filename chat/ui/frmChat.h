@@ -1,0 +1,83 @@
+#pragma once
+#include "ChatSocket.h"
+#include "IrcSession.h"
+
+#include <QTextEdit>
+#include <QWidget>
+
+class QLineEdit;
+class QListWidget;
+
+namespace kova {
+
+struct AppContext;
+class frmChat;
+
+// The conversation display: focus passes on to the input box, the word
+// under the mouse is kept as the current link and a click opens it.
+class ChatDisplay : public QTextEdit {
+    Q_OBJECT
+public:
+    ChatDisplay(frmChat &window, AppContext &context);
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    frmChat &m_window;
+    AppContext &m_context;
+};
+
+// The IRC chat window. It connects as soon as it is created, with the
+// server, port and nickname of the live options; it is a plain widget that
+// the main window shows in a sub-window, and closing (destroying) it ends the
+// connection.
+class frmChat : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmChat(AppContext &context, QWidget *parent = nullptr);
+    ~frmChat() override;
+
+    static constexpr int NameListWidth = 115;
+    // The sub-window has no minimise button.
+    static Qt::WindowFlags SubWindowFlags();
+
+    // Appends one line, with its colour codes, to the display.
+    void AddText(const QString &text);
+    // Appends the text with its codes at the end of the box; with a window,
+    // its caption becomes the text without codes.
+    static void RenderColourText(QTextEdit *box, const QString &text, QWidget *window = nullptr);
+    static QString GetNick(const QString &text) { return IrcSession::GetNick(text); }
+    void FindNick(const QString &name) { m_session.FindNick(name); }
+
+    void FileConnect();
+    bool SendData(const QString &text);
+
+    IrcSession &session() { return m_session; }
+    ChatSocket &connection() { return m_socket; }
+
+    ChatDisplay *Incoming = nullptr;
+    QLineEdit *Outgoing = nullptr;
+    QListWidget *NameList = nullptr;
+
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void submitOutgoing();
+    void showNames();
+    void layoutControls();
+
+    AppContext &m_context;
+    IrcSession m_session;
+    ChatSocket m_socket;
+    QString m_port;
+};
+
+} // namespace kova
