@@ -1,0 +1,96 @@
+#pragma once
+#include "DownloadEngine.h"
+#include "Installer.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+
+class QGroupBox;
+class QLabel;
+class QNetworkAccessManager;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace kova {
+class Prompter;
+class Shell;
+}
+
+namespace kova::updater {
+
+class ProgressStrip;
+
+// The download window: fetches one archive with progress, rate and time
+// left, then installs it and closes itself.
+class DownloadForm : public QDialog, private InstallView {
+    Q_OBJECT
+public:
+    DownloadForm(QNetworkAccessManager &manager, Prompter &prompter, Shell &shell, QWidget *parent = nullptr);
+    ~DownloadForm() override;
+
+    // Where the archive is unpacked (empty: nowhere known) and the archive.
+    void setInstallTarget(const QString &destination, const QString &archivePath, const QString &category);
+
+    // Downloads and installs; returns when the window has closed. True when
+    // the whole body was received and written.
+    bool DownloadFile(const QString &showWindow, const QString &address, const QString &localPath,
+                      const QString &user, const QString &password, const QString &sha256 = QString());
+    // Installs the downloaded archive.
+    void Start();
+
+    bool outcome() const { return m_outcome; }
+    // The user pressed Cancel (or closed the window) during the download.
+    bool wasCancelled() const { return m_cancel; }
+    Installer::Outcome installOutcome() const { return m_installOutcome; }
+    int animationFrame() const { return m_frame; }
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void cancelClicked();
+    void showProgress(qint64 received, qint64 total);
+    void finishDownload(DownloadEngine::Result result, const QString &address, const QString &statusLine);
+    void nextFrame();
+
+    void setFileLabel(const QString &text) override;
+    void setArchiveLabel(const QString &text) override;
+    void setProgress(double fraction) override;
+    void setPercent(const QString &text) override;
+    void pumpEvents() override;
+
+    QNetworkAccessManager &m_manager;
+    Prompter &m_prompter;
+    Shell &m_shell;
+    DownloadEngine *m_engine = nullptr;
+    Installer m_installer;
+
+    QGroupBox *m_fraDownloading;
+    QGroupBox *m_fraInstalling;
+    QLabel *m_imgAnimation;
+    QLabel *m_lblStatusUpper;
+    QLabel *m_lblStatusLower;
+    QProgressBar *m_prgDownload;
+    QLabel *m_lblFileName;
+    QLabel *m_lblArchiveName;
+    ProgressStrip *m_picProgress;
+    QLabel *m_lblPercent;
+    QPushButton *m_cmdCancel;
+    QTimer *m_tmrAnimation;
+
+    QString m_destination;
+    QString m_archive;
+    QString m_category;
+    QString m_fileName;
+    bool m_cancel = false;
+    bool m_outcome = false;
+    bool m_installing = false;
+    bool m_running = false;
+    Installer::Outcome m_installOutcome = Installer::Outcome::Missing;
+    int m_frame = 0;
+    QElapsedTimer m_pump;
+};
+
+} // namespace kova::updater
