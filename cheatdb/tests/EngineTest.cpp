@@ -1,0 +1,177 @@
+#include "CheatStore.h"
+#include "CheatTestUtil.h"
+#include "Database.h"
+#include "TestUtil.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kova;
+using namespace kova::cheatdb;
+using kova::cheatdb::test::makeCheatDb;
+using kova::cheatdb::test::queryText;
+using kova::cheatdb::test::runSql;
+
+namespace {
+
+template <class F> KovaError raised(F f)
+{
+    try {
+        f();
+    } catch (const KovaError &e) {
+        return e;
+    }
+    return KovaError(0, QStringLiteral("nothing raised"));
+}
+
+QString sampleRows(int n)
+{
+    QString sql = QStringLiteral("BEGIN;");
+    for (int i = 1; i <= n; ++i)
+        sql += QStringLiteral("INSERT INTO codeitems VALUES (%1, %2, 'Item %1', '%3', 'notes', 'tips');")
+                   .arg(i)
+                   .arg(i > 10 ? i % 10 + 1 : 0)
+                   .arg(QString(200, QLatin1Char('c')));
+    return sql + QStringLiteral("COMMIT;");
+}
+
+TEST(Engine, RecordSetsCursorsAndMissingTables)
+{
+    QTemporaryDir dir;
+    const QString path = makeCheatDb(dir.path() + QStringLiteral("/a.mdb"), sampleRows(30));
+    auto db = Database::Open(path);
+    auto rs = db->OpenRecordset(QStringLiteral("select * from codeitems where ParentID = ? order by ID"), {0},
+                                RecordsetType::Snapshot);
+    EXPECT_FALSE(rs->IsBOF());
+    EXPECT_EQ(rs->Field(0).toInt(), 1);
+    EXPECT_EQ(rs->Field(QStringLiteral("DESCRIPTION")).toString(), QStringLiteral("Item 1"));
+    rs->MoveLast();
+    EXPECT_EQ(rs->RecordCount(), 10);
+    EXPECT_EQ(rs->Text(QStringLiteral("id")), QStringLiteral("10"));
+    rs->MoveNext();
+    EXPECT_TRUE(rs->IsEOF());
+    EXPECT_EQ(raised([&] { rs->Field(0); }).number(), DbErr::NoCurrentRecord);
+    EXPECT_EQ(raised([&] { rs->Edit(); }).number(), DbErr::NotUpdatable);
+    rs->MoveFirst();
+    EXPECT_EQ(rs->GetChunk(QStringLiteral("code"), 10, 5), QByteArray("ccccc"));
+    EXPECT_EQ(rs->FieldSize(QStringLiteral("code")), 200);
+
+    auto none = db->OpenRecordset(QStringLiteral("select * from codeitems where id = 0"));
+    EXPECT_TRUE(none->IsEOF() && none->IsBOF());
+
+    for (auto f : {std::function<void()>([&] { db->OpenRecordset(QStringLiteral("select version from CodeDBVersion")); }),
+                   std::function<void()>([&] { db->OpenTable(QStringLiteral("codefiles")); }),
+                   std::function<void()>([&] { db->Execute(QStringLiteral("delete from nothere where id = ?"), {1}); })})
+        EXPECT_EQ(raised(f).number(), 3078);
+}
+
+TEST(Engine, AddEditUpdateAndNestedTransactions)
+{
+    QTemporaryDir dir;
+    const QString path = makeCheatDb(dir.path() + QStringLiteral("/a.mdb"));
+    auto db = Database::Open(path);
+    auto rs = db->OpenRecordset(QStringLiteral("select * from codeitems where id = 0"));
+    EXPECT_EQ(raised([&] { rs->SetField(QStringLiteral("code"), 1); }).number(), DbErr::UpdateWithoutEdit);
+    rs->AddNew();
+    rs->SetField(QStringLiteral("ParentID"), 0);
+    rs->SetField(QStringLiteral("Description"), QStringLiteral("A"));
+    rs->AppendChunk(QStringLiteral("Code"), QStringLiteral("one "));
+    rs->AppendChunk(QStringLiteral("Code"), QStringLiteral("two"));
+    rs->Update();
+    rs->MoveToLastModified();
+    EXPECT_EQ(rs->Text(QStringLiteral("Code")), QStringLiteral("one two"));
+    const qint64 id = rs->Field(QStringLiteral("ID")).toLongLong();
+    EXPECT_EQ(id, rs->LastModified());
+
+    db->BeginTrans();
+    db->Execute(QStringLiteral("update codeitems set Description = ? where id = ?"), {QStringLiteral("outer"), id});
+    db->BeginTrans();
+    db->Execute(QStringLiteral("update codeitems set Description = ? where id = ?"), {QStringLiteral("inner"), id});
+    db->Rollback();
+    EXPECT_EQ(db->TransactionDepth(), 1);
+    db->CommitTrans();
+    EXPECT_EQ(queryText(path, QStringLiteral("select Description from codeitems")), QStringLiteral("outer"));
+
+    db->BeginTrans();
+    db->Execute(QStringLiteral("delete from codeitems"));
+    db->Rollback();
+    EXPECT_EQ(queryText(path, QStringLiteral("select count(*) from codeitems")), QStringLiteral("1"));
+}
+
+TEST(Engine, FileKindsByHeaderNotByName)
+{
+    QTemporaryDir dir;
+    const QString text = dir.path() + QStringLiteral("/x.mdb");
+    kova::test::writeAll(text, "hello");
+    const QString empty = dir.path() + QStringLiteral("/empty.mdb");
+    kova::test::writeAll(empty, "");
+    EXPECT_EQ(Database::DetectFileKind(text), FileKind::Other);
+    EXPECT_EQ(Database::DetectFileKind(empty), FileKind::Other);
+    EXPECT_EQ(Database::DetectFileKind(dir.path() + QStringLiteral("/none")), FileKind::Missing);
+    EXPECT_EQ(Database::DetectFileKind(kova::test::fixture(QStringLiteral("mdb/jet3_basic_types.mdb"))), FileKind::Jet);
+    EXPECT_EQ(raised([&] { Database::Open(empty); }).number(), DbErr::NotADatabase);
+    EXPECT_EQ(Database::DetectFileKind(makeCheatDb(dir.path() + QStringLiteral("/renamed.txt"))), FileKind::SQLite);
+}
+
+TEST(Store, CreatesMissingTablesAndStampsTheVersion)
+{
+    QTemporaryDir dir;
+    const QString path = makeCheatDb(dir.path() + QStringLiteral("/a.mdb"));
+    auto db = Database::Open(path);
+    SetupVersionTable(*db, QStringLiteral("1.0.0"));
+    SetupCodeFilesTable(*db);
+    SetupVersionTable(*db, QStringLiteral("2.0.0")); // an existing row stays
+    SetupCodeFilesTable(*db);
+    EXPECT_EQ(queryText(path, QStringLiteral("select group_concat(Version) from CodeDBVersion")), QStringLiteral("1.0.0"));
+    EXPECT_EQ(queryText(path, QStringLiteral("select group_concat(name || ':' || type, ',') from pragma_table_info('CodeFiles')")),
+              QStringLiteral("ID:INTEGER,CodeID:INTEGER,Description:VARCHAR(50),File:BLOB,OrigDateTime:DATETIME,DateAdded:DATETIME"));
+    db->Close();
+
+    // An existing but empty version table gets its row.
+    runSql(path, QStringLiteral("DELETE FROM CodeDBVersion"));
+    db = Database::Open(path);
+    SetupVersionTable(*db, ProgramVersion());
+    EXPECT_EQ(queryText(path, QStringLiteral("select Version from CodeDBVersion")), ProgramVersion());
+    EXPECT_EQ(ProgramVersion(), QStringLiteral("1.0.0"));
+}
+
+TEST(Store, CompactAndRepairLeaveAValidFile)
+{
+    QTemporaryDir dir;
+    const QString path = makeCheatDb(dir.path() + QStringLiteral("/a.mdb"), sampleRows(3000));
+    runSql(path, QStringLiteral("DELETE FROM codeitems WHERE id > 1000"));
+    const qint64 before = QFileInfo(path).size();
+    const QString backup = dir.path() + QStringLiteral("/dbbackup.mdb");
+    Database::CompactDatabase(path, backup);
+    EXPECT_LT(QFileInfo(backup).size(), before);
+    EXPECT_EQ(queryText(backup, QStringLiteral("select count(*) from codeitems")), QStringLiteral("1000"));
+    EXPECT_EQ(queryText(backup, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+    EXPECT_THROW(Database::CompactDatabase(path, backup), KovaError); // never over an existing file
+
+    // A valid file is left as it is.
+    Database::RepairDatabase(path);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".damaged")));
+
+    // A damaged page: the rows that can be read come back, the file is valid.
+    QFile::remove(path);
+    makeCheatDb(path, sampleRows(3000));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 pages = f.size() / 4096;
+        f.seek((pages - 3) * 4096);
+        f.write(QByteArray(4096, '\xA5'));
+    }
+    EXPECT_NE(queryText(path, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+    Database::RepairDatabase(path);
+    EXPECT_EQ(queryText(path, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral(".damaged")));
+    const int rows = queryText(path, QStringLiteral("select count(*) from codeitems")).toInt();
+    EXPECT_GT(rows, 100);
+    EXPECT_LE(rows, 3000);
+    auto db = Database::Open(path);
+    EXPECT_TRUE(db->TableExists(QStringLiteral("bookmarks")));
+}
+
+} // namespace
