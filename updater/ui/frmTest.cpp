@@ -34,6 +34,8 @@ QListWidget *makeList(QWidget *parent, const char *name, int width)
     if (width > 0)
         list->setFixedWidth(width);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Only the vertical position matters: the four lists move together.
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return list;
 }
 
@@ -87,9 +89,9 @@ frmTest::frmTest(const UpdaterEnvironment &env, QWidget *parent)
     m_cboCategory->setObjectName(QStringLiteral("cboCategory"));
     ul->addWidget(m_cboCategory, 0, 1, 1, 3);
     m_lstUpdates = makeList(fraUpdates, "lstUpdates", 0);
-    m_lstFileName = makeList(fraUpdates, "lstFileName", 70);
-    m_lstSize = makeList(fraUpdates, "lstSize", 55);
-    m_lstDate = makeList(fraUpdates, "lstDate", 70);
+    m_lstFileName = makeList(fraUpdates, "lstFileName", 95);
+    m_lstSize = makeList(fraUpdates, "lstSize", 50);
+    m_lstDate = makeList(fraUpdates, "lstDate", 80);
     ul->addWidget(m_lstUpdates, 1, 0, 1, 2);
     ul->addWidget(m_lstFileName, 1, 2);
     ul->addWidget(m_lstSize, 1, 3);
