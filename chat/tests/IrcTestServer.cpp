@@ -1,0 +1,142 @@
+#include "IrcTestServer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTest>
+
+namespace kova::test {
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+QString NgircdServer::start()
+{
+    if (!m_dir.isValid())
+        return QStringLiteral("no temporary folder");
+    m_port = freePort();
+    const QString config = m_dir.filePath(QStringLiteral("ngircd.conf"));
+    QFile f(config);
+    if (!f.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot write ") + config;
+    f.write(QStringLiteral("[Global]\n"
+                           "Name = %1\n"
+                           "Info = Kovador test server\n"
+                           "Listen = 127.0.0.1\n"
+                           "Ports = %2\n"
+                           "MotdPhrase = Welcome to the Kovador test server\n"
+                           "[Limits]\n"
+                           "MaxNickLength = 30\n"
+                           "PingTimeout = 600\n"
+                           "[Options]\n"
+                           "PAM = no\n"
+                           "Ident = no\n"
+                           "DNS = no\n"
+                           "[Channel]\n"
+                           "Name = %3\n"
+                           "Topic = %4\n")
+                .arg(QLatin1String(Name))
+                .arg(m_port)
+                .arg(QLatin1String(Channel), QLatin1String(Topic))
+                .toUtf8());
+    f.close();
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(QStringLiteral("ngircd"), {QStringLiteral("-n"), QStringLiteral("-f"), config});
+    if (!m_process.waitForStarted(10000))
+        return QStringLiteral("ngircd did not start: ") + m_process.errorString();
+    m_pid = m_process.processId();
+    const bool up = waitUntil(
+        [&] {
+            if (m_process.state() != QProcess::Running)
+                return true;
+            QTcpSocket probe;
+            probe.connectToHost(QStringLiteral("127.0.0.1"), m_port);
+            return probe.waitForConnected(200);
+        },
+        15000);
+    if (!up || m_process.state() != QProcess::Running)
+        return QStringLiteral("ngircd is not listening: ") + QString::fromLocal8Bit(m_process.readAll());
+    return QString();
+}
+
+void NgircdServer::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate(); // SIGTERM to the PID we started
+    if (!m_process.waitForFinished(10000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+bool RawIrcClient::connectTo(quint16 port)
+{
+    QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { read(); });
+    m_socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    return waitUntil([&] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 10000);
+}
+
+bool RawIrcClient::registerNick(const char *reply)
+{
+    send("NICK " + m_nick.toUtf8());
+    send("USER raw 0 * :Raw test client");
+    return !waitForLine(QString::fromLatin1(reply)).isEmpty();
+}
+
+void RawIrcClient::send(const QByteArray &line)
+{
+    m_socket.write(line + "\r\n");
+    m_socket.flush();
+}
+
+void RawIrcClient::read()
+{
+    m_pending += m_socket.readAll();
+    qsizetype end;
+    while ((end = m_pending.indexOf("\r\n")) >= 0) {
+        const QByteArray line = m_pending.left(end);
+        m_pending.remove(0, end + 2);
+        if (line.startsWith("PING "))
+            send("PONG " + line.mid(5));
+        m_lines << QString::fromLatin1(line);
+    }
+}
+
+QString RawIrcClient::waitForLine(const QString &part, int timeoutMs)
+{
+    QString found;
+    waitUntil(
+        [&] {
+            for (const QString &l : m_lines)
+                if (l.contains(part)) {
+                    found = l;
+                    return true;
+                }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+} // namespace kova::test
