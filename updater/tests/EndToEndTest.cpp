@@ -1,0 +1,214 @@
+// The updater against a real web server: python3's http.server on 127.0.0.1
+// serves a settings folder, two catalogues and the archives.
+#include "DownloadForm.h"
+#include "INIFunctions.h"
+#include "MasterSettings.h"
+#include "RecordingShell.h"
+#include "ScriptedPrompter.h"
+#include "SettingsStore.h"
+#include "TestUtil.h"
+#include "frmTest.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+
+using namespace kova;
+using namespace kova::updater;
+
+namespace {
+
+void makeZip(const QString &path, const QList<std::pair<QString, QByteArray>> &entries)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    struct archive *a = archive_write_new();
+    archive_write_set_format_zip(a);
+    archive_write_open_filename(a, QFile::encodeName(path).constData());
+    for (const auto &[name, data] : entries) {
+        struct archive_entry *e = archive_entry_new();
+        archive_entry_set_pathname_utf8(e, name.toUtf8().constData());
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_entry_set_size(e, data.size());
+        archive_write_header(a, e);
+        archive_write_data(a, data.constData(), data.size());
+        archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = dir.path() + QStringLiteral("/Server");
+        port = freePort();
+        const QString host = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+        test::writeAll(root + "/settings/KOVASettings.ini",
+                       ("[Categories]\nCheat Files=cheats.txt\nCheat Databases=dbs.txt\n"
+                        "[CategoriesDL]\nCheat Files=Cheats\nCheat Databases=CheatLibs\n"
+                        "[MainSettings]\nNewsPage=" + host + "settings/news.html\nHowToUse=" + host
+                        + "settings/howto.html\n[DownloadServers]\nLocal=" + host + "files/\nDead=http://127.0.0.1:"
+                        + QString::number(freePort()) + "/files/\n")
+                           .toUtf8());
+        test::writeAll(root + "/settings/cheats.txt", "Psx Pack|psx pack.zip|1 KB|2024-05-01\n"
+                                                      "Gone|gone.zip|1 KB|2024-05-02\n"
+                                                      "Old Pack|old.zip|1 KB|2001-01-01\n");
+        test::writeAll(root + "/settings/dbs.txt", "Db Update|db.zip|1 KB|2024-04-01\n");
+        test::writeAll(root + "/settings/news.html", "<html><body>news</body></html>");
+        makeZip(root + "/files/Cheats/psx pack.zip",
+                {{"Psx/Crash.txt", "Crash lives"}, {QString::fromUtf8("Psx/Spyro \u00e9.txt"), "Spyro"}});
+        makeZip(root + "/files/CheatLibs/db.zip", {{"Playstation.mdb", "db"}});
+
+        server.setProgram("python3");
+        server.setArguments({"-m", "http.server", QString::number(port), "--bind", "127.0.0.1", "--directory", root});
+        server.start();
+        ASSERT_TRUE(server.waitForStarted());
+        // Wait until it answers.
+        bool up = false;
+        for (int i = 0; i < 200 && !up; ++i) {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, port);
+            up = s.waitForConnected(100);
+            if (!up)
+                QThread::msleep(50);
+        }
+        ASSERT_TRUE(up) << "python3 -m http.server did not start";
+
+        mainFolder = dir.path() + QStringLiteral("/KOVA \u00fc");
+        updaterFolder = mainFolder + "/CheatUpdater";
+        QDir().mkpath(updaterFolder);
+        settings = std::make_unique<SettingsStore>(dir.path() + "/config/Kovador!.ini");
+        settings->setValue("Settings", "Path", mainFolder);
+        settings->setValue("Updater", "SettingsURL", host + "settings/");
+        // Installed long ago, with the same date: never listed.
+        test::writeAll(updaterFolder + "/current.ini", "[Cheat Files]\r\nold pack=2001-01-01\r\n");
+    }
+    void TearDown() override
+    {
+        server.kill(); // the process this test started
+        server.waitForFinished();
+    }
+    QStringList listed(frmTest &w) const
+    {
+        QStringList out;
+        for (const CatalogueEntry &e : w.entries())
+            out << e.description;
+        return out;
+    }
+
+    QTemporaryDir dir;
+    QString root, mainFolder, updaterFolder;
+    quint16 port = 0;
+    QProcess server;
+    std::unique_ptr<SettingsStore> settings;
+    QNetworkAccessManager manager;
+    ScriptedPrompter prompter;
+    RecordingShell shell;
+    INIFunctions ini{prompter};
+};
+
+TEST_F(EndToEndTest, ListDownloadInstallRecord)
+{
+    UpdaterStartup startup(manager, prompter, ini, updaterFolder, settings->value("Updater", "SettingsURL"));
+    startup.run();
+    ASSERT_EQ(startup.categories(), QStringList({"Cheat Files", "Cheat Databases"}));
+    EXPECT_TRUE(prompter.messages().isEmpty());
+
+    frmTest w({&manager, &prompter, &shell, settings.get(), &ini, updaterFolder});
+    w.show();
+    w.OpenINI2(updaterFolder + "/KOVASettings.ini");
+    w.LoadNews();
+    EXPECT_EQ(w.newsAddress(), QStringLiteral("http://127.0.0.1:%1/settings/news.html").arg(port));
+    EXPECT_EQ(listed(w), QStringList({"Psx Pack", "Gone"}));
+    EXPECT_EQ(w.currentRow(), 0);
+    EXPECT_EQ(w.findChild<QComboBox *>("cboServer")->currentText(), "Local");
+
+    // Choosing a row in the size list moves the other three with it.
+    w.findChild<QListWidget *>("lstSize")->setCurrentRow(1);
+    EXPECT_EQ(w.currentRow(), 1);
+    for (const char *name : {"lstUpdates", "lstFileName", "lstDate"})
+        EXPECT_EQ(w.findChild<QListWidget *>(name)->currentRow(), 1) << name;
+
+    // A file the server does not have: both messages, nothing recorded.
+    prompter.clear();
+    w.findChild<QPushButton *>("cmdDownload")->click();
+    ASSERT_EQ(prompter.messages().size(), 2);
+    EXPECT_EQ(prompter.messages()[0].text,
+              QStringLiteral("The file http://127.0.0.1:%1/files/Cheats/gone.zip was not found!").arg(port));
+    EXPECT_EQ(prompter.messages()[1].caption, "Download Error");
+    EXPECT_EQ(listed(w), QStringList({"Psx Pack", "Gone"}));
+
+    // The first one: download, install into the main program's folder, record, leave the list.
+    prompter.clear();
+    w.SelectRow(0);
+    prompter.queueAnswer(Answer::No); // keep the archive
+    w.findChild<QPushButton *>("cmdDownload")->click();
+    EXPECT_EQ(test::readAll(mainFolder + "/Cheats/Psx/Crash.txt"), "Crash lives");
+    EXPECT_EQ(test::readAll(mainFolder + QString::fromUtf8("/Cheats/Psx/Spyro \u00e9.txt")), "Spyro");
+    EXPECT_TRUE(QFileInfo::exists(updaterFolder + "/Cheats/psx pack.zip"));
+    EXPECT_TRUE(shell.trashed.isEmpty());
+    EXPECT_EQ(ini.ReadValue(updaterFolder + "/current.ini", "Cheat Files", "Psx Pack"), "2024-05-01");
+    EXPECT_EQ(listed(w), QStringList({"Gone"}));
+    EXPECT_EQ(w.currentRow(), 0);
+
+    // The other category goes to the folder the main program's settings name.
+    settings->setValue("Folders", "CheatDatabases", mainFolder + "/MyLibs");
+    w.findChild<QComboBox *>("cboCategory")->setCurrentIndex(1);
+    EXPECT_EQ(listed(w), QStringList({"Db Update"}));
+    prompter.queueAnswer(Answer::Yes);
+    w.DownloadClicked();
+    EXPECT_EQ(test::readAll(mainFolder + "/MyLibs/Playstation.mdb"), "db");
+    EXPECT_EQ(shell.trashed, QStringList({updaterFolder + "/CheatLibs/db.zip"}));
+    EXPECT_TRUE(listed(w).isEmpty());
+
+    // A server that is down.
+    prompter.clear();
+    w.findChild<QComboBox *>("cboCategory")->setCurrentIndex(0);
+    w.findChild<QComboBox *>("cboServer")->setCurrentIndex(1);
+    w.DownloadClicked();
+    ASSERT_EQ(prompter.messages().size(), 2);
+    EXPECT_EQ(prompter.messages()[0].caption, "Cannot Establish Connection");
+
+    // A new start lists what is left only.
+    frmTest again({&manager, &prompter, &shell, settings.get(), &ini, updaterFolder});
+    again.OpenINI2(updaterFolder + "/KOVASettings.ini");
+    EXPECT_EQ(listed(again), QStringList({"Gone"}));
+}
+
+TEST_F(EndToEndTest, ServerGoneFallsBackToTheEarlierCopy)
+{
+    UpdaterStartup first(manager, prompter, ini, updaterFolder, settings->value("Updater", "SettingsURL"));
+    first.run();
+    server.kill();
+    server.waitForFinished();
+    prompter.clear();
+    UpdaterStartup second(manager, prompter, ini, updaterFolder, settings->value("Updater", "SettingsURL"));
+    second.run();
+    // One failure for the settings and one per catalogue; the lists still come from the earlier copies.
+    EXPECT_EQ(prompter.messages().size(), 3);
+    EXPECT_EQ(second.categories(), QStringList({"Cheat Files", "Cheat Databases"}));
+    frmTest w({&manager, &prompter, &shell, settings.get(), &ini, updaterFolder});
+    w.OpenINI2(updaterFolder + "/KOVASettings.ini");
+    EXPECT_EQ(listed(w), QStringList({"Psx Pack", "Gone"}));
+}
+
+} // namespace
