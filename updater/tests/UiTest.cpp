@@ -20,6 +20,26 @@ using namespace kova::updater;
 
 namespace {
 
+// With KOVA_SHOT_DIR set, the tests save pictures of the windows there.
+void shot(QWidget &w, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("KOVA_SHOT_DIR");
+    if (!folder.isEmpty())
+        w.grab().save(folder + "/" + name + ".png");
+}
+
+// Takes a picture of the download window when the question is asked, while
+// the installing frame is still showing.
+struct ShootingPrompter : ScriptedPrompter {
+    QWidget *window = nullptr;
+    Answer message(const QString &text, const QString &caption, Buttons buttons, Icon icon, int def) override
+    {
+        if (window && buttons == Buttons::YesNo)
+            shot(*window, "download-installing");
+        return ScriptedPrompter::message(text, caption, buttons, icon, def);
+    }
+};
+
 class DownloadFormTest : public ::testing::Test {
 protected:
     bool run(const QString &path, const QString &sha = QString())
@@ -32,9 +52,10 @@ protected:
     QTemporaryDir dir;
     test::TestHttpServer server;
     QNetworkAccessManager manager;
-    ScriptedPrompter prompter;
+    ShootingPrompter prompter;
     RecordingShell shell;
     DownloadForm form{manager, prompter, shell};
+    void SetUp() override { prompter.window = &form; }
 };
 
 TEST_F(DownloadFormTest, WindowAndAnimation)
@@ -90,8 +111,9 @@ TEST_F(DownloadFormTest, CancelDuringTheBodyEndsQuietly)
         auto *bar = form.findChild<QProgressBar *>("prgDownload");
         auto *poll = new QTimer(&form);
         QObject::connect(poll, &QTimer::timeout, &form, [&, bar, poll] {
-            if (bar->maximum() > 0) {
+            if (bar->maximum() > 0 && bar->value() > 0) {
                 poll->stop();
+                shot(form, "download-progress");
                 form.findChild<QPushButton *>("cmdCancel")->click();
             }
         });
@@ -155,6 +177,7 @@ TEST(SplashTest, Texts)
               "Downloading Updater Files....          Please wait.......");
     EXPECT_EQ(splash.findChild<QLabel *>("lblCaption")->text(), "Downloading File:");
     EXPECT_TRUE(splash.windowFlags() & Qt::SplashScreen);
+    shot(splash, "splash");
 }
 
 } // namespace

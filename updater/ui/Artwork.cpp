@@ -1,5 +1,6 @@
 #include "Artwork.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -47,9 +48,15 @@ QPixmap updaterPicture(const QSize &size)
     // The name.
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setBold(true);
-    f.setPixelSize(qMax(12, size.height() * 2 / 5));
-    p.setFont(f);
     const QRectF text(disc.right() + 14, 0, size.width() - disc.right() - 20, size.height() * 0.62);
+    // As large as the banner allows.
+    int px = qMax(12, size.height() * 2 / 5);
+    for (;; px -= 1) {
+        f.setPixelSize(px);
+        if (px <= 10 || QFontMetricsF(f).horizontalAdvance(QStringLiteral("KOVA Auto Updater")) <= text.width())
+            break;
+    }
+    p.setFont(f);
     p.setPen(QColor(0, 0, 0, 120));
     p.drawText(text.translated(2, 2), Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("KOVA Auto Updater"));
     p.setPen(Qt::white);
