@@ -1,4 +1,5 @@
 #include "RichTextBox.h"
+#include "QStringPrint.h"
 #include "Rtf.h"
 #include "TestUtil.h"
 
