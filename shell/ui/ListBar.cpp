@@ -1,0 +1,120 @@
+#include "ListBar.h"
+
+#include "ShellArt.h"
+
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kova::shell {
+
+namespace {
+QString buttonName(const QString &caption)
+{
+    QString n = caption;
+    n.remove(QLatin1Char(' '));
+    return QStringLiteral("lbi") + n;
+}
+} // namespace
+
+ListBar::ListBar(QWidget *parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(1);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(52, 58, 52));
+    setPalette(pal);
+    setStyleSheet(QStringLiteral(
+        "QPushButton[listBarGroup=\"true\"] { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #d8dcd8, stop:1 #a8b0a8);"
+        " border: 1px solid #404840; padding: 3px; font-weight: bold; color: #102010; }"
+        "QPushButton[listBarGroup=\"true\"]:hover { background: #e8f0e8; }"
+        "QToolButton[listBarItem=\"true\"] { color: white; border: 1px solid transparent; border-radius: 3px; padding: 2px; }"
+        "QToolButton[listBarItem=\"true\"]:hover { border: 1px solid #9fd89f; background: #3c463c; }"
+        "QToolButton[listBarItem=\"true\"]:pressed { background: #202820; }"
+        "QScrollArea { border: none; background: transparent; }"));
+}
+
+void ListBar::addGroup(const QString &caption, const QStringList &items)
+{
+    Group g;
+    g.caption = caption;
+    g.items = items;
+    g.header = new QPushButton(caption, this);
+    g.header->setObjectName(QStringLiteral("grp") + QString(caption).remove(QLatin1Char(' ')));
+    g.header->setProperty("listBarGroup", true);
+    g.header->setFocusPolicy(Qt::NoFocus);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *inner = new QWidget(scroll);
+    inner->setAutoFillBackground(false);
+    auto *col = new QVBoxLayout(inner);
+    col->setContentsMargins(2, 6, 2, 6);
+    col->setSpacing(4);
+    for (const QString &item : items) {
+        auto *b = new QToolButton(inner);
+        b->setObjectName(buttonName(item));
+        b->setProperty("listBarItem", true);
+        b->setText(item);
+        b->setToolTip(item);
+        b->setIcon(ShellArt::listItemIcon(item));
+        b->setIconSize(QSize(36, 36));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setAutoRaise(true);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(b, &QToolButton::clicked, this, [this, item] { Q_EMIT ListItemClick(item); });
+        col->addWidget(b);
+    }
+    col->addStretch(1);
+    scroll->setWidget(inner);
+    scroll->viewport()->setAutoFillBackground(false);
+    g.pane = scroll;
+    const int index = int(m_groups.size());
+    connect(g.header, &QPushButton::clicked, this, [this, index] { setCurrentGroup(index); });
+    m_layout->addWidget(g.header);
+    m_layout->addWidget(g.pane, 1);
+    m_groups.append(g);
+    if (m_current < 0)
+        setCurrentGroup(0);
+    else
+        g.pane->hide();
+}
+
+QStringList ListBar::groups() const
+{
+    QStringList out;
+    for (const Group &g : m_groups)
+        out << g.caption;
+    return out;
+}
+
+QStringList ListBar::items(const QString &group) const
+{
+    for (const Group &g : m_groups)
+        if (g.caption == group)
+            return g.items;
+    return {};
+}
+
+void ListBar::setCurrentGroup(int index)
+{
+    if (index < 0 || index >= m_groups.size())
+        return;
+    m_current = index;
+    for (int i = 0; i < m_groups.size(); ++i)
+        m_groups[i].pane->setVisible(i == index);
+}
+
+QToolButton *ListBar::itemButton(const QString &caption) const
+{
+    return findChild<QToolButton *>(buttonName(caption));
+}
+
+QPushButton *ListBar::groupButton(const QString &caption) const
+{
+    return findChild<QPushButton *>(QStringLiteral("grp") + QString(caption).remove(QLatin1Char(' ')));
+}
+
+} // namespace kova::shell

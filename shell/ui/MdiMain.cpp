@@ -1,0 +1,579 @@
+#include "MdiMain.h"
+
+#include "AppContext.h"
+#include "AppPaths.h"
+#include "CWaitCursor.h"
+#include "KovaError.h"
+#include "MenuModes.h"
+#include "Prompter.h"
+#include "SettingsStore.h"
+#include "Shell.h"
+#include "ShellArt.h"
+#include "ShellTexts.h"
+#include "WindowRegistry.h"
+#include "frmAbout.h"
+#include "frmMenu.h"
+#include "frmMiniBrowser.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+namespace kova::shell {
+
+namespace {
+const QString Db = QStringLiteral("frmDatabase");
+const QString CheatFiles = QStringLiteral("frmCheatfiles");
+
+void ignoreFailures(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (...) {
+    }
+}
+} // namespace
+
+MdiMain::MdiMain(AppContext &context, QWidget *settingsDialog, QWidget *parent)
+    : QMainWindow(parent), m_context(context), m_settings(settingsDialog)
+{
+    setObjectName(QStringLiteral("MdiMain"));
+    setWindowTitle(QStringLiteral("Kovador! 2000 Beta 5"));
+    setWindowIcon(ShellArt::programIcon());
+
+    auto *central = new QWidget(this);
+    auto *row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    // The tray callback box: never shown; it holds the text buffer that the
+    // database window passes texts through.
+    m_picSysBar = new QWidget(central);
+    m_picSysBar->setObjectName(QStringLiteral("picSysBar"));
+    m_picSysBar->hide();
+    m_tempText = new QPlainTextEdit(m_picSysBar);
+    m_tempText->setObjectName(QStringLiteral("Temptxtcode"));
+    m_tempText->hide();
+
+    m_mdi = new QMdiArea(central);
+    m_mdi->setObjectName(QStringLiteral("MDIArea"));
+    m_mdi->setBackground(QApplication::palette().brush(QPalette::Dark));
+    m_windows = new WindowRegistry(m_context, m_mdi, this, this);
+    m_menuWindow = new frmMenu(*this, central);
+    m_menuWindow->hide();
+    row->addWidget(m_menuWindow);
+    row->addWidget(m_mdi, 1);
+    setCentralWidget(central);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &MdiMain::onSubWindowActivated);
+
+    buildMenus();
+    buildTrayMenu();
+
+    // The shell's own windows.
+    WindowType browser;
+    browser.name = QStringLiteral("frmMiniBrowser");
+    browser.document = false;
+    browser.create = [](AppContext &ctx, QWidget *owner) -> QWidget * { return new frmMiniBrowser(ctx, owner); };
+    registerWindow(browser);
+    WindowType about;
+    about.name = QStringLiteral("frmAbout");
+    about.document = false;
+    about.create = [](AppContext &ctx, QWidget *owner) -> QWidget * { return new frmAbout(ctx, owner); };
+    registerWindow(about);
+
+    // 10500 x 7500 twips, centred, but never larger than the screen.
+    QSize size(700, 500);
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        size = size.boundedTo(avail.size() * 0.95);
+        resize(size);
+        move(avail.center() - QPoint(size.width() / 2, size.height() / 2));
+    } else {
+        resize(size);
+    }
+}
+
+MdiMain::~MdiMain() = default;
+
+QAction *MdiMain::addEntry(QMenu *menu, const QString &caption, const QString &name, std::function<void()> handler)
+{
+    auto *a = menu->addAction(caption);
+    a->setObjectName(name);
+    if (!name.isEmpty())
+        m_actions.insert(name, a);
+    if (handler)
+        connect(a, &QAction::triggered, this, [handler] { handler(); });
+    return a;
+}
+
+QAction *MdiMain::addSeparator(QMenu *menu, const QString &name)
+{
+    QAction *a = menu->addSeparator();
+    a->setObjectName(name);
+    if (!name.isEmpty())
+        m_actions.insert(name, a);
+    return a;
+}
+
+QMenu *MdiMain::addSubMenu(QMenu *menu, const QString &caption, const QString &name)
+{
+    QMenu *sub = menu ? menu->addMenu(caption) : menuBar()->addMenu(caption);
+    sub->setObjectName(name);
+    sub->menuAction()->setObjectName(name);
+    m_actions.insert(name, sub->menuAction());
+    return sub;
+}
+
+void MdiMain::buildMenus()
+{
+    QMenu *file = addSubMenu(nullptr, QStringLiteral("&File"), QStringLiteral("mnuFile"));
+    QMenu *newMenu = addSubMenu(file, QStringLiteral("&New"), QStringLiteral("mnuNew"));
+    addEntry(newMenu, QStringLiteral("&KOVA Database"), QStringLiteral("mnuNewDatabase"), [this] { NewDatabase(); });
+    addEntry(newMenu, QStringLiteral("&Cheat File"), QStringLiteral("mnuNewTextFile"),
+             [this] { database(QStringLiteral("NewTextFile_Click")); });
+    addSeparator(file, QStringLiteral("fsep2"))->setVisible(false);
+    QMenu *open = addSubMenu(file, QStringLiteral("&Open"), QStringLiteral("mnuOpen"));
+    addEntry(open, QStringLiteral("&KOVA Database"), QStringLiteral("mnuOpenDatabase"),
+             [this] { database(QStringLiteral("SelectDataBase")); });
+    addEntry(open, QStringLiteral("T&ext File"), QStringLiteral("mnuOpenTextFile"),
+             [this] { database(QStringLiteral("OpenTextFile_Click")); });
+    addEntry(open, QStringLiteral("&KVX File"), QStringLiteral("mnuOpenKVXFile"),
+             [this] { database(QStringLiteral("OpenKVXFile_Click")); });
+    addEntry(open, QStringLiteral("&RTF File"), QStringLiteral("mnuOpenRTFFile"),
+             [this] { database(QStringLiteral("OpenRTFFile_Click")); });
+    addSeparator(file, QStringLiteral("fsep4"));
+    addEntry(file, QStringLiteral("&Save"), QStringLiteral("mnuSave"), [this] { database(QStringLiteral("Save_Click")); });
+    QMenu *saveAs = addSubMenu(file, QStringLiteral("Save &As.."), QStringLiteral("mnuSaveAs"));
+    addEntry(saveAs, QStringLiteral("&HTML"), QStringLiteral("mnuSaveAsHTML"),
+             [this] { database(QStringLiteral("SaveAsHTML_Click")); });
+    addEntry(saveAs, QStringLiteral("&KVX"), QStringLiteral("mnuSaveAsKVX"),
+             [this] { database(QStringLiteral("SaveAsKVX_Click")); });
+    addEntry(saveAs, QStringLiteral("&Text"), QStringLiteral("mnuSaveAsText"),
+             [this] { database(QStringLiteral("SaveAsText_Click")); });
+    addEntry(saveAs, QStringLiteral("&RTF File"), QStringLiteral("mnuSaveAsRTF"),
+             [this] { database(QStringLiteral("SaveAsRTF_Click")); });
+    addEntry(saveAs, QStringLiteral("&Website"), QStringLiteral("mnuFileSaveWebsite"),
+             [this] { database(QStringLiteral("SaveWebsite")); });
+    addSeparator(file, QStringLiteral("fsep1"));
+    addEntry(file, QStringLiteral("&Print"), QStringLiteral("mnuFilePrint"),
+             [this] { byActiveDocument(QStringLiteral("PrintCheatFile"), QStringLiteral("FilePrint")); });
+    addSeparator(file, QStringLiteral("fsep3"));
+    addEntry(file, QStringLiteral("E&xit"), QStringLiteral("mnuExit"), [this] { close(); });
+
+    QMenu *edit = addSubMenu(nullptr, QStringLiteral("&Edit"), QStringLiteral("mnuEdit"));
+    addEntry(edit, QStringLiteral("&Undo"), QStringLiteral("mnuEditUndo"), [this] { database(QStringLiteral("EditUndo_Click")); });
+    addSeparator(edit, QStringLiteral("esep0"));
+    addEntry(edit, QStringLiteral("Prin&t.."), QStringLiteral("mnuEditPrint"),
+             [this] { byActiveDocument(QStringLiteral("PrintCheatFile"), QStringLiteral("FilePrint")); });
+    addSeparator(edit, QStringLiteral("esep"));
+    addEntry(edit, QStringLiteral("Cu&t"), QStringLiteral("mnuEditCut"), [this] { database(QStringLiteral("EditCut_Click")); });
+    addEntry(edit, QStringLiteral("&Copy"), QStringLiteral("mnuEditCopy"),
+             [this] { byActiveDocument(QStringLiteral("EditCopy_Click"), QStringLiteral("EditCopy_Click")); });
+    addEntry(edit, QStringLiteral("&Paste"), QStringLiteral("mnuEditPaste"),
+             [this] { database(QStringLiteral("EditPaste_Click")); });
+    addEntry(edit, QStringLiteral("&Delete"), QStringLiteral("mnuEditDelete"),
+             [this] { database(QStringLiteral("EditDelete_Click")); });
+    addSeparator(edit, QStringLiteral("esep2"));
+    addEntry(edit, QStringLiteral("Select &All"), QStringLiteral("mnuEditSelectAll"),
+             [this] { byActiveDocument(QStringLiteral("EditSelectAll_Click"), QStringLiteral("EditSelectAll_Click")); });
+
+    QMenu *data = addSubMenu(nullptr, QStringLiteral("&Data"), QStringLiteral("mnuData"));
+    addEntry(data, QStringLiteral("&Download"), QStringLiteral("mnuDataDownload"),
+             [this] { OpenOrRun(AppPaths::updaterProgram()); });
+    addSeparator(data);
+    addEntry(data, QStringLiteral("&Add"), QStringLiteral("mnuAddCode"), [this] { database(QStringLiteral("AddCode")); });
+    addEntry(data, QStringLiteral("&Export"), QStringLiteral("mnuExport"), [this] { database(QStringLiteral("ExportCodeItems")); });
+    addEntry(data, QStringLiteral("&Import"), QStringLiteral("mnuImport"), [this] { database(QStringLiteral("ImportCodeItems")); });
+    addEntry(data, QStringLiteral("&Delete"), QStringLiteral("mnuDeleteCode"), [this] { database(QStringLiteral("DeleteCodeItem")); });
+    addSeparator(data);
+    addEntry(data, QStringLiteral("&Rename"), QStringLiteral("mnuRename"), [this] { database(QStringLiteral("Rename_Click")); });
+
+    QMenu *view = addSubMenu(nullptr, QStringLiteral("&View"), QStringLiteral("mnuView"));
+    addEntry(view, QStringLiteral("&Options"), QStringLiteral("mnuSettings"), [this] { ShowSettings(); });
+    addEntry(view, QStringLiteral("&Play Music"), QStringLiteral("mnuViewPlayMusic"),
+             [this] { OpenOrRun(AppPaths::musicPlayerProgram()); });
+
+    QMenu *help = addSubMenu(nullptr, QStringLiteral("&Help"), QStringLiteral("mnuHelp"));
+    QAction *contents = addEntry(help, QStringLiteral("&Contents"), QStringLiteral("mnuHelpContents"), [this] { HelpContents(); });
+    contents->setShortcut(QKeySequence(Qt::Key_F1));
+    contents->setShortcutContext(Qt::ApplicationShortcut);
+    QMenu *web = addSubMenu(help, QStringLiteral("On The Web.."), QStringLiteral("mnuHelpWeb"));
+    addEntry(web, QStringLiteral("&Tech Support"), QStringLiteral("mnuTechSupport"), [this] { OpenOrRun(techSupportAddress()); });
+    addEntry(web, QStringLiteral("&Homepage"), QStringLiteral("mnuHomepage"), [this] { OpenOrRun(homePageAddress()); });
+    addEntry(web, QStringLiteral("KOVA &Updates"), QStringLiteral("mnuKovaUpdates"), [this] { OpenOrRun(productPageAddress()); });
+    addEntry(help, QStringLiteral("&About..."), QStringLiteral("mnuAbout"), [this] { ShowAbout(); });
+}
+
+void MdiMain::buildTrayMenu()
+{
+    m_sysTray = new QMenu(this);
+    m_sysTray->setObjectName(QStringLiteral("mnuSysTray"));
+    addEntry(m_sysTray, QStringLiteral("&Repair Database"), QStringLiteral("mnuSysRepair"),
+             [this] { trayDatabaseJob(QStringLiteral("RepairDatabase")); });
+    addEntry(m_sysTray, QStringLiteral("&Compact Database"), QStringLiteral("mnuSysCompact"),
+             [this] { trayDatabaseJob(QStringLiteral("CompactDatabase")); });
+    addSeparator(m_sysTray);
+    addEntry(m_sysTray, QStringLiteral("Hel&p"), QStringLiteral("mnuSysHelp"), [this] { HelpContents(); });
+    addEntry(m_sysTray, QStringLiteral("&About..."), QStringLiteral("mnuSysAbout"), [this] { ShowAbout(); });
+    addSeparator(m_sysTray);
+    addEntry(m_sysTray, QStringLiteral("&Show"), QStringLiteral("mnuSysShow"), [this] {
+        showNormal();
+        raise();
+        activateWindow();
+    });
+    addSeparator(m_sysTray);
+    addEntry(m_sysTray, QStringLiteral("&Close"), QStringLiteral("mnuSysClose"), [this] { close(); });
+}
+
+void MdiMain::registerWindow(WindowType type)
+{
+    AppContext &ctx = m_context;
+    auto opened = type.opened;
+    auto closed = type.closed;
+    if (type.name == Db) {
+        // The database and cheat files windows are never open together.
+        type.opened = [this, &ctx, opened](QWidget *w) {
+            m_windows->close(CheatFiles);
+            ctx.DatabaseWindowOpen = true;
+            ctx.DatabaseIsActiveDocument = true;
+            ctx.CheatFilesIsActiveDocument = false;
+            if (opened)
+                opened(w);
+        };
+        type.closed = [this, &ctx, closed] {
+            ctx.DatabaseWindowOpen = false;
+            ctx.DatabaseIsActiveDocument = false;
+            if (closed)
+                closed();
+            if (!m_unloaded)
+                FixMenu(QStringLiteral("Other"));
+        };
+    } else if (type.name == CheatFiles) {
+        type.opened = [this, &ctx, opened](QWidget *w) {
+            m_windows->close(Db);
+            ctx.CheatFilesWindowOpen = true;
+            ctx.CheatFilesIsActiveDocument = true;
+            ctx.DatabaseIsActiveDocument = false;
+            if (opened)
+                opened(w);
+        };
+        type.closed = [this, &ctx, closed] {
+            ctx.CheatFilesWindowOpen = false;
+            ctx.CheatFilesIsActiveDocument = false;
+            if (closed)
+                closed();
+            if (!m_unloaded)
+                FixMenu(QStringLiteral("Other"));
+        };
+    } else if (type.name == QLatin1String("frmChat")) {
+        type.opened = [&ctx, opened](QWidget *w) {
+            ctx.DatabaseIsActiveDocument = false;
+            ctx.CheatFilesIsActiveDocument = false;
+            if (opened)
+                opened(w);
+        };
+    }
+    m_windows->registerWindow(std::move(type));
+}
+
+void MdiMain::onSubWindowActivated()
+{
+    QMdiSubWindow *sub = m_mdi->activeSubWindow();
+    if (!sub || !sub->widget())
+        return;
+    const QString name = sub->widget()->objectName();
+    if (name == QLatin1String("frmReviews") || name == QLatin1String("frmCompany") || name == QLatin1String("frmSections")) {
+        m_context.DatabaseIsActiveDocument = false;
+        m_context.CheatFilesIsActiveDocument = false;
+        FixMenu(QStringLiteral("Other"));
+    } else if (name == Db && m_windows->existing(Db) == sub->widget()) {
+        // Back to the database window: its commands apply again.
+        m_context.DatabaseIsActiveDocument = true;
+        m_context.CheatFilesIsActiveDocument = false;
+        FixMenu(QStringLiteral("CheatDatabase"));
+    } else if (name == CheatFiles && m_windows->existing(CheatFiles) == sub->widget()) {
+        m_context.CheatFilesIsActiveDocument = true;
+        m_context.DatabaseIsActiveDocument = false;
+        FixMenu(QStringLiteral("CheatFiles"));
+    }
+}
+
+void MdiMain::database(const QString &operation)
+{
+    try {
+        m_windows->call(Db, operation);
+    } catch (const KovaError &e) {
+        if (m_context.prompter)
+            showStandardError(*m_context.prompter, e, kovaContext(operation));
+    }
+}
+
+void MdiMain::byActiveDocument(const QString &cheatFilesOperation, const QString &databaseOperation)
+{
+    try {
+        if (m_context.CheatFilesIsActiveDocument)
+            m_windows->callIfOpen(CheatFiles, cheatFilesOperation);
+        if (m_context.DatabaseIsActiveDocument)
+            m_windows->call(Db, databaseOperation);
+    } catch (const KovaError &e) {
+        if (m_context.prompter)
+            showStandardError(*m_context.prompter, e, kovaContext(databaseOperation));
+    }
+}
+
+void MdiMain::trayDatabaseJob(const QString &operation)
+{
+    ignoreFailures([&] { m_windows->call(Db, operation); });
+}
+
+void MdiMain::FixMenu(const QString &mode)
+{
+    const auto entries = menuVisibility(mode);
+    if (entries.isEmpty())
+        return;
+    for (const auto &[name, visible] : entries)
+        if (QAction *a = m_actions.value(name))
+            a->setVisible(visible);
+    m_menuMode = mode;
+}
+
+void MdiMain::Form_Load()
+{
+    try {
+        DoStartUp();
+        FixMenu(QStringLiteral("Other"));
+        m_menuWindow->show();
+        SetupSysTrayIcon();
+    } catch (const KovaError &e) {
+        if (m_context.prompter)
+            showStandardError(*m_context.prompter, e, kovaContext(QStringLiteral("LoadingKOVA")));
+    }
+}
+
+void MdiMain::DoStartUp()
+{
+    try {
+        const LiveOptions &o = m_context.options;
+        if (o.CompactData)
+            trayDatabaseJob(QStringLiteral("CompactDatabase"));
+        if (o.RepairData)
+            trayDatabaseJob(QStringLiteral("RepairDatabase"));
+        if (o.LoadMusic)
+            OpenOrRun(AppPaths::musicPlayerProgram());
+    } catch (const KovaError &e) {
+        if (m_context.prompter)
+            showStandardError(*m_context.prompter, e, kovaContext(QStringLiteral("DoStartUp")));
+    }
+}
+
+void MdiMain::SetupSysTrayIcon()
+{
+    try {
+        if (!m_tray) {
+            m_tray = new QSystemTrayIcon(windowIcon(), this);
+            m_tray->setObjectName(QStringLiteral("trayIcon"));
+            m_tray->setToolTip(QStringLiteral("Kovador! - Right Click for more options"));
+            connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+                if (r == QSystemTrayIcon::DoubleClick)
+                    picSysBar_MouseMove(TrayDoubleClick);
+                else if (r == QSystemTrayIcon::Context)
+                    picSysBar_MouseMove(TrayRightUp);
+            });
+        }
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            m_tray->show();
+        } else if (!m_actions.contains(QStringLiteral("mnuViewRepair"))) {
+            // No tray on this desktop: its database jobs move to the View menu
+            // (Help, About and Close are on the menu bar already).
+            QMenu *view = menuBar()->findChild<QMenu *>(QStringLiteral("mnuView"));
+            if (view) {
+                addSeparator(view, QStringLiteral("vsepTray"));
+                addEntry(view, QStringLiteral("&Repair Database"), QStringLiteral("mnuViewRepair"),
+                         [this] { trayDatabaseJob(QStringLiteral("RepairDatabase")); });
+                addEntry(view, QStringLiteral("&Compact Database"), QStringLiteral("mnuViewCompact"),
+                         [this] { trayDatabaseJob(QStringLiteral("CompactDatabase")); });
+            }
+        }
+    } catch (const KovaError &e) {
+        if (m_context.prompter)
+            m_context.prompter->message(QString::number(e.number()) + QStringLiteral("  ") + e.description()
+                                            + QLatin1Char(' ') + e.source() + QStringLiteral("::frmBrowser_SetupSysTrayIcon"),
+                                        QStringLiteral("KOVA"), Buttons::Ok, Icon::Critical);
+    }
+}
+
+void MdiMain::KillTrayIcon()
+{
+    if (!m_tray)
+        return;
+    m_tray->hide();
+    m_tray->deleteLater();
+    m_tray = nullptr;
+}
+
+void MdiMain::picSysBar_MouseMove(int message)
+{
+    if (m_trayBusy)
+        return;
+    m_trayBusy = true;
+    try {
+        if (message == TrayDoubleClick) {
+            if (isMinimized())
+                showNormal();
+            else
+                showMinimized();
+            raise();
+        } else if (message == TrayRightUp) {
+            m_sysTray->popup(QCursor::pos());
+        }
+    } catch (const KovaError &e) {
+        if (m_context.prompter)
+            m_context.prompter->message(QString::number(e.number()) + QLatin1Char(' ') + e.source() + QStringLiteral("  ")
+                                            + e.description() + kovaContext(QStringLiteral("picSysBar_MouseMove")),
+                                        QStringLiteral("KOVA"), Buttons::Ok, Icon::Critical);
+    }
+    m_trayBusy = false;
+}
+
+void MdiMain::placeAtLaunchPosition(const QString &windowName)
+{
+    // The list bar sits beside the document area, so the launch position is
+    // the area's top left corner.
+    if (QWidget *f = m_windows->frame(windowName))
+        if (m_windows->existing(windowName) && f != m_windows->existing(windowName))
+            f->move(0, 0);
+}
+
+void MdiMain::ShowBrowser()
+{
+    if (QWidget *w = m_windows->window(QStringLiteral("frmMiniBrowser"))) {
+        w->show();
+        w->raise();
+        w->activateWindow();
+    }
+}
+
+void MdiMain::ShowSettings()
+{
+    try {
+        if (!m_settings)
+            return;
+        m_settings->show();
+        m_settings->raise();
+        m_settings->activateWindow();
+    } catch (const KovaError &e) {
+        if (m_context.prompter)
+            m_context.prompter->message(QString::number(e.number()) + QLatin1Char(' ') + e.description() + QLatin1Char(' ') + e.source(),
+                                        QStringLiteral("KOVA::ShowSettings"), Buttons::Ok, Icon::Critical);
+    }
+}
+
+void MdiMain::ShowAbout()
+{
+    if (QWidget *w = m_windows->window(QStringLiteral("frmAbout"))) {
+        w->show();
+        w->raise();
+        w->activateWindow();
+    }
+}
+
+void MdiMain::OpenOrRun(const QString &target)
+{
+    if (!m_context.shell)
+        return;
+    CWaitCursor wait;
+    // The result does not matter: a missing program or handler shows nothing.
+    m_context.shell->openOrRun(target);
+}
+
+void MdiMain::HelpContents()
+{
+    const QString folder = AppPaths::programFolder();
+    const QString chm = compiledHelpFile(folder);
+    if (QFileInfo::exists(chm) && m_context.shell) {
+        CWaitCursor wait;
+        if (m_context.shell->openOrRun(chm))
+            return;
+    }
+    // No compiled help or nothing to show it with: the HTML help.
+    OpenOrRun(htmlHelpFile(folder));
+}
+
+void MdiMain::NewDatabase()
+{
+    try {
+        if (!m_context.prompter)
+            return;
+        FileDialogOptions dlg;
+        dlg.filter = QStringLiteral("KOVA Database Files (*.mdb)|*.mdb");
+        dlg.fileName = QStringLiteral("MyCheats");
+        dlg.title = QStringLiteral("Select Database Name and Location.");
+        dlg.overwritePrompt = true;
+        QString target = m_context.prompter->saveFileName(dlg);
+        if (target.isEmpty())
+            return;
+        if (QFileInfo(target).suffix().isEmpty())
+            target += QStringLiteral(".mdb");
+        const QString source = AppPaths::templateDatabase();
+        if (!QFileInfo(source).isFile())
+            return;
+        if (QFileInfo(target).absoluteFilePath() == QFileInfo(source).absoluteFilePath())
+            return;
+        // The user agreed to replace an existing file in the save dialog.
+        if (QFileInfo::exists(target) && !QFile::remove(target))
+            return;
+        if (!QFile::copy(source, target))
+            return;
+        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
+        if (openDatabaseOnce)
+            openDatabaseOnce(target);
+    } catch (...) {
+    }
+}
+
+void MdiMain::UnloadAllWindows()
+{
+    ignoreFailures([&] {
+        if (m_context.settings)
+            m_context.settings->setValue(QStringLiteral("Settings"), QStringLiteral("Path"), AppPaths::programFolder());
+    });
+    ignoreFailures([&] { m_windows->closeAll(); });
+    ignoreFailures([&] {
+        if (m_settings) {
+            m_settings->hide();
+            m_settings->close();
+        }
+    });
+    ignoreFailures([&] { m_menuWindow->hide(); });
+}
+
+void MdiMain::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    try {
+        KillTrayIcon();
+    } catch (const KovaError &e) {
+        if (m_context.prompter)
+            showStandardError(*m_context.prompter, e, kovaContext(QStringLiteral("KillTrayIcon")));
+    }
+    UnloadAllWindows();
+}
+
+void MdiMain::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+} // namespace kova::shell

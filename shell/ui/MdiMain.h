@@ -1,0 +1,105 @@
+#pragma once
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+
+class QAction;
+class QMdiArea;
+class QMenu;
+class QPlainTextEdit;
+class QSystemTrayIcon;
+
+namespace kova {
+struct AppContext;
+}
+
+namespace kova::shell {
+
+class WindowRegistry;
+struct WindowType;
+class frmMenu;
+
+// The main window: the MDI frame with the feature list bar, the menus and
+// their routing to the document windows, and the tray icon.
+class MdiMain : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int TrayDoubleClick = 515; // left button double click
+    static constexpr int TrayRightUp = 517;     // right button released
+
+    explicit MdiMain(AppContext &context, QWidget *settingsDialog = nullptr, QWidget *parent = nullptr);
+    ~MdiMain() override;
+
+    AppContext &context() { return m_context; }
+    WindowRegistry &windows() { return *m_windows; }
+    QMdiArea *mdiArea() const { return m_mdi; }
+    frmMenu *listBarWindow() const { return m_menuWindow; }
+    QSystemTrayIcon *trayIcon() const { return m_tray; }
+    QMenu *sysTrayMenu() const { return m_sysTray; }
+    QPlainTextEdit *Temptxtcode() const { return m_tempText; }
+    // A menu entry by its name ("mnuEditCopy", "fsep2", "mnuSysCompact" ...).
+    QAction *action(const QString &name) const { return m_actions.value(name); }
+    QString menuMode() const { return m_menuMode; }
+
+    // Registers a window type; the database and cheat files windows also
+    // get their active-document flags and menu modes here.
+    void registerWindow(WindowType type);
+
+    // The main window's load: start-up jobs, menus, list bar, tray icon.
+    void Form_Load();
+    void DoStartUp();
+    void FixMenu(const QString &mode);
+    void SetupSysTrayIcon();
+    void KillTrayIcon();
+    void UnloadAllWindows();
+
+    void ShowBrowser();
+    void ShowSettings();
+    void ShowAbout();
+    void OpenOrRun(const QString &target);
+    void NewDatabase();
+    void HelpContents();
+    // The tray icon's mouse events, by their message number.
+    void picSysBar_MouseMove(int message);
+    void placeAtLaunchPosition(const QString &windowName);
+
+    // Opens a newly made database once with the engine; set by whoever links
+    // the database engine. Without it the new file is only copied.
+    std::function<void(const QString &path)> openDatabaseOnce;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QAction *addEntry(QMenu *menu, const QString &caption, const QString &name,
+                      std::function<void()> handler = {});
+    QAction *addSeparator(QMenu *menu, const QString &name = QString());
+    QMenu *addSubMenu(QMenu *menu, const QString &caption, const QString &name);
+    void buildMenus();
+    void buildTrayMenu();
+    // A command of the database window (created when needed).
+    void database(const QString &operation);
+    // Print, Copy and Select All: the cheat files window first, then the
+    // database window, each when it is the active document.
+    void byActiveDocument(const QString &cheatFilesOperation, const QString &databaseOperation);
+    void trayDatabaseJob(const QString &operation);
+    void Form_Unload();
+    void onSubWindowActivated();
+
+    AppContext &m_context;
+    QPointer<QWidget> m_settings;
+    QMdiArea *m_mdi;
+    WindowRegistry *m_windows;
+    frmMenu *m_menuWindow;
+    QWidget *m_picSysBar;
+    QPlainTextEdit *m_tempText;
+    QSystemTrayIcon *m_tray = nullptr;
+    QMenu *m_sysTray = nullptr;
+    QHash<QString, QAction *> m_actions;
+    QString m_menuMode;
+    bool m_trayBusy = false;
+    bool m_unloaded = false;
+};
+
+} // namespace kova::shell

@@ -1,0 +1,156 @@
+#include "WindowRegistry.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QWidget>
+
+namespace kova::shell {
+
+WindowRegistry::WindowRegistry(AppContext &context, QMdiArea *area, QWidget *owner, QObject *parent)
+    : QObject(parent), m_context(context), m_area(area), m_owner(owner)
+{
+}
+
+void WindowRegistry::registerWindow(WindowType type)
+{
+    const QString name = type.name;
+    m_types.insert(name, std::move(type));
+}
+
+bool WindowRegistry::hasOperation(const QString &name, const QString &operation) const
+{
+    auto it = m_types.constFind(name);
+    return it != m_types.constEnd() && it->operations.contains(operation);
+}
+
+QWidget *WindowRegistry::existing(const QString &name) const
+{
+    auto it = m_open.constFind(name);
+    return it == m_open.constEnd() ? nullptr : it->widget.data();
+}
+
+QWidget *WindowRegistry::frame(const QString &name) const
+{
+    auto it = m_open.constFind(name);
+    if (it == m_open.constEnd())
+        return nullptr;
+    if (it->sub)
+        return it->sub.data();
+    return it->widget.data();
+}
+
+QWidget *WindowRegistry::window(const QString &name)
+{
+    if (QWidget *w = existing(name))
+        return w;
+    auto it = m_types.constFind(name);
+    if (it == m_types.constEnd() || !it->create)
+        return nullptr;
+    const WindowType type = *it;
+    QWidget *w = type.create(m_context, m_owner);
+    if (!w)
+        return nullptr;
+    if (w->objectName().isEmpty())
+        w->setObjectName(name);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    Instance inst;
+    inst.widget = w;
+    if (type.document && m_area) {
+        QMdiSubWindow *sub = m_area->addSubWindow(w);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->setObjectName(name + QStringLiteral("Frame"));
+        sub->setWindowIcon(w->windowIcon());
+        inst.sub = sub;
+    } else if (m_owner && w->parentWidget() != m_owner) {
+        // A separate window that stays with the main window.
+        w->setParent(m_owner, w->windowFlags() | Qt::Window);
+    }
+    m_open.insert(name, inst);
+    connect(w, &QObject::destroyed, this, [this, name, w] { forget(name, w); });
+    if (type.opened)
+        type.opened(w);
+    Q_EMIT windowOpened(name);
+    return existing(name);
+}
+
+void WindowRegistry::forget(const QString &name, QWidget *which)
+{
+    auto it = m_open.find(name);
+    // Only the current instance counts: a replaced one was already handled.
+    if (it == m_open.end() || (it->widget && it->widget.data() != which))
+        return;
+    if (it->widget && it->widget.data() == which) {
+        // Still current: closed by the user or destroyed with its frame.
+    }
+    m_open.erase(it);
+    auto t = m_types.constFind(name);
+    if (t != m_types.constEnd() && t->closed)
+        t->closed();
+    Q_EMIT windowClosed(name);
+}
+
+bool WindowRegistry::close(const QString &name)
+{
+    auto it = m_open.find(name);
+    if (it == m_open.end())
+        return true;
+    Instance inst = *it;
+    bool closed = true;
+    if (inst.sub)
+        closed = inst.sub->close();
+    else if (inst.widget)
+        closed = inst.widget->close();
+    if (!closed)
+        return false;
+    if (inst.widget)
+        inst.widget->hide();
+    // Gone for the program now, although Qt deletes it a moment later.
+    m_open.remove(name);
+    if (inst.widget)
+        disconnect(inst.widget, &QObject::destroyed, this, nullptr);
+    auto t = m_types.constFind(name);
+    if (t != m_types.constEnd() && t->closed)
+        t->closed();
+    Q_EMIT windowClosed(name);
+    return true;
+}
+
+bool WindowRegistry::call(const QString &name, const QString &operation, const QString &argument)
+{
+    auto t = m_types.constFind(name);
+    if (t == m_types.constEnd() || !t->operations.contains(operation))
+        return false;
+    const WindowOperation op = t->operations.value(operation);
+    QWidget *w = window(name);
+    if (!w)
+        return false;
+    op(w, argument);
+    return true;
+}
+
+bool WindowRegistry::callIfOpen(const QString &name, const QString &operation, const QString &argument)
+{
+    if (!existing(name))
+        return false;
+    return call(name, operation, argument);
+}
+
+void WindowRegistry::closeAll()
+{
+    for (const QString &name : openWindows()) {
+        if (QWidget *w = existing(name))
+            w->hide();
+        close(name);
+    }
+}
+
+QStringList WindowRegistry::openWindows() const
+{
+    QStringList out;
+    for (auto it = m_open.constBegin(); it != m_open.constEnd(); ++it)
+        if (it->widget)
+            out << it.key();
+    return out;
+}
+
+} // namespace kova::shell

@@ -1,0 +1,217 @@
+#include "frmMiniBrowser.h"
+
+#include "AppContext.h"
+#include "AppPaths.h"
+#include "ShellArt.h"
+#include "ShellTexts.h"
+#include "axButton.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace kova::shell {
+
+namespace {
+// Pop-ups are never allowed: a request for a new window gets none.
+class NoPopupPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+};
+
+// Enter in the address box navigates.
+class EnterFilter : public QObject {
+public:
+    EnterFilter(std::function<void()> onEnter, QObject *parent) : QObject(parent), m_onEnter(std::move(onEnter)) {}
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress) {
+            auto *k = static_cast<QKeyEvent *>(e);
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                m_onEnter();
+                return true;
+            }
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<void()> m_onEnter;
+};
+
+axButton *pictureButton(QWidget *parent, const QString &name, const QString &kind, const QString &tip)
+{
+    auto *b = new axButton(parent);
+    b->setObjectName(name);
+    b->setStyle(axButton::Flat);
+    b->setBackColor(Qt::black);
+    b->setPicture(ShellArt::browserButton(kind));
+    b->setMaskColor(Qt::black);
+    b->setToolTipText(tip);
+    b->resize(36, 36);
+    return b;
+}
+} // namespace
+
+frmMiniBrowser::frmMiniBrowser(AppContext &context, QWidget *owner)
+    : QWidget(owner, Qt::Window), m_context(context)
+{
+    setObjectName(QStringLiteral("frmMiniBrowser"));
+    setWindowTitle(QStringLiteral("KOVA MiniBrowser"));
+    setWindowIcon(ShellArt::programIcon());
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+
+    m_back = pictureButton(this, QStringLiteral("imgBack"), QStringLiteral("back"), QStringLiteral("Back"));
+    m_forward = pictureButton(this, QStringLiteral("imgForward"), QStringLiteral("forward"), QStringLiteral("Forward"));
+    m_stop = pictureButton(this, QStringLiteral("imgStop"), QStringLiteral("stop"), QStringLiteral("Stop"));
+    m_reload = pictureButton(this, QStringLiteral("imgReload"), QStringLiteral("reload"), QStringLiteral("Reload"));
+    m_minimise = pictureButton(this, QStringLiteral("Image9"), QStringLiteral("minimise"), QStringLiteral("Minimise"));
+    m_minimise->resize(18, 18);
+    m_minimise->setPicture(ShellArt::browserButton(QStringLiteral("minimise"), 16));
+
+    m_address = new QComboBox(this);
+    m_address->setObjectName(QStringLiteral("txtAddress"));
+    m_address->setEditable(true);
+    m_address->setInsertPolicy(QComboBox::NoInsert);
+    m_address->setStyleSheet(QStringLiteral("QComboBox { background: black; color: yellow; border: 1px solid #406040; padding: 1px 4px; }"
+                                            "QComboBox QLineEdit { background: black; color: yellow; }"));
+    m_address->setEditText(QStringLiteral("Feel free to type in a web address."));
+    m_address->lineEdit()->installEventFilter(new EnterFilter([this] { txtAddress_Enter(); }, this));
+
+    m_view = new QWebEngineView(this);
+    m_view->setObjectName(QStringLiteral("WebBrowser1"));
+    auto *page = new NoPopupPage(m_view);
+    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    page->setBackgroundColor(Qt::black);
+    m_view->setPage(page);
+
+    m_status = new QLineEdit(QStringLiteral("Status"), this);
+    m_status->setObjectName(QStringLiteral("lblStatus"));
+    m_status->setReadOnly(true);
+    m_status->setFocusPolicy(Qt::NoFocus);
+    m_status->setStyleSheet(QStringLiteral("QLineEdit { background: black; color: #00ff00; border: 1px solid #204020; }"));
+
+    connect(m_back, &axButton::Click, this, [this] { m_view->back(); });
+    connect(m_forward, &axButton::Click, this, [this] { m_view->forward(); });
+    connect(m_stop, &axButton::Click, this, [this] { m_view->stop(); });
+    connect(m_reload, &axButton::Click, this, [this] { m_view->reload(); });
+    connect(m_minimise, &axButton::Click, this, [this] { showMinimized(); });
+
+    connect(page, &QWebEnginePage::linkHovered, this, [this](const QString &url) { StatusTextChange(url); });
+    connect(page, &QWebEnginePage::loadStarted, this, [this] { DownloadBegin(); });
+    // The engine reports per cent; shown as bytes of 100 000 so the numbers
+    // grow the way the line reads.
+    connect(page, &QWebEnginePage::loadProgress, this, [this](int percent) { ProgressChange(qint64(percent) * 1000, 100000); });
+    connect(page, &QWebEnginePage::urlChanged, this, [this] { NavigateComplete2(); });
+    connect(page, &QWebEnginePage::loadFinished, this, [this](bool) {
+        DownloadComplete();
+        DocumentComplete();
+    });
+    connect(page, &QWebEnginePage::titleChanged, this, [this] {
+        if (windowTitle().startsWith(QLatin1String("KOVA Mini Browser - ")))
+            setWindowTitle(QStringLiteral("KOVA Mini Browser - ") + pageTitle());
+    });
+
+    // 9600 x 6150 twips.
+    resize(640, 410);
+    setMinimumSize(320, 200);
+    layoutControls();
+    WelcomePage();
+}
+
+void frmMiniBrowser::WelcomePage()
+{
+    Navigate(QUrl::fromLocalFile(AppPaths::join(AppPaths::programFolder(), QStringLiteral("\\mini\\welcome.htm"))).toString());
+}
+
+void frmMiniBrowser::Navigate(const QString &address)
+{
+    m_view->setUrl(QUrl::fromUserInput(address));
+}
+
+void frmMiniBrowser::txtAddress_Enter()
+{
+    const QString text = m_address->currentText();
+    Navigate(text);
+    m_status->setText(QStringLiteral("Going to: ") + text);
+}
+
+QString frmMiniBrowser::pageTitle() const
+{
+    QString title = m_view->title();
+    // The engine shows the address while a page has no title of its own.
+    if (title == m_view->url().toString() || title == m_view->url().toDisplayString())
+        title = m_view->url().fileName();
+    return title;
+}
+
+void frmMiniBrowser::StatusTextChange(const QString &text)
+{
+    m_status->setText(text);
+}
+
+void frmMiniBrowser::ProgressChange(qint64 progress, qint64 maximum)
+{
+    m_status->setText(progressStatusText(progress, maximum));
+}
+
+void frmMiniBrowser::DownloadBegin()
+{
+    m_status->setText(QStringLiteral("Starting Download"));
+}
+
+void frmMiniBrowser::DownloadComplete()
+{
+    m_status->setText(QStringLiteral("Download Done!"));
+}
+
+void frmMiniBrowser::NavigateComplete2()
+{
+    m_status->setText(QStringLiteral("Done Loading!"));
+    setWindowTitle(QStringLiteral("KOVA Mini Browser - ") + pageTitle());
+}
+
+void frmMiniBrowser::DocumentComplete()
+{
+    m_status->setText(QStringLiteral("Done Loading"));
+    setWindowTitle(QStringLiteral("KOVA Mini Browser - ") + pageTitle());
+}
+
+void frmMiniBrowser::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutControls();
+}
+
+void frmMiniBrowser::layoutControls()
+{
+    // In twips: the browser is the inner width - 500 wide and the inner
+    // height - 1500 high; the status line sits at the browser's height + 1000
+    // and is the inner width - 600 wide.
+    const int w = width(), h = height();
+    const int top = 46;
+    m_back->move(8, 5);
+    m_forward->move(46, 5);
+    m_stop->move(84, 5);
+    m_reload->move(122, 5);
+    m_minimise->move(w - m_minimise->width() - 4, 2);
+    const int addressLeft = 166;
+    m_address->setGeometry(addressLeft, 11, qMax(60, w - 40 - addressLeft), 24);
+    const int viewW = qMax(10, w - 33), viewH = qMax(10, h - 100);
+    m_view->setGeometry(16, top, viewW, viewH);
+    m_status->setGeometry(16, qMin(viewH + 67, h - 24), qMax(10, w - 40), 22);
+}
+
+} // namespace kova::shell

@@ -1,0 +1,73 @@
+#include "frmSplash.h"
+
+#include "ShellArt.h"
+#include "objTimer.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+
+namespace kova::shell {
+
+frmSplash::frmSplash(QWidget *parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("frmSplash"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(ShellArt::programIcon());
+    // 10905 x 4680 twips.
+    setFixedSize(727, 312);
+    m_background = ShellArt::splashBackground(size());
+    for (int i = 0; i < 7; ++i)
+        m_imgLeopard.append(ShellArt::leopardFrame(i));
+    m_animation = new QLabel(this);
+    m_animation->setObjectName(QStringLiteral("imgAnimation"));
+    m_animation->setGeometry(125, 276, 120, 20);
+    m_animation->setPixmap(m_imgLeopard.first());
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        move(avail.center() - rect().center());
+    }
+    m_timer = new objTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+    m_timer->setInterval(200);
+    connect(m_timer, &objTimer::Timer, this, &frmSplash::Timer1_Timer);
+    m_timer->setEnabled(true);
+}
+
+void frmSplash::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_background);
+}
+
+void frmSplash::Timer1_Timer()
+{
+    // A message box shown by a start-up step runs the event loop; the timer
+    // must not start the program a second time meanwhile.
+    if (m_busy)
+        return;
+    if (m_counter == 6) {
+        m_busy = true;
+        m_timer->setEnabled(false);
+        for (const auto &step : seventhTickSteps) {
+            try {
+                if (step)
+                    step();
+            } catch (...) {
+            }
+        }
+        m_busy = false;
+        ++m_counter;
+        close();
+        return;
+    }
+    ++m_counter;
+    if (m_counter >= 0 && m_counter < m_imgLeopard.size()) {
+        m_shown = m_counter;
+        m_animation->setPixmap(m_imgLeopard.at(m_counter));
+    }
+}
+
+} // namespace kova::shell

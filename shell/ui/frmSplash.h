@@ -1,0 +1,47 @@
+#pragma once
+#include <QPixmap>
+#include <QVector>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+
+namespace kova {
+class objTimer;
+}
+
+namespace kova::shell {
+
+// The splash window: a background picture and a short animation, 200 ms a
+// frame. Its 7th tick brings up the program (what that means is given by
+// whoever shows the splash) and closes it.
+class frmSplash : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmSplash(QWidget *parent = nullptr);
+
+    // Runs on the 7th tick before the splash closes; each step runs on when
+    // another fails.
+    QVector<std::function<void()>> seventhTickSteps;
+
+    void Timer1_Timer();
+    int frameCounter() const { return m_counter; }
+    QLabel *imgAnimation() const { return m_animation; }
+    // The frame the animation shows right now.
+    int shownFrame() const { return m_shown; }
+    objTimer *timer() const { return m_timer; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPixmap m_background;
+    QVector<QPixmap> m_imgLeopard;
+    QLabel *m_animation;
+    objTimer *m_timer;
+    qint16 m_counter = 0;
+    int m_shown = 0;
+    bool m_busy = false;
+};
+
+} // namespace kova::shell
