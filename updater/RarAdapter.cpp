@@ -4,11 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QSet>
 
 #include <archive.h>
 #include <archive_entry.h>
 #include <cerrno>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,8 @@ struct Archive {
     QString hardlink;     // for hard links
     qint64 size = 0;
     QByteArray password;
+    // Folders already made or checked in this extraction (none is a link).
+    QSet<QString> folders;
 };
 
 namespace {
@@ -79,21 +82,25 @@ bool isLink(const QString &path)
 
 // Creates the folders of relative (a "/"-separated path below root) one by
 // one, refusing to go through a symbolic link.
-bool makeFolders(const QString &root, const QStringList &parts)
+bool makeFolders(QSet<QString> &known, const QString &root, const QStringList &parts)
 {
     QString path = root;
     for (const QString &p : parts) {
         path += QLatin1Char('/') + p;
+        if (known.contains(path))
+            continue;
         if (isLink(path))
             return false;
         const QFileInfo info(path);
         if (info.exists()) {
             if (!info.isDir())
                 return false;
+            known.insert(path);
             continue;
         }
         if (!QDir().mkdir(path) && !QFileInfo(path).isDir())
             return false;
+        known.insert(path);
     }
     return true;
 }
@@ -115,7 +122,7 @@ bool linkStaysInside(const QStringList &linkFolder, const QString &target)
     return true;
 }
 
-int readData(Archive *h, QSaveFile *out)
+int readData(Archive *h, QFile *out)
 {
     const void *buffer = nullptr;
     size_t size = 0;
@@ -152,14 +159,17 @@ int extractEntry(Archive *h, const QString &destPath, const QString &destName)
         return ERAR_EWRITE;
     QStringList parts = h->name.split(QLatin1Char('/'));
     const QString leaf = parts.takeLast();
-    if (!QFileInfo(root).isDir() && !QDir().mkpath(root))
-        return ERAR_EWRITE;
-    if (!makeFolders(root, parts))
+    if (!h->folders.contains(root)) {
+        if (!QFileInfo(root).isDir() && !QDir().mkpath(root))
+            return ERAR_EWRITE;
+        h->folders.insert(root);
+    }
+    if (!makeFolders(h->folders, root, parts))
         return ERAR_EWRITE;
 
     switch (h->type) {
     case AE_IFDIR:
-        return makeFolders(root, parts << leaf) ? ERAR_SUCCESS : ERAR_EWRITE;
+        return makeFolders(h->folders, root, parts << leaf) ? ERAR_SUCCESS : ERAR_EWRITE;
     case AE_IFLNK: {
         if (!linkStaysInside(parts, h->linkTarget))
             return ERAR_EWRITE;
@@ -183,18 +193,26 @@ int extractEntry(Archive *h, const QString &destPath, const QString &destName)
             QFile::remove(target);
             return QFile::copy(source, target) ? ERAR_SUCCESS : ERAR_EWRITE;
         }
-        QSaveFile out(target);
-        out.setDirectWriteFallback(false);
-        if (!out.open(QIODevice::WriteOnly))
+        // Written under a temporary name beside the target and renamed when
+        // complete. NewOnly refuses to open through a link planted there.
+        const QString temp = QFileInfo(target).absolutePath() + QStringLiteral("/.") + leaf
+                             + QStringLiteral(".kovapart");
+        QFile::remove(temp);
+        QFile out(temp);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return ERAR_EWRITE;
-        const int r = readData(h, &out);
+        int r = readData(h, &out);
         h->dataRead = true;
-        if (r != ERAR_SUCCESS) {
-            out.cancelWriting();
-            return r;
-        }
+        out.close();
+        if (r == ERAR_SUCCESS && out.error() != QFileDevice::NoError)
+            r = ERAR_EWRITE;
         // Renaming over a link replaces the link itself, never what it points at.
-        return out.commit() ? ERAR_SUCCESS : ERAR_EWRITE;
+        if (r == ERAR_SUCCESS
+            && ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
+            r = ERAR_EWRITE;
+        if (r != ERAR_SUCCESS)
+            QFile::remove(temp);
+        return r;
     }
     default:
         // Devices, pipes and sockets are not installed.
