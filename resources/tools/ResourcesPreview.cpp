@@ -18,6 +18,12 @@
 #include <QMdiSubWindow>
 #include <QTextBrowser>
 #include <QTimer>
+#ifdef KOVA_PREVIEW_WEBENGINE
+#include <QWebEngineView>
+using PageView = QWebEngineView;
+#else
+using PageView = QTextBrowser;
+#endif
 
 using namespace kova;
 using namespace kova::resources;
@@ -46,10 +52,14 @@ int main(int argc, char **argv)
 
     if (what == QLatin1String("sections")) {
         auto *w = new frmSections(ctx);
-        area->addSubWindow(w, flags)->show();
-        auto *view = new QTextBrowser;
+        { auto *sub = area->addSubWindow(w, flags); sub->adjustSize(); sub->show(); }
+        auto *view = new PageView;
         QObject::connect(w, &frmSections::ShowInMiniBrowser, view, [view](const QString &path) {
+#ifdef KOVA_PREVIEW_WEBENGINE
+            view->load(QUrl::fromLocalFile(path));
+#else
             view->setSource(QUrl::fromLocalFile(path));
+#endif
         });
         area->addSubWindow(view)->setGeometry(460, 0, 560, 460);
         view->show();
@@ -61,7 +71,7 @@ int main(int argc, char **argv)
         }
     } else if (what.startsWith(QLatin1String("review")) || what == QLatin1String("add-review")) {
         auto *w = new frmReviews(ctx);
-        area->addSubWindow(w, flags)->show();
+        { auto *sub = area->addSubWindow(w, flags); sub->adjustSize(); sub->show(); }
         w->OpenINI2(AppPaths::catalogueFile());
         if (auto *list = w->findChild<QListWidget *>(QStringLiteral("lstGames")); list && list->count())
             list->setCurrentRow(0);
@@ -69,7 +79,7 @@ int main(int argc, char **argv)
             w->AddReviewClick();
     } else {
         auto *w = new frmCompany(ctx);
-        area->addSubWindow(w, flags)->show();
+        { auto *sub = area->addSubWindow(w, flags); sub->adjustSize(); sub->show(); }
         w->Activate();
         if (auto *list = w->findChild<QListWidget *>(QStringLiteral("lstCompanys")); list && list->count())
             list->setCurrentRow(0);

@@ -36,6 +36,12 @@ void closeOwnWindow(QWidget *widget)
     widget->close();
 }
 
+void centreOver(QWidget *dialog, QWidget *owner)
+{
+    const QPoint centre = owner->mapToGlobal(owner->rect().center());
+    dialog->move(centre - QPoint(dialog->width() / 2, dialog->height() / 2));
+}
+
 ChildFocusWatcher::ChildFocusWatcher(QWidget *watched, std::function<void()> gained, std::function<void()> lost)
     : QObject(watched), m_watched(watched), m_gained(std::move(gained)), m_lost(std::move(lost))
 {

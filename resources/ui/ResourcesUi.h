@@ -27,6 +27,9 @@ QString companysFolder(const AppContext &ctx);
 // otherwise the widget itself when it is a window.
 void closeOwnWindow(QWidget *widget);
 
+// Places a dialog over the middle of the window it belongs to.
+void centreOver(QWidget *dialog, QWidget *owner);
+
 // Calls `gained` when the keyboard focus moves into the widget's window part
 // and `lost` when it leaves it.
 class ChildFocusWatcher : public QObject {

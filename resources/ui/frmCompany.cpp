@@ -46,13 +46,15 @@ frmCompany::frmCompany(AppContext &ctx, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmCompany"));
     setWindowTitle(QStringLiteral("Game Company's"));
-    setAutoFillBackground(true);
+    // Scoped by name so the dialog, a child window of this one, keeps the
+    // ordinary look.
+    setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral(
-        "#frmCompany, QGroupBox, QLabel { background: black; color: white; }"
-        "QGroupBox { border: 1px solid gray; margin-top: 1.2em; }"
-        "QGroupBox::title { subcontrol-origin: margin; left: 8px; }"
-        "QPlainTextEdit, QListWidget { background: black; color: white; }"
-        "kova--resources--LinkLabel { color: #66CCFF; }"));
+        "#frmCompany { background: black; }"
+        "#fraSupportInfo { background: black; color: white; border: 1px solid gray; margin-top: 1.2em; }"
+        "#fraSupportInfo::title { subcontrol-origin: margin; left: 8px; color: white; }"
+        "#fraSupportInfo QLabel { color: white; }"
+        "#fraSupportInfo QPlainTextEdit, #lstCompanys { background: black; color: white; }"));
 
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("lstCompanys"));
@@ -194,6 +196,7 @@ void frmCompany::AddCompanyClick()
 {
     delete m_addDialog;
     m_addDialog = new CompanyAdd(m_ctx, *this, this);
+    centreOver(m_addDialog, this);
     m_addDialog->show();
 }
 

@@ -44,6 +44,9 @@ public:
     QString companyFile() const { return m_companyFile; }
     CompanyAdd *addDialog() const { return m_addDialog; }
 
+    // The window has one fixed size; a sub-window sized to fit gets exactly it.
+    QSize sizeHint() const override { return minimumSize(); }
+
     void GotFocus();
     void LostFocus();
 

@@ -204,6 +204,7 @@ void frmReviews::AddReviewClick()
     delete m_addDialog;
     m_addDialog = new ReviewAdd(m_ctx, *this, this);
     m_addDialog->setSystem(system);
+    centreOver(m_addDialog, this);
     m_addDialog->show();
 }
 

@@ -42,6 +42,9 @@ public:
     QString pagePath() const;
 
     // Focus bookkeeping, also called by the focus watcher.
+    // The window has one fixed size; a sub-window sized to fit gets exactly it.
+    QSize sizeHint() const override { return minimumSize(); }
+
     void GotFocus();
     void LostFocus();
 
