@@ -47,6 +47,7 @@ void CCodeItem::ClearObject()
     m_example.clear();
     m_state = RecordState::Unchanged;
     m_loaded = false;
+    m_exists = false;
 }
 
 void CCodeItem::Initialise(std::shared_ptr<Database> db, const QString &sKey)
@@ -100,6 +101,7 @@ void CCodeItem::GetAttributes()
         auto rs = m_db->OpenRecordset(QStringLiteral("select * from codeitems where id = ?"), {idValue(m_key)},
                                       RecordsetType::Snapshot);
         if (!rs->IsEOF()) {
+            m_exists = true;
             m_parentKey = rs->Text(QStringLiteral("parentid"));
             m_description = rs->Text(QStringLiteral("description"));
             // Read whole: a text cut here would lose its end at the next Commit.
@@ -134,6 +136,7 @@ void CCodeItem::InsertObject()
         raiseAgain(e, source);
     }
     m_state = RecordState::Unchanged;
+    m_exists = true;
     m_db->Idle();
 }
 

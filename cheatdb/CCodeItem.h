@@ -29,6 +29,8 @@ public:
 
     RecordState State() const { return m_state; }
     bool Loaded() const { return m_loaded; }
+    // True once the row has been read and found, or written.
+    bool Exists() const { return m_exists; }
     std::shared_ptr<Database> database() const { return m_db; }
 
 private:
@@ -47,6 +49,7 @@ private:
     QString m_example;
     RecordState m_state = RecordState::New;
     bool m_loaded = false;
+    bool m_exists = false;
     std::shared_ptr<Database> m_db;
 };
 
