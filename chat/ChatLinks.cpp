@@ -1,21 +1,23 @@
 #include "ChatLinks.h"
 
-namespace kova::ChatLinks {
+namespace kova::ChatLinks
+{
 
-namespace {
+namespace
+{
 // The display's plain text breaks lines with LF (or the paragraph mark of a
 // rich text document), where a text box file would hold CR LF.
 bool isLineBreak(QChar c)
 {
-    return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::ParagraphSeparator
-           || c == QChar::LineSeparator;
+    return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::ParagraphSeparator ||
+           c == QChar::LineSeparator;
 }
 
 bool hasPrefix(const QString &word)
 {
-    return word.startsWith(QLatin1String("http:"), Qt::CaseInsensitive)
-           || word.startsWith(QLatin1String("www."), Qt::CaseInsensitive)
-           || word.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
+    return word.startsWith(QLatin1String("http:"), Qt::CaseInsensitive) ||
+           word.startsWith(QLatin1String("www."), Qt::CaseInsensitive) ||
+           word.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
 }
 } // namespace
 

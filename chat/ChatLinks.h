@@ -6,7 +6,8 @@
 // Web and mail addresses in the chat display: the word under the mouse, its
 // tool tip, what a click opens, and the word just typed. These are the parts
 // of the program's link detection that the chat window needs.
-namespace kova::ChatLinks {
+namespace kova::ChatLinks
+{
 
 // The word around the 0-based index of a display's plain text: bounded by
 // blanks and line breaks, with "[" and "]" taken out. Empty over a blank, a

@@ -1,19 +1,21 @@
 #include "ColourText.h"
 
-namespace kova {
+namespace kova
+{
 
 Rgb ChatPalette(int number)
 {
-    static const Rgb palette[16] = {
-        {255, 255, 255}, {0, 0, 0},     {0, 0, 140},   {0, 140, 0},     {255, 0, 0},   {110, 65, 0},
-        {140, 0, 140},   {248, 146, 0}, {255, 255, 0}, {0, 255, 0},     {0, 140, 140}, {0, 255, 255},
-        {0, 0, 255},     {255, 0, 255}, {140, 140, 140}, {200, 200, 200}};
+    static const Rgb palette[16] = {{255, 255, 255}, {0, 0, 0},     {0, 0, 140},     {0, 140, 0},
+                                    {255, 0, 0},     {110, 65, 0},  {140, 0, 140},   {248, 146, 0},
+                                    {255, 255, 0},   {0, 255, 0},   {0, 140, 140},   {0, 255, 255},
+                                    {0, 0, 255},     {255, 0, 255}, {140, 140, 140}, {200, 200, 200}};
     if (number < 0 || number > 15)
         return palette[1];
     return palette[number];
 }
 
-namespace {
+namespace
+{
 bool isDigit(const QString &text, qsizetype i)
 {
     return i < text.size() && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9');
@@ -41,8 +43,8 @@ ColourText ParseColourText(const QString &text, const Rgb &boxBackground)
 
     auto append = [&](QChar c) {
         const int behind = reverse ? back : -1;
-        if (out.runs.isEmpty() || out.runs.last().colour != drawn || out.runs.last().bold != bold
-            || out.runs.last().underline != underline || out.runs.last().background != behind)
+        if (out.runs.isEmpty() || out.runs.last().colour != drawn || out.runs.last().bold != bold ||
+            out.runs.last().underline != underline || out.runs.last().background != behind)
             out.runs.append(ColourRun{QString(), drawn, bold, underline, behind});
         out.runs.last().text += c;
         out.plain += c;

@@ -2,12 +2,13 @@
 #include <QList>
 #include <QString>
 
-namespace kova {
+namespace kova
+{
 
 // One stretch of text drawn the same way.
 struct ColourRun {
     QString text;
-    int colour = 1;      // palette number of the characters
+    int colour = 1; // palette number of the characters
     bool bold = false;
     bool underline = false;
     int background = -1; // palette number drawn behind the text (reversed text only), -1: none

@@ -9,9 +9,11 @@
 #include <QSysInfo>
 #include <algorithm>
 
-namespace kova {
+namespace kova
+{
 
-namespace {
+namespace
+{
 // The colour code of the chat display followed by a palette number.
 QString colour(int number)
 {
@@ -112,8 +114,8 @@ void IrcSession::closedByPeer(int code, const QString &reason)
 {
     if (!m_open)
         return;
-    Q_EMIT show(QStringLiteral("*** Disconnected (") + QString::number(code) + QStringLiteral(": ") + reason
-                + QLatin1Char(')'));
+    Q_EMIT show(QStringLiteral("*** Disconnected (") + QString::number(code) + QStringLiteral(": ") + reason +
+                QLatin1Char(')'));
     endConnection();
 }
 
@@ -121,8 +123,8 @@ void IrcSession::connectFailed(int code, const QString &reason)
 {
     if (!m_open)
         return;
-    Q_EMIT show(colour(4) + QStringLiteral("*** Unable to connect to ") + m_server + QStringLiteral(" (")
-                + QString::number(code) + QStringLiteral(": ") + reason + QLatin1Char(')') + colour(1));
+    Q_EMIT show(colour(4) + QStringLiteral("*** Unable to connect to ") + m_server + QStringLiteral(" (") +
+                QString::number(code) + QStringLiteral(": ") + reason + QLatin1Char(')') + colour(1));
     endConnection();
 }
 
@@ -162,11 +164,12 @@ void IrcSession::textArrived(const QString &arrived)
         return;
     const QChar last = text.back();
     if (last != QLatin1Char('\n') && last != QLatin1Char('\r')) {
-        const qsizetype lastBreak = std::max(text.lastIndexOf(QLatin1Char('\n')), text.lastIndexOf(QLatin1Char('\r')));
+        const qsizetype lastBreak =
+            std::max(text.lastIndexOf(QLatin1Char('\n')), text.lastIndexOf(QLatin1Char('\r')));
         if (text.size() - lastBreak - 1 > MaxPendingLine) {
-            cutOff(colour(4) + QStringLiteral("*** Disconnected: the server sent more than ")
-                   + QString::number(MaxPendingLine) + QStringLiteral(" characters without a line end.")
-                   + colour(1));
+            cutOff(colour(4) + QStringLiteral("*** Disconnected: the server sent more than ") +
+                   QString::number(MaxPendingLine) + QStringLiteral(" characters without a line end.") +
+                   colour(1));
             return;
         }
         if (text.size() > MaxHeldText && lastBreak >= 0) {
@@ -251,7 +254,9 @@ bool IrcSession::handleLine(QString line)
     }
     if (line.startsWith(QLatin1String("ERROR"))) {
         const qsizetype paren = line.indexOf(QLatin1Char('('));
-        const QString reason = paren >= 0 ? line.mid(paren) : line.mid(5).trimmed();
+        QString reason = paren >= 0 ? line.mid(paren) : line.mid(5).trimmed();
+        if (paren < 0 && reason.startsWith(QLatin1Char(':')))
+            reason.remove(0, 1);
         Q_EMIT show(colour(6) + QStringLiteral(" *** ERROR ") + reason + colour(1));
     }
     bool own = false;
@@ -259,8 +264,8 @@ bool IrcSession::handleLine(QString line)
         own = true;
         line = line.mid(line.indexOf(QLatin1Char(' ')) + 1);
         if (firstWord(line) == QLatin1String("MODE"))
-            Q_EMIT show(colour(11) + QStringLiteral("*** Your mode is now ")
-                        + line.mid(line.indexOf(QLatin1Char(':')) + 1) + colour(1));
+            Q_EMIT show(colour(11) + QStringLiteral("*** Your mode is now ") +
+                        line.mid(line.indexOf(QLatin1Char(':')) + 1) + colour(1));
     }
     const QString second = line.mid(line.indexOf(QLatin1Char(' ')) + 1);
     if (second.startsWith(QLatin1String("PRIVMSG"))) {
@@ -269,8 +274,8 @@ bool IrcSession::handleLine(QString line)
             qsizetype prefixEnd = line.indexOf(QLatin1Char('!'));
             if (prefixEnd < 0)
                 prefixEnd = line.indexOf(QLatin1Char(' '));
-            Q_EMIT show(colour(4) + QStringLiteral("<PrvMsgFrom ") + line.left(prefixEnd) + QLatin1Char('>')
-                        + colour(1) + sender(line) + QStringLiteral("-- ") + trailing(rest, 0) + colour(1));
+            Q_EMIT show(colour(4) + QStringLiteral("<PrvMsgFrom ") + line.left(prefixEnd) + QLatin1Char('>') +
+                        colour(1) + sender(line) + QStringLiteral("-- ") + trailing(rest, 0) + colour(1));
         }
     }
     switch (m_joinState) {
@@ -326,12 +331,14 @@ void IrcSession::handleState1(const QString &line, const QString &second)
 {
     if (m_server.isEmpty() || !line.startsWith(QLatin1Char(':') + m_server)) {
         if (firstWord(line) == QLatin1String("JOIN"))
-            Q_EMIT show(colour(9) + QStringLiteral("*** ") + m_nick + QStringLiteral(" has joined ") + m_channel);
+            Q_EMIT show(colour(9) + QStringLiteral("*** ") + m_nick + QStringLiteral(" has joined ") +
+                        m_channel);
         return;
     }
     const qsizetype numberAt = line.indexOf(QLatin1Char(' ')) + 1;
     if (second.startsWith(QLatin1String("332"))) {
-        Q_EMIT captionChanged(QStringLiteral("IRC Chat: ") + QStringLiteral("Topic: ") + trailing(line, numberAt + 3));
+        Q_EMIT captionChanged(QStringLiteral("IRC Chat: ") + QStringLiteral("Topic: ") +
+                              trailing(line, numberAt + 3));
     } else if (second.startsWith(QLatin1String("353"))) {
         const QStringList names = trailing(line, numberAt + 3).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         for (const QString &name : names)
@@ -353,24 +360,24 @@ void IrcSession::handleState2(const QString &line, const QString &second)
                 action.chop(1);
                 Q_EMIT show(QStringLiteral("* ") + who + QLatin1Char(' ') + action);
             } else {
-                Q_EMIT show(colour(12) + QLatin1Char('<') + who + QLatin1Char('>') + colour(1) + QLatin1Char(' ')
-                            + message);
+                Q_EMIT show(colour(12) + QLatin1Char('<') + who + QLatin1Char('>') + colour(1) +
+                            QLatin1Char(' ') + message);
             }
         } else {
             Q_EMIT show(QStringLiteral("--") + who + QStringLiteral("-- ") + message);
         }
     } else if (second.startsWith(QLatin1String("PART"))) {
         const qsizetype part = line.indexOf(QLatin1String("PART"));
-        Q_EMIT show(QStringLiteral("*** ") + who + QStringLiteral(" (") + address(line)
-                    + QStringLiteral(") has left ") + line.mid(part + 5));
+        Q_EMIT show(QStringLiteral("*** ") + who + QStringLiteral(" (") + address(line) +
+                    QStringLiteral(") has left ") + line.mid(part + 5));
         FindNick(who.toLower());
     } else if (second.startsWith(QLatin1String("JOIN"))) {
-        Q_EMIT show(QStringLiteral("*** ") + who + QStringLiteral(" (") + address(line)
-                    + QStringLiteral(") has joined ") + trailing(line, 1));
+        Q_EMIT show(QStringLiteral("*** ") + who + QStringLiteral(" (") + address(line) +
+                    QStringLiteral(") has joined ") + trailing(line, 1));
         AddName(who);
     } else if (second.startsWith(QLatin1String("QUIT")) || second.startsWith(QLatin1String("KICK"))) {
-        Q_EMIT show(QStringLiteral("*** ") + who + QStringLiteral(" (") + address(line)
-                    + QStringLiteral(") has quit ") + trailing(line, 1));
+        Q_EMIT show(QStringLiteral("*** ") + who + QStringLiteral(" (") + address(line) +
+                    QStringLiteral(") has quit ") + trailing(line, 1));
         FindNick(who.toLower());
     } else if (second.startsWith(QLatin1String("NICK"))) {
         const QString newNick = trailing(line, 1);
@@ -394,14 +401,16 @@ QString IrcSession::submitInput(const QString &text)
         // Text goes to the channel only once its name list has arrived.
         if (!text.isEmpty() && !m_names.isEmpty()) {
             send(QStringLiteral("PRIVMSG ") + m_channel + QStringLiteral(" :") + text);
-            Q_EMIT show(colour(3) + QLatin1Char('<') + m_nick + QLatin1Char('>') + colour(1) + QLatin1Char(' ') + text);
+            Q_EMIT show(colour(3) + QLatin1Char('<') + m_nick + QLatin1Char('>') + colour(1) +
+                        QLatin1Char(' ') + text);
         }
         return QString();
     }
     const QString command = text.mid(1);
     const qsizetype blank = command.indexOf(QLatin1Char(' '));
     if (blank < 0) {
-        inputError(QStringLiteral("The command needs an argument after a blank, for example /join #channel."));
+        inputError(
+            QStringLiteral("The command needs an argument after a blank, for example /join #channel."));
         return command;
     }
     const QString word = command.left(blank).toUpper();
@@ -414,9 +423,10 @@ QString IrcSession::submitInput(const QString &text)
         Q_EMIT namesChanged();
     } else if (word == QLatin1String("ME")) {
         if (!m_names.isEmpty())
-            send(QStringLiteral("PRIVMSG ") + m_channel + QStringLiteral(" :") + kAction
-                            + QStringLiteral("ACTION ") + argument + kAction);
-        Q_EMIT show(colour(4) + QLatin1Char('<') + m_nick + QLatin1Char('>') + colour(4) + QLatin1Char(' ') + argument);
+            send(QStringLiteral("PRIVMSG ") + m_channel + QStringLiteral(" :") + kAction +
+                 QStringLiteral("ACTION ") + argument + kAction);
+        Q_EMIT show(colour(4) + QLatin1Char('<') + m_nick + QLatin1Char('>') + colour(4) + QLatin1Char(' ') +
+                    argument);
     } else if (word == QLatin1String("MSG")) {
         const qsizetype gap = argument.indexOf(QLatin1Char(' '));
         if (gap < 0) {
@@ -440,7 +450,8 @@ void IrcSession::autoJoinTick()
     if (!m_open)
         return;
     INIFunctions ini(m_prompter);
-    const QString room = ini.ReadValue(m_settingsFile, QStringLiteral("MainSettings"), QStringLiteral("IRCChatRoom"));
+    const QString room =
+        ini.ReadValue(m_settingsFile, QStringLiteral("MainSettings"), QStringLiteral("IRCChatRoom"));
     Q_EMIT autoJoinRequested(QStringLiteral("/join ") + room);
 }
 

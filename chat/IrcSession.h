@@ -4,7 +4,8 @@
 #include <QStringList>
 #include <QTimer>
 
-namespace kova {
+namespace kova
+{
 
 class Prompter;
 
@@ -13,7 +14,8 @@ class Prompter;
 // (sendLine, without the line end), the texts to show (show, with the colour
 // codes of the chat display), the window caption and the channel's names.
 // The socket and the window are wired to it from outside.
-class IrcSession : public QObject {
+class IrcSession : public QObject
+{
     Q_OBJECT
 public:
     enum JoinState { NotInChannel = 0, JoinSent = 1, InChannel = 2 };

@@ -16,11 +16,13 @@
 #include <QTest>
 #include <QTextBlock>
 #include <gtest/gtest.h>
+#include <iostream>
 
 using namespace kova;
 using namespace kova::test;
 
-namespace {
+namespace
+{
 
 QStringList items(QListWidget *list)
 {
@@ -74,10 +76,7 @@ struct ChatWindowTest : ::testing::Test {
         context.DatabaseIsActiveDocument = true;
         context.CheatFilesIsActiveDocument = true;
     }
-    bool shows(frmChat &chat, const QString &text)
-    {
-        return chat.Incoming->toPlainText().contains(text);
-    }
+    bool shows(frmChat &chat, const QString &text) { return chat.Incoming->toPlainText().contains(text); }
     bool waitShown(frmChat &chat, const QString &text, int timeoutMs = 15000)
     {
         return waitUntil([&] { return shows(chat, text); }, timeoutMs);
@@ -116,7 +115,8 @@ TEST_F(ChatWindowTest, ConversationWithARealServer)
     ASSERT_TRUE(waitUntil([&] { return chat.session().joinState() == IrcSession::InChannel; }, 20000))
         << chat.Incoming->toPlainText().toStdString();
     EXPECT_EQ(chat.session().server(), NgircdServer::Name);
-    EXPECT_TRUE(shows(chat, "Welcome to the Kovador test server")) << chat.Incoming->toPlainText().toStdString();
+    EXPECT_TRUE(shows(chat, "Welcome to the Kovador test server"))
+        << chat.Incoming->toPlainText().toStdString();
     EXPECT_TRUE(shows(chat, "*** KOVA2kBeta5a has joined #kova"));
     EXPECT_EQ(colourOf(chat, "*** KOVA2kBeta5a has joined"), QColor(0, 255, 0));
     EXPECT_EQ(chat.windowTitle(), "IRC Chat: Topic: Cheats and chat");
@@ -136,14 +136,18 @@ TEST_F(ChatWindowTest, ConversationWithARealServer)
     EXPECT_EQ(colourOf(chat, "> hello from kova", 2), QColor(0, 0, 0));
     EXPECT_EQ(chat.Outgoing->text(), "");
     type(chat, "/me waves");
-    EXPECT_FALSE(tester.waitForLine(QString("PRIVMSG #kova :\x01" "ACTION waves\x01")).isEmpty());
+    EXPECT_FALSE(tester
+                     .waitForLine(QString("PRIVMSG #kova :\x01"
+                                          "ACTION waves\x01"))
+                     .isEmpty());
     EXPECT_TRUE(shows(chat, "<KOVA2kBeta5a> waves"));
 
     // Theirs reach us.
     tester.send("PRIVMSG #kova :hi kova, see www.kova.net now");
     ASSERT_TRUE(waitShown(chat, "<tester> hi kova, see www.kova.net now"));
     EXPECT_EQ(colourOf(chat, "<tester> hi"), QColor(0, 0, 255));
-    tester.send("PRIVMSG #kova :\x01" "ACTION dances\x01");
+    tester.send("PRIVMSG #kova :\x01"
+                "ACTION dances\x01");
     EXPECT_TRUE(waitShown(chat, "* tester dances"));
     tester.send("PRIVMSG KOVA2kBeta5a :psst");
     EXPECT_TRUE(waitShown(chat, "<PrvMsgFrom :tester>tester-- psst"));
@@ -160,7 +164,8 @@ TEST_F(ChatWindowTest, ConversationWithARealServer)
         chat.Incoming->ensureCursorVisible();
         const QPoint at = chat.Incoming->cursorRect(inside).center() + QPoint(1, 0);
         QWidget *viewport = chat.Incoming->viewport();
-        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(viewport, &move);
         EXPECT_EQ(context.CurrentLink, "www.kova.net");
         EXPECT_EQ(viewport->toolTip(), "Click here to navigate at www.kova.net");
@@ -199,6 +204,8 @@ TEST_F(ChatWindowTest, ConversationWithARealServer)
     EXPECT_FALSE(chat.connection().isConnected());
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().value(0).text.toStdString();
 
+    if (qEnvironmentVariableIsSet("KOVA_DUMP"))
+        std::cout << chat.Incoming->toPlainText().toStdString() << std::endl;
     // Typing now is reported, not lost in silence.
     type(chat, "anyone?");
     ASSERT_EQ(prompter.messages().size(), 1);
@@ -272,7 +279,10 @@ TEST_F(ChatWindowTest, LayoutColoursAndInputBox)
     EXPECT_EQ(chat.Outgoing->geometry(), QRect(10, 500 - inputHeight - 20 + 10, 800 - 135, inputHeight));
     EXPECT_EQ(chat.NameList->geometry(), QRect(800 - 135 + 15, 10, 115, 500 - 20));
 
-    chat.AddText(QString("\x03" "4,1red \x02" "bold\x02 \x1f" "under\x1f plain"));
+    chat.AddText(QString("\x03"
+                         "4,1red \x02"
+                         "bold\x02 \x1f"
+                         "under\x1f plain"));
     chat.AddText("next line");
     EXPECT_EQ(colourOf(chat, "red "), QColor(255, 0, 0));
     QTextCursor c = chat.Incoming->document()->find("bold");
@@ -294,6 +304,20 @@ TEST_F(ChatWindowTest, LayoutColoursAndInputBox)
     chat.Incoming->setFocus();
     QApplication::processEvents();
     EXPECT_TRUE(chat.Outgoing->hasFocus() || !chat.isActiveWindow());
+
+    // A web address typed into the display is marked when the blank follows it.
+    chat.Incoming->moveCursor(QTextCursor::End);
+    QTest::keyClicks(chat.Incoming, "go www.kova.net ");
+    c = chat.Incoming->document()->find("www.kova.net");
+    ASSERT_FALSE(c.isNull());
+    in.setPosition(c.selectionStart() + 1);
+    EXPECT_TRUE(in.charFormat().fontUnderline());
+    EXPECT_EQ(in.charFormat().foreground().color(), QColor(0, 0, 255));
+    in.setPosition(c.selectionEnd() + 1); // the blank after it stays plain
+    EXPECT_FALSE(in.charFormat().fontUnderline());
+    c = chat.Incoming->document()->find("go ");
+    in.setPosition(c.selectionStart() + 1);
+    EXPECT_FALSE(in.charFormat().fontUnderline());
 
     // Nothing goes out before the name list arrived; a bare command is reported
     // and keeps its text without the "/".

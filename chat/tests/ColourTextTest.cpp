@@ -5,7 +5,8 @@
 
 using namespace kova;
 
-namespace {
+namespace
+{
 
 QString codes(const char *text)
 {
@@ -29,7 +30,9 @@ struct Case {
     QList<ColourRun> runs;
 };
 
-class ColourTextTest : public ::testing::TestWithParam<Case> {};
+class ColourTextTest : public ::testing::TestWithParam<Case>
+{
+};
 
 TEST_P(ColourTextTest, Runs)
 {
@@ -47,27 +50,30 @@ TEST_P(ColourTextTest, Runs)
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, ColourTextTest,
-    ::testing::Values(
-        Case{"PlainStartsBlack", "hello", {run("hello", 1)}},
-        Case{"OneDigit", "a^C3b", {run("a", 1), run("b", 3)}},
-        Case{"TwoDigits", "^C12blue", {run("blue", 12)}},
-        Case{"LeadingZero", "^C04red", {run("red", 4)}},
-        Case{"ThirdDigitIsText", "^C123", {run("3", 12)}},
-        Case{"DigitCommaDigit", "^C4,1red", {run("red", 4)}},
-        Case{"DigitCommaTwoDigits", "^C4,12red", {run("red", 4)}},
-        Case{"TwoDigitsCommaTwoDigits", "^C13,15x", {run("x", 13)}},
-        Case{"BackgroundThirdDigitIsText", "^C2,123", {run("3", 2)}},
-        Case{"CommaWithoutDigitIsUsedUp", "^C12,x", {run("x", 12)}},
-        Case{"ForegroundAbove15IsBlack", "^C99x", {run("x", 1)}},
-        Case{"NoDigitIsBlack", "^C4a^Cb", {run("a", 4), run("b", 1)}},
-        Case{"NoDigitLetterShown", "^Cabc", {run("abc", 1)}},
-        Case{"WhiteOnWhiteBoxIsBlack", "^C0x", {run("x", 1)}},
-        Case{"Bold", "^Bbold^B plain", {run("bold", 1, true), run(" plain", 1)}},
-        Case{"BoldUnclosed", "a^Bb", {run("a", 1), run("b", 1, true)}},
-        Case{"Underline", "^U^C9u^U", {run("u", 9, false, true)}},
-        Case{"Reverse", "^C4a^Vb^Vc", {run("a", 4), run("b", 0, false, false, 1), run("c", 4)}},
-        Case{"ColourInsideReverse", "^V^C5,8x", {run("x", 5, false, false, 8)}},
-        Case{"ResetCodeIsText", "a^Ob", {run("a\x0f" "b", 1)}}),
+    ::testing::Values(Case{"PlainStartsBlack", "hello", {run("hello", 1)}},
+                      Case{"OneDigit", "a^C3b", {run("a", 1), run("b", 3)}},
+                      Case{"TwoDigits", "^C12blue", {run("blue", 12)}},
+                      Case{"LeadingZero", "^C04red", {run("red", 4)}},
+                      Case{"ThirdDigitIsText", "^C123", {run("3", 12)}},
+                      Case{"DigitCommaDigit", "^C4,1red", {run("red", 4)}},
+                      Case{"DigitCommaTwoDigits", "^C4,12red", {run("red", 4)}},
+                      Case{"TwoDigitsCommaTwoDigits", "^C13,15x", {run("x", 13)}},
+                      Case{"BackgroundThirdDigitIsText", "^C2,123", {run("3", 2)}},
+                      Case{"CommaWithoutDigitIsUsedUp", "^C12,x", {run("x", 12)}},
+                      Case{"ForegroundAbove15IsBlack", "^C99x", {run("x", 1)}},
+                      Case{"NoDigitIsBlack", "^C4a^Cb", {run("a", 4), run("b", 1)}},
+                      Case{"NoDigitLetterShown", "^Cabc", {run("abc", 1)}},
+                      Case{"WhiteOnWhiteBoxIsBlack", "^C0x", {run("x", 1)}},
+                      Case{"Bold", "^Bbold^B plain", {run("bold", 1, true), run(" plain", 1)}},
+                      Case{"BoldUnclosed", "a^Bb", {run("a", 1), run("b", 1, true)}},
+                      Case{"Underline", "^U^C9u^U", {run("u", 9, false, true)}},
+                      Case{"Reverse", "^C4a^Vb^Vc", {run("a", 4), run("b", 0, false, false, 1), run("c", 4)}},
+                      Case{"ColourInsideReverse", "^V^C5,8x", {run("x", 5, false, false, 8)}},
+                      Case{"ResetCodeIsText",
+                           "a^Ob",
+                           {run("a\x0f"
+                                "b",
+                                1)}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ColourText, PlainTextAndBlackBox)

@@ -8,7 +8,8 @@
 
 using namespace kova;
 
-namespace {
+namespace
+{
 
 // "^C", "^A" in a readable text stand for the control characters 3 and 1.
 QString ctl(const char *text)
@@ -35,7 +36,8 @@ struct Recorder {
     {
         QObject::connect(&s, &IrcSession::sendLine, [this](const QString &l) { events << "send " + l; });
         QObject::connect(&s, &IrcSession::show, [this](const QString &l) { events << "show " + l; });
-        QObject::connect(&s, &IrcSession::captionChanged, [this](const QString &l) { events << "caption " + l; });
+        QObject::connect(&s, &IrcSession::captionChanged,
+                         [this](const QString &l) { events << "caption " + l; });
         QObject::connect(&s, &IrcSession::closeConnection, [this] { events << "close"; });
     }
 };
@@ -56,8 +58,8 @@ struct SessionTest : ::testing::Test {
     {
         feed(":irc.test 001 KOVA2kBeta5a :Welcome\r\n");
         session.submitInput("/join #kova");
-        feed((QByteArray(":irc.test 353 KOVA2kBeta5a = #kova :") + names
-              + "\r\n:irc.test 366 KOVA2kBeta5a #kova :End of NAMES list\r\n")
+        feed((QByteArray(":irc.test 353 KOVA2kBeta5a = #kova :") + names +
+              "\r\n:irc.test 366 KOVA2kBeta5a #kova :End of NAMES list\r\n")
                  .constData());
         ASSERT_EQ(session.joinState(), IrcSession::InChannel);
         rec.events.clear();
@@ -111,15 +113,17 @@ TEST_F(SessionTest, WelcomeRenamesTheServer)
          "PING :tok\r\n");
     EXPECT_EQ(session.server(), "irc.test");
     EXPECT_EQ(rec.events, ctls({"show ^C12Welcome to the net", "show ^C12Your host is irc.test",
-                               "show ^C12*** Looking up your hostname", "send PONG irc.test",
-                               "send PONG tok irc.test"}));
+                                "show ^C12*** Looking up your hostname", "send PONG irc.test",
+                                "send PONG tok irc.test"}));
     EXPECT_TRUE(session.autoJoinPending());
 }
 
 TEST_F(SessionTest, NickInUseClosesAndDropsTheRest)
 {
-    feed(":irc.test 433 * KOVA2kBeta5a :Nickname already in use\r\n:irc.test NOTICE * :ignored\r\nPING :x\r\n");
-    EXPECT_EQ(rec.events, ctls({"show ^C6* KOVA2kBeta5a is already in use.", "show ^C7*** Disconnected", "close"}));
+    feed(":irc.test 433 * KOVA2kBeta5a :Nickname already in use\r\n:irc.test NOTICE * :ignored\r\nPING "
+         ":x\r\n");
+    EXPECT_EQ(rec.events,
+              ctls({"show ^C6* KOVA2kBeta5a is already in use.", "show ^C7*** Disconnected", "close"}));
     EXPECT_FALSE(session.autoJoinPending());
     EXPECT_FALSE(session.isOpen());
     rec.events.clear();
@@ -132,8 +136,9 @@ TEST_F(SessionTest, ErrorAndOwnModeLines)
     feed("ERROR :Closing connection: KOVA2kBeta5a[host] (Server going down)\r\n"
          ":KOVA2kBeta5a MODE KOVA2kBeta5a :+i\r\n"
          "ERROR :no reason given\r\n");
-    EXPECT_EQ(rec.events, ctls({"show ^C6 *** ERROR (Server going down)^C1", "show ^C11*** Your mode is now +i^C1",
-                               "show ^C6 *** ERROR :no reason given^C1"}));
+    EXPECT_EQ(rec.events,
+              ctls({"show ^C6 *** ERROR (Server going down)^C1", "show ^C11*** Your mode is now +i^C1",
+                    "show ^C6 *** ERROR no reason given^C1"}));
 }
 
 TEST_F(SessionTest, JoiningReadsTopicNamesAndEndOfList)
@@ -152,7 +157,7 @@ TEST_F(SessionTest, JoiningReadsTopicNamesAndEndOfList)
     EXPECT_EQ(session.joinState(), IrcSession::InChannel);
     EXPECT_EQ(session.channel(), "#kova");
     EXPECT_EQ(rec.events, ctls({"send JOIN #kova", "show ^C9*** KOVA2kBeta5a has joined #kova",
-                               "caption IRC Chat: Topic: Cheats: talk here"}));
+                                "caption IRC Chat: Topic: Cheats: talk here"}));
     EXPECT_EQ(session.names(), QStringList({"+carol", "@Bob", "KOVA2kBeta5a", "zed"}));
 }
 
@@ -163,7 +168,9 @@ struct ChannelCase {
     std::vector<const char *> namesAfter;
 };
 
-class InChannelTest : public SessionTest, public ::testing::WithParamInterface<ChannelCase> {};
+class InChannelTest : public SessionTest, public ::testing::WithParamInterface<ChannelCase>
+{
+};
 
 TEST_P(InChannelTest, ShowsAndUpdatesNames)
 {
@@ -184,42 +191,70 @@ TEST_P(InChannelTest, ShowsAndUpdatesNames)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, InChannelTest,
-    ::testing::Values(
-        ChannelCase{"ChannelMessage", ":bob!~b@host PRIVMSG #kova :hi there", {"^C12<bob>^C1 hi there"},
-                    {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
-        ChannelCase{"Action", ":bob!~b@host PRIVMSG #kova :^AACTION waves hello^A", {"* bob waves hello"},
-                    {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
-        ChannelCase{"PrivateMessageShownTwice",
-                    ":bob!~b@host PRIVMSG kova2kbeta5a :psst",
-                    {"^C4<PrvMsgFrom :bob>^C1bob-- psst^C1", "--bob-- psst"},
-                    {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
-        ChannelCase{"Part", ":bob!~b@host PART #kova :see you", {"*** bob (~b@host) has left #kova :see you"},
-                    {"+carol", "dave", "KOVA2kBeta5a"}},
-        ChannelCase{"Join", ":erin!~e@host JOIN :#kova", {"*** erin (~e@host) has joined #kova"},
-                    {"+carol", "@bob", "dave", "erin", "KOVA2kBeta5a"}},
-        ChannelCase{"Quit", ":carol!~c@host QUIT :Quit: bye", {"*** carol (~c@host) has quit Quit: bye"},
-                    {"@bob", "dave", "KOVA2kBeta5a"}},
-        ChannelCase{"KickRemovesTheKicker", ":bob!~b@host KICK #kova dave :out", {"*** bob (~b@host) has quit out"},
-                    {"+carol", "dave", "KOVA2kBeta5a"}},
-        ChannelCase{"NickDropsTheMark", ":bob!~b@host NICK :robert", {"*** bob is now known as robert"},
-                    {"+carol", "dave", "KOVA2kBeta5a", "robert"}},
-        ChannelCase{"OwnNickChangeMovesTheName", ":KOVA2kBeta5a!~email@host NICK :kovanew",
-                    {"*** KOVA2kBeta5a is now known as kovanew"}, {"+carol", "@bob", "dave", "kovanew"}},
-        ChannelCase{"NickBeginningWithOwnIsShortened", ":KOVA2kBeta5aX!~x@host PRIVMSG #kova :hi",
-                    {"PRIVMSG #kova :hi"}, {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
-        ChannelCase{"OtherLineShownUnchanged", ":irc.test 401 KOVA2kBeta5a nobody :No such nick",
-                    {":irc.test 401 KOVA2kBeta5a nobody :No such nick"}, {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
-        ChannelCase{"ErrorShownTwice", "ERROR :Closing link (Killed)", {"^C6 *** ERROR (Killed)^C1", "ERROR :Closing link (Killed)"},
-                    {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
-        ChannelCase{"UserWithoutBang", ":bob PRIVMSG #kova :no address", {"^C12<bob>^C1 no address"},
-                    {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
-        ChannelCase{"PartWithoutBang", ":dave PART #kova", {"*** dave () has left #kova"},
-                    {"+carol", "@bob", "KOVA2kBeta5a"}},
-        ChannelCase{"PrivateMessageWithoutText", ":bob!b@h PRIVMSG KOVA2kBeta5a",
-                    {"^C4<PrvMsgFrom :bob>^C1bob-- KOVA2kBeta5a^C1", "--bob-- KOVA2kBeta5a"},
-                    {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
-        ChannelCase{"ShortCtcp", ":bob!b@h PRIVMSG #kova :^AVERSION^A", {"* bob "},
-                    {"+carol", "@bob", "dave", "KOVA2kBeta5a"}}),
+    ::testing::Values(ChannelCase{"ChannelMessage",
+                                  ":bob!~b@host PRIVMSG #kova :hi there",
+                                  {"^C12<bob>^C1 hi there"},
+                                  {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
+                      ChannelCase{"Action",
+                                  ":bob!~b@host PRIVMSG #kova :^AACTION waves hello^A",
+                                  {"* bob waves hello"},
+                                  {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
+                      ChannelCase{"PrivateMessageShownTwice",
+                                  ":bob!~b@host PRIVMSG kova2kbeta5a :psst",
+                                  {"^C4<PrvMsgFrom :bob>^C1bob-- psst^C1", "--bob-- psst"},
+                                  {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
+                      ChannelCase{"Part",
+                                  ":bob!~b@host PART #kova :see you",
+                                  {"*** bob (~b@host) has left #kova :see you"},
+                                  {"+carol", "dave", "KOVA2kBeta5a"}},
+                      ChannelCase{"Join",
+                                  ":erin!~e@host JOIN :#kova",
+                                  {"*** erin (~e@host) has joined #kova"},
+                                  {"+carol", "@bob", "dave", "erin", "KOVA2kBeta5a"}},
+                      ChannelCase{"Quit",
+                                  ":carol!~c@host QUIT :Quit: bye",
+                                  {"*** carol (~c@host) has quit Quit: bye"},
+                                  {"@bob", "dave", "KOVA2kBeta5a"}},
+                      ChannelCase{"KickRemovesTheKicker",
+                                  ":bob!~b@host KICK #kova dave :out",
+                                  {"*** bob (~b@host) has quit out"},
+                                  {"+carol", "dave", "KOVA2kBeta5a"}},
+                      ChannelCase{"NickDropsTheMark",
+                                  ":bob!~b@host NICK :robert",
+                                  {"*** bob is now known as robert"},
+                                  {"+carol", "dave", "KOVA2kBeta5a", "robert"}},
+                      ChannelCase{"OwnNickChangeMovesTheName",
+                                  ":KOVA2kBeta5a!~email@host NICK :kovanew",
+                                  {"*** KOVA2kBeta5a is now known as kovanew"},
+                                  {"+carol", "@bob", "dave", "kovanew"}},
+                      ChannelCase{"NickBeginningWithOwnIsShortened",
+                                  ":KOVA2kBeta5aX!~x@host PRIVMSG #kova :hi",
+                                  {"PRIVMSG #kova :hi"},
+                                  {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
+                      ChannelCase{"OtherLineShownUnchanged",
+                                  ":irc.test 401 KOVA2kBeta5a nobody :No such nick",
+                                  {":irc.test 401 KOVA2kBeta5a nobody :No such nick"},
+                                  {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
+                      ChannelCase{"ErrorShownTwice",
+                                  "ERROR :Closing link (Killed)",
+                                  {"^C6 *** ERROR (Killed)^C1", "ERROR :Closing link (Killed)"},
+                                  {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
+                      ChannelCase{"UserWithoutBang",
+                                  ":bob PRIVMSG #kova :no address",
+                                  {"^C12<bob>^C1 no address"},
+                                  {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
+                      ChannelCase{"PartWithoutBang",
+                                  ":dave PART #kova",
+                                  {"*** dave () has left #kova"},
+                                  {"+carol", "@bob", "KOVA2kBeta5a"}},
+                      ChannelCase{"PrivateMessageWithoutText",
+                                  ":bob!b@h PRIVMSG KOVA2kBeta5a",
+                                  {"^C4<PrvMsgFrom :bob>^C1bob-- KOVA2kBeta5a^C1", "--bob-- KOVA2kBeta5a"},
+                                  {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
+                      ChannelCase{"ShortCtcp",
+                                  ":bob!b@h PRIVMSG #kova :^AVERSION^A",
+                                  {"* bob "},
+                                  {"+carol", "@bob", "dave", "KOVA2kBeta5a"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SessionTest, MalformedLinesNeverStopLaterLines)
@@ -255,8 +290,9 @@ TEST_F(SessionTest, EndlessLineIsCutOff)
     }
     EXPECT_EQ(pieces, IrcSession::MaxPendingLine / 4096 + 1);
     ASSERT_EQ(rec.events.size(), 2);
-    EXPECT_EQ(rec.events[0], ctl("show ^C4*** Disconnected: the server sent more than 65536 characters without a line "
-                                 "end.^C1"));
+    EXPECT_EQ(rec.events[0],
+              ctl("show ^C4*** Disconnected: the server sent more than 65536 characters without a line "
+                  "end.^C1"));
     EXPECT_EQ(rec.events[1], "close");
     session.dataArrived("\r\n");
     EXPECT_EQ(rec.events.size(), 2);
@@ -303,7 +339,8 @@ TEST_F(SessionTest, InputCommands)
     }
     const auto messages = prompter.messages();
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_TRUE(messages[0].text.endsWith(" KOVA::FrmChat::OutGoing_KeyPress")) << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.endsWith(" KOVA::FrmChat::OutGoing_KeyPress"))
+        << messages[0].text.toStdString();
     EXPECT_TRUE(messages[0].text.startsWith("5 ")) << messages[0].text.toStdString();
     EXPECT_EQ(messages[0].caption, "KOVA");
 
@@ -385,7 +422,8 @@ TEST_F(SessionTest, DisconnectNoticesAndNoJoinAfterTheEnd)
     ASSERT_TRUE(session.autoJoinPending());
     rec.events.clear();
     session.closedByPeer(1, "The remote host closed the connection");
-    EXPECT_EQ(rec.events, QStringList({"show *** Disconnected (1: The remote host closed the connection)", "close"}));
+    EXPECT_EQ(rec.events,
+              QStringList({"show *** Disconnected (1: The remote host closed the connection)", "close"}));
     EXPECT_FALSE(session.autoJoinPending());
     session.closedByPeer(1, "again");
     EXPECT_EQ(rec.events.size(), 2);
@@ -394,7 +432,8 @@ TEST_F(SessionTest, DisconnectNoticesAndNoJoinAfterTheEnd)
     Recorder rec2(other);
     other.setServer("127.0.0.1");
     other.connectFailed(0, "Connection refused");
-    EXPECT_EQ(rec2.events, ctls({"show ^C4*** Unable to connect to 127.0.0.1 (0: Connection refused)^C1", "close"}));
+    EXPECT_EQ(rec2.events,
+              ctls({"show ^C4*** Unable to connect to 127.0.0.1 (0: Connection refused)^C1", "close"}));
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 #include <QTcpServer>
 #include <QTest>
 
-namespace kova::test {
+namespace kova::test
+{
 
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
 {

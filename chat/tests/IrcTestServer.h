@@ -9,7 +9,8 @@
 #include <QTemporaryDir>
 #include <functional>
 
-namespace kova::test {
+namespace kova::test
+{
 
 // Runs the event loop until the condition holds or the time is up.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 15000);
@@ -17,7 +18,8 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 15000);
 // A port on 127.0.0.1 that nothing listens on right now.
 quint16 freePort();
 
-class NgircdServer {
+class NgircdServer
+{
 public:
     static constexpr const char *Name = "irc.kova.test";
     static constexpr const char *Channel = "#kova";
@@ -38,7 +40,8 @@ private:
     qint64 m_pid = 0;
 };
 
-class RawIrcClient {
+class RawIrcClient
+{
 public:
     explicit RawIrcClient(const QString &nick) : m_nick(nick) {}
     bool connectTo(quint16 port);

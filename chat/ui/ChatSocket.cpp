@@ -2,7 +2,8 @@
 
 #include "CodePage.h"
 
-namespace kova {
+namespace kova
+{
 
 ChatSocket::ChatSocket(QObject *parent) : QObject(parent)
 {

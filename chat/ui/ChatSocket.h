@@ -2,11 +2,13 @@
 #include <QObject>
 #include <QTcpSocket>
 
-namespace kova {
+namespace kova
+{
 
 // The chat's one TCP connection: connects, sends text lines in the system's
 // code page and reports what happens in the terms the IRC session uses.
-class ChatSocket : public QObject {
+class ChatSocket : public QObject
+{
     Q_OBJECT
 public:
     explicit ChatSocket(QObject *parent = nullptr);

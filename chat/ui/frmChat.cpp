@@ -15,9 +15,11 @@
 #include <QTextBlock>
 #include <QToolTip>
 
-namespace kova {
+namespace kova
+{
 
-namespace {
+namespace
+{
 QColor qColour(int number)
 {
     const Rgb c = ChatPalette(number);
@@ -33,7 +35,8 @@ template <class F> void guarded(AppContext &context, const char *procedure, F f)
             showStandardError(*context.prompter, e, kovaContext(QString::fromLatin1(procedure)));
     } catch (const std::exception &e) {
         if (context.prompter)
-            showStandardError(*context.prompter, KovaError(Err::InvalidProcedureCall, QString::fromLocal8Bit(e.what())),
+            showStandardError(*context.prompter,
+                              KovaError(Err::InvalidProcedureCall, QString::fromLocal8Bit(e.what())),
                               kovaContext(QString::fromLatin1(procedure)));
     }
 }
@@ -176,7 +179,8 @@ frmChat::frmChat(AppContext &context, QWidget *parent)
     connect(&m_session, &IrcSession::captionChanged, this, &QWidget::setWindowTitle);
     connect(&m_session, &IrcSession::namesChanged, this, &frmChat::showNames);
     connect(&m_session, &IrcSession::closeConnection, &m_socket, &ChatSocket::close);
-    connect(&m_session, &IrcSession::nickChosen, this, [this](const QString &nick) { m_context.options.NickName = nick; });
+    connect(&m_session, &IrcSession::nickChosen, this,
+            [this](const QString &nick) { m_context.options.NickName = nick; });
     connect(&m_session, &IrcSession::autoJoinRequested, this, [this](const QString &text) {
         Outgoing->setText(text);
         Outgoing->setFocus();
@@ -216,8 +220,8 @@ frmChat::~frmChat()
 
 Qt::WindowFlags frmChat::SubWindowFlags()
 {
-    return Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
-           | Qt::WindowCloseButtonHint;
+    return Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+           Qt::WindowCloseButtonHint;
 }
 
 QSize frmChat::sizeHint() const
@@ -244,9 +248,10 @@ bool frmChat::SendData(const QString &text)
 {
     if (m_socket.SendData(text))
         return true;
-    showStandardError(prompterOf(m_context),
-                      KovaError(40006, QStringLiteral("Not connected to the chat server."), QStringLiteral("TCP1")),
-                      kovaContext(QStringLiteral("FrmChat::SendData")));
+    showStandardError(
+        prompterOf(m_context),
+        KovaError(40006, QStringLiteral("Not connected to the chat server."), QStringLiteral("TCP1")),
+        kovaContext(QStringLiteral("FrmChat::SendData")));
     return false;
 }
 

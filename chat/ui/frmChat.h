@@ -8,14 +8,16 @@
 class QLineEdit;
 class QListWidget;
 
-namespace kova {
+namespace kova
+{
 
 struct AppContext;
 class frmChat;
 
 // The conversation display: focus passes on to the input box, the word
 // under the mouse is kept as the current link and a click opens it.
-class ChatDisplay : public QTextEdit {
+class ChatDisplay : public QTextEdit
+{
     Q_OBJECT
 public:
     ChatDisplay(frmChat &window, AppContext &context);
@@ -35,7 +37,8 @@ private:
 // server, port and nickname of the live options; it is a plain widget that
 // the main window shows in a sub-window, and closing (destroying) it ends the
 // connection.
-class frmChat : public QWidget {
+class frmChat : public QWidget
+{
     Q_OBJECT
 public:
     explicit frmChat(AppContext &context, QWidget *parent = nullptr);
