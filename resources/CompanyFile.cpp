@@ -3,7 +3,8 @@
 #include "INIFunctions.h"
 #include "ReviewFile.h"
 
-namespace kova::resources {
+namespace kova::resources
+{
 
 QList<std::pair<QString, QString>> Company::keyValues() const
 {

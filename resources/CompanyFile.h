@@ -3,11 +3,13 @@
 #include <QString>
 #include <array>
 
-namespace kova {
+namespace kova
+{
 class INIFunctions;
 }
 
-namespace kova::resources {
+namespace kova::resources
+{
 
 // One company of "Companys.ini".
 struct Company {

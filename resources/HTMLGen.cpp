@@ -8,9 +8,11 @@
 #include <QSaveFile>
 #include <QUrl>
 
-namespace kova::resources {
+namespace kova::resources
+{
 
-namespace {
+namespace
+{
 const QString CRLF = QStringLiteral("\r\n");
 const QString NameColour = QStringLiteral("<font size=\"4\" color=\"#00FF00\">");
 const QString ValueColour = QStringLiteral("<font size=\"4\" color=\"#FF3333\">");
@@ -43,9 +45,9 @@ QString ftpLink(const QString &base, const QString &file, const QString &caption
 
 QString valueLine(const QString &label, const QString &value)
 {
-    return QStringLiteral("<b>") + label + QStringLiteral("</b>") + QStringLiteral("&nbsp;&nbsp;") + ValueColour +
-           QStringLiteral("<b>") + htmlEscape(value) + QStringLiteral("</b>") + QStringLiteral("</font>") +
-           QStringLiteral("<br>") + CRLF;
+    return QStringLiteral("<b>") + label + QStringLiteral("</b>") + QStringLiteral("&nbsp;&nbsp;") +
+           ValueColour + QStringLiteral("<b>") + htmlEscape(value) + QStringLiteral("</b>") +
+           QStringLiteral("</font>") + QStringLiteral("<br>") + CRLF;
 }
 } // namespace
 
@@ -107,11 +109,20 @@ QString htmlEscape(const QString &text)
     out.reserve(text.size());
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case '&': out += QStringLiteral("&amp;"); break;
-        case '<': out += QStringLiteral("&lt;"); break;
-        case '>': out += QStringLiteral("&gt;"); break;
-        case '"': out += QStringLiteral("&quot;"); break;
-        default: out += c;
+        case '&':
+            out += QStringLiteral("&amp;");
+            break;
+        case '<':
+            out += QStringLiteral("&lt;");
+            break;
+        case '>':
+            out += QStringLiteral("&gt;");
+            break;
+        case '"':
+            out += QStringLiteral("&quot;");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -119,20 +130,46 @@ QString htmlEscape(const QString &text)
 
 QString headPiece()
 {
-    return lines({"<html>", "<head>", "<title>Kovador Database - CD Cracks</title>",
-                  "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">", "<style>",
-                  "A:VISITED {", "\t", "\tcolor :  #CCCCCC;", "; text-decoration: none", "}", "",
-                  "A:LINK {", "\t", "\tcolor :  #CCCCCC;", "\tcursor :  auto;", "; text-decoration: none", "}", "",
-                  "A:HOVER {", "\t", "\ttext-decoration :  underline;", "\tcolor :  #00FF00;", "}", "",
-                  "A:ACTIVE {", "\t", "\tbackground :  Silver;", "\tcolor :  Red;", "}",
-                  "</style>", "</head>", "", "<body bgcolor=\"black\" alink=\"silver\" text=\"#FFFFFF\">"});
+    return lines({"<html>",
+                  "<head>",
+                  "<title>Kovador Database - CD Cracks</title>",
+                  "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">",
+                  "<style>",
+                  "A:VISITED {",
+                  "\t",
+                  "\tcolor :  #CCCCCC;",
+                  "; text-decoration: none",
+                  "}",
+                  "",
+                  "A:LINK {",
+                  "\t",
+                  "\tcolor :  #CCCCCC;",
+                  "\tcursor :  auto;",
+                  "; text-decoration: none",
+                  "}",
+                  "",
+                  "A:HOVER {",
+                  "\t",
+                  "\ttext-decoration :  underline;",
+                  "\tcolor :  #00FF00;",
+                  "}",
+                  "",
+                  "A:ACTIVE {",
+                  "\t",
+                  "\tbackground :  Silver;",
+                  "\tcolor :  Red;",
+                  "}",
+                  "</style>",
+                  "</head>",
+                  "",
+                  "<body bgcolor=\"black\" alink=\"silver\" text=\"#FFFFFF\">"});
 }
 
 QString bottomPiece(const QString &bannerScriptURL)
 {
     return QStringLiteral("<br>") + CRLF + QStringLiteral(" <script language=\"JavaScript\" src=\"") +
-           htmlEscape(bannerScriptURL) + QStringLiteral("\"></script>") + CRLF + QStringLiteral("</body>") + CRLF +
-           QStringLiteral("</html>") + CRLF;
+           htmlEscape(bannerScriptURL) + QStringLiteral("\"></script>") + CRLF + QStringLiteral("</body>") +
+           CRLF + QStringLiteral("</html>") + CRLF;
 }
 
 QString buildSectionPage(const SectionInfo &section, const SectionEntry &entry, const DownloadSites &sites)

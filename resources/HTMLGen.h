@@ -3,22 +3,24 @@
 
 #include <QString>
 
-namespace kova {
+namespace kova
+{
 class SettingsStore;
 }
 
-namespace kova::resources {
+namespace kova::resources
+{
 
 // Addresses that go into the download pages. They are settings (section
 // "Downloads" of the per-user store) so a moved mirror needs no new program.
 struct DownloadSites {
-    QString MirrorURL1;        // crack and trainer mirror 1, ends in "/"
-    QString MirrorURL2;        // crack and trainer mirror 2, ends in "/"
-    QString UhsFilesURL;       // hint-file site, ends in "/"
-    QString FtpMirror1URL;     // first FTP mirror, full base ending in "/"
-    QString FtpMirror2Host;    // second FTP mirror's host
-    QString FtpUser;           // its login
-    QString FtpPassword;       // its password: goes into the link only
+    QString MirrorURL1;     // crack and trainer mirror 1, ends in "/"
+    QString MirrorURL2;     // crack and trainer mirror 2, ends in "/"
+    QString UhsFilesURL;    // hint-file site, ends in "/"
+    QString FtpMirror1URL;  // first FTP mirror, full base ending in "/"
+    QString FtpMirror2Host; // second FTP mirror's host
+    QString FtpUser;        // its login
+    QString FtpPassword;    // its password: goes into the link only
     QString FtpMirror2Provider;
     QString BannerScriptURL;
 

@@ -1,20 +1,25 @@
 #include "ReviewFile.h"
 
-#include "INIFunctions.h"
 #include "AppPaths.h"
+#include "INIFunctions.h"
 #include "ProfileFile.h"
 
 #include <algorithm>
 
-namespace kova::resources {
+namespace kova::resources
+{
 
 QList<std::pair<QString, QString>> Review::keyValues() const
 {
     QList<std::pair<QString, QString>> kv = {
-        {QStringLiteral("Company"), Company},   {QStringLiteral("OverallRate"), OverallRate},
-        {QStringLiteral("Graphics"), Graphics}, {QStringLiteral("Sound"), Sound},
-        {QStringLiteral("Gameplay"), Gameplay}, {QStringLiteral("Control"), Control},
-        {QStringLiteral("Highs"), Highs},       {QStringLiteral("Lows"), Lows},
+        {QStringLiteral("Company"), Company},
+        {QStringLiteral("OverallRate"), OverallRate},
+        {QStringLiteral("Graphics"), Graphics},
+        {QStringLiteral("Sound"), Sound},
+        {QStringLiteral("Gameplay"), Gameplay},
+        {QStringLiteral("Control"), Control},
+        {QStringLiteral("Highs"), Highs},
+        {QStringLiteral("Lows"), Lows},
         {QStringLiteral("FinalVerdict"), FinalVerdict},
     };
     for (int i = 0; i < 5; ++i)

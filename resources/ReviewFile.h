@@ -3,11 +3,13 @@
 #include <QStringList>
 #include <array>
 
-namespace kova {
+namespace kova
+{
 class INIFunctions;
 }
 
-namespace kova::resources {
+namespace kova::resources
+{
 
 // One game's review: the keys of its section in the review file.
 struct Review {

@@ -4,20 +4,21 @@
 
 #include <QFile>
 
-namespace kova::resources {
+namespace kova::resources
+{
 
 QList<SectionInfo> allSections()
 {
     return {
         {QStringLiteral("Cracks"), QStringLiteral("\\data\\cracks.kova"), QStringLiteral("Game Cracks"),
-         QStringLiteral("The Cracks"), QStringLiteral("Select this Crack...."), QStringLiteral("DownloadCrack.htm"),
-         ListLayout::FileFirst},
+         QStringLiteral("The Cracks"), QStringLiteral("Select this Crack...."),
+         QStringLiteral("DownloadCrack.htm"), ListLayout::FileFirst},
         {QStringLiteral("Trainers"), QStringLiteral("\\data\\trainers.kova"), QStringLiteral("Game Trainers"),
          QStringLiteral("The Trainers"), QStringLiteral("Select this Trainer...."),
          QStringLiteral("DownloadTrainer.htm"), ListLayout::FileFirst},
         {QStringLiteral("Patches"), QStringLiteral("\\data\\patches.kova"), QStringLiteral("Game Patches"),
-         QStringLiteral("The Patches"), QStringLiteral("Select this Patch...."), QStringLiteral("DownloadPatch.htm"),
-         ListLayout::Patches},
+         QStringLiteral("The Patches"), QStringLiteral("Select this Patch...."),
+         QStringLiteral("DownloadPatch.htm"), ListLayout::Patches},
         {QStringLiteral("UhsHints"), QStringLiteral("\\data\\uhsfiles.kova"), QStringLiteral("UHS Hints"),
          QStringLiteral("The Uhs Hint Files"), QStringLiteral("Select this UHS File...."),
          QStringLiteral("DownloadUhsFile.htm"), ListLayout::NameFirst},
@@ -50,7 +51,8 @@ QStringList splitListLines(const QByteArray &bytes)
     return lines;
 }
 
-namespace {
+namespace
+{
 int fieldsNeeded(ListLayout layout)
 {
     return layout == ListLayout::Patches ? 4 : 2;

@@ -3,7 +3,8 @@
 #include <QString>
 #include <optional>
 
-namespace kova::resources {
+namespace kova::resources
+{
 
 // How the fields of a line of a ".kova" list file are ordered.
 enum class ListLayout {
@@ -14,12 +15,12 @@ enum class ListLayout {
 
 // One of the four download sections and everything fixed about it.
 struct SectionInfo {
-    QString id;          // "Cracks", "Trainers", "Patches", "UhsHints"
-    QString listFile;    // below the program folder, written the Windows way
-    QString caption;     // window caption
-    QString heading;     // heading label above the list
-    QString button;      // caption of the action button
-    QString pageFile;    // file name of the generated page in the page folder
+    QString id;       // "Cracks", "Trainers", "Patches", "UhsHints"
+    QString listFile; // below the program folder, written the Windows way
+    QString caption;  // window caption
+    QString heading;  // heading label above the list
+    QString button;   // caption of the action button
+    QString pageFile; // file name of the generated page in the page folder
     ListLayout layout;
 };
 

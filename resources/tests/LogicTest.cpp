@@ -13,7 +13,8 @@
 using namespace kova;
 using namespace kova::resources;
 
-namespace {
+namespace
+{
 
 DownloadSites testSites()
 {
@@ -35,7 +36,8 @@ QString golden(const QString &name)
     return test::sourceDir() + "/resources/tests/data/" + name;
 }
 
-class ResourcesLogic : public ::testing::Test {
+class ResourcesLogic : public ::testing::Test
+{
 protected:
     // Non-ASCII in the folder name catches path-encoding faults.
     QString file(const QString &name, const QByteArray &content)
@@ -61,7 +63,9 @@ TEST_F(ResourcesLogic, PagesMatchTheHandWrittenOnes)
     } cases[] = {
         {"Cracks", {"Tom & Jerry <Deluxe> \"Gold\"", "tj&deluxe.zip", {}, {}}, "page-crack.htm"},
         {"Trainers", {"Skyline Racer +4 Trainer", "skyline-plus4.zip", {}, {}}, "page-trainer.htm"},
-        {"Patches", {"Skyline Racer v1.1 Update", "skyline-v11.zip", "1.2 MB", "03/14/2000"}, "page-patch.htm"},
+        {"Patches",
+         {"Skyline Racer v1.1 Update", "skyline-v11.zip", "1.2 MB", "03/14/2000"},
+         "page-patch.htm"},
         {"UhsHints", {"Lantern Keep Hints", "lanternkeep.uhs", {}, {}}, "page-uhs.htm"},
     };
     for (const Case &c : cases) {
@@ -84,7 +88,8 @@ TEST_F(ResourcesLogic, SecondPageOfASectionReplacesTheFirst)
 {
     const SectionInfo info = *sectionInfo("Cracks");
     const QString out = dir.path() + "/mini/" + info.pageFile;
-    ASSERT_TRUE(writeSectionPage(out, buildSectionPage(info, {"A long first name", "a.zip", {}, {}}, testSites())));
+    ASSERT_TRUE(
+        writeSectionPage(out, buildSectionPage(info, {"A long first name", "a.zip", {}, {}}, testSites())));
     ASSERT_TRUE(writeSectionPage(out, buildSectionPage(info, {"B", "b.zip", {}, {}}, testSites())));
     const QByteArray bytes = test::readAll(out);
     EXPECT_TRUE(bytes.contains("pcfixes/b.zip"));
@@ -244,7 +249,8 @@ TEST_F(ResourcesLogic, GamesSortWithoutRegardToCase)
 
 TEST_F(ResourcesLogic, ReviewWrittenOverAnExistingOneIsListedOnce)
 {
-    const QString f = file("psx.ini", "[Old Game]\r\nCompany=Old Co\r\nReviewLine1=old\r\n\r\n[Other]\r\nCompany=X\r\n");
+    const QString f =
+        file("psx.ini", "[Old Game]\r\nCompany=Old Co\r\nReviewLine1=old\r\n\r\n[Other]\r\nCompany=X\r\n");
     Review r;
     r.Company = "New Co";
     r.OverallRate = "9/10";
@@ -260,9 +266,9 @@ TEST_F(ResourcesLogic, ReviewWrittenOverAnExistingOneIsListedOnce)
     // A new game gets its keys in the fixed order.
     ASSERT_TRUE(writeReview(ini, f, "New Game", r));
     EXPECT_EQ(ini.NumKeys(f, "New Game"), 14);
-    const QStringList order = {"Company", "OverallRate", "Graphics", "Sound", "Gameplay", "Control", "Highs",
-                               "Lows", "FinalVerdict", "ReviewLine1", "ReviewLine2", "ReviewLine3",
-                               "ReviewLine4", "ReviewLine5"};
+    const QStringList order = {"Company",     "OverallRate", "Graphics",    "Sound",        "Gameplay",
+                               "Control",     "Highs",       "Lows",        "FinalVerdict", "ReviewLine1",
+                               "ReviewLine2", "ReviewLine3", "ReviewLine4", "ReviewLine5"};
     for (int k = 0; k < order.size(); ++k)
         EXPECT_EQ(ini.GetKey(f, "New Game", k), order[k]);
 }
@@ -291,9 +297,9 @@ TEST_F(ResourcesLogic, CompanyOverAnExistingOneIsListedOnce)
     EXPECT_EQ(back.ftpTarget(), "ftp://ftp.acme.example");
     EXPECT_EQ(back.emailTarget(6), "mailto:seven@acme.example");
     EXPECT_EQ(ini.NumKeys(f, "Acme"), 17);
-    const QStringList order = {"WWW",   "FTP",    "Telephone", "Fax",    "BBS",    "Address1",
-                               "Address2", "Address3", "Games", "Other", "Email1", "Email2",
-                               "Email3", "Email4", "Email5", "Email6", "Email7"};
+    const QStringList order = {"WWW",      "FTP",      "Telephone", "Fax",    "BBS",    "Address1",
+                               "Address2", "Address3", "Games",     "Other",  "Email1", "Email2",
+                               "Email3",   "Email4",   "Email5",    "Email6", "Email7"};
     for (int k = 0; k < order.size(); ++k)
         EXPECT_EQ(ini.GetKey(f, "Acme", k), order[k]);
 

@@ -28,7 +28,8 @@
 using namespace kova;
 using namespace kova::resources;
 
-namespace {
+namespace
+{
 
 QStringList texts(QListWidget *list)
 {
@@ -46,7 +47,8 @@ void flushDeletes()
 
 // A program folder of its own per test, with the windows in an MDI area as
 // the main window holds them.
-class ResourcesWindows : public ::testing::Test {
+class ResourcesWindows : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -153,8 +155,10 @@ TEST_F(ResourcesWindows, DoubleClickWritesThePageAndAsksForTheBrowser)
     ASSERT_EQ(shown.count(), 1);
     EXPECT_EQ(shown.at(0).at(0).toString(), page);
     const QByteArray bytes = test::readAll(page);
-    EXPECT_TRUE(bytes.contains("<a href=\"http://one.test/pcfixes/b&amp;c.zip\"><b>Download Crack Mirror 1</b>"));
-    EXPECT_TRUE(bytes.contains("<a href=\"http://two.test/pcfixes/b&amp;c.zip\"><b>Download Crack Mirror 2</b>"));
+    EXPECT_TRUE(
+        bytes.contains("<a href=\"http://one.test/pcfixes/b&amp;c.zip\"><b>Download Crack Mirror 1</b>"));
+    EXPECT_TRUE(
+        bytes.contains("<a href=\"http://two.test/pcfixes/b&amp;c.zip\"><b>Download Crack Mirror 2</b>"));
     EXPECT_TRUE(bytes.contains("Second &lt;One&gt;"));
     EXPECT_TRUE(prompter.calls().isEmpty());
 }
@@ -174,7 +178,8 @@ TEST_F(ResourcesWindows, ButtonNeedsASelectedEntry)
     button->click();
     ASSERT_EQ(shown.count(), 1);
     const QByteArray bytes = test::readAll(program + "/mini/DownloadPatch.htm");
-    EXPECT_TRUE(bytes.contains("<b>File Size:</b>&nbsp;&nbsp;<font size=\"4\" color=\"#FF3333\"><b>1 MB</b>"));
+    EXPECT_TRUE(
+        bytes.contains("<b>File Size:</b>&nbsp;&nbsp;<font size=\"4\" color=\"#FF3333\"><b>1 MB</b>"));
     EXPECT_TRUE(bytes.endsWith("</html>\r\n<br>\r\n"));
 }
 
@@ -189,7 +194,8 @@ TEST_F(ResourcesWindows, PageThatCannotBeWrittenIsReported)
     w->HTMLGen();
     EXPECT_EQ(shown.count(), 0);
     ASSERT_EQ(prompter.messages().size(), 1);
-    EXPECT_EQ(prompter.last().text, "The page " + program + "/mini/DownloadTrainer.htm could not be written.");
+    EXPECT_EQ(prompter.last().text,
+              "The page " + program + "/mini/DownloadTrainer.htm could not be written.");
 }
 
 TEST_F(ResourcesWindows, CorruptListClosesTheWindowButPatchesStay)
@@ -248,18 +254,21 @@ TEST_F(ResourcesWindows, FocusSetsTheMenusForOther)
 
 // ---- reviews ----
 
-class ReviewsWindow : public ResourcesWindows {
+class ReviewsWindow : public ResourcesWindows
+{
 protected:
     void SetUp() override
     {
         ResourcesWindows::SetUp();
-        put("CheatDB.ini", "[CheatDatabases]\r\nPlaystation=psx.mdb\r\nPc=pc.mdb\r\n[CheatFilesPaths]\r\nPlaystation=Psx\r\n"
-                           "[Reviews]\r\nPlaystation=psx.ini\r\nPsOne=psx.ini\r\nPc=missing.ini\r\n");
-        put("Reviews/psx.ini", "[zeta Run]\r\nCompany=Z Co\r\nReviewLine1=Only line\r\n"
-                               "[Alpha Quest]\r\nCompany=A Co\r\nOverallRate=8/10\r\nGraphics=7\r\nSound=6\r\n"
-                               "Gameplay=5\r\nControl=4\r\nHighs=Good\r\nLows=Bad\r\nFinalVerdict=Fine\r\n"
-                               "ReviewLine1=L1\r\nReviewLine2=L2\r\nReviewLine3=L3\r\nReviewLine4=L4\r\nReviewLine5=L5\r\n"
-                               "[beta]\r\nCompany=B\r\n");
+        put("CheatDB.ini",
+            "[CheatDatabases]\r\nPlaystation=psx.mdb\r\nPc=pc.mdb\r\n[CheatFilesPaths]\r\nPlaystation=Psx\r\n"
+            "[Reviews]\r\nPlaystation=psx.ini\r\nPsOne=psx.ini\r\nPc=missing.ini\r\n");
+        put("Reviews/psx.ini",
+            "[zeta Run]\r\nCompany=Z Co\r\nReviewLine1=Only line\r\n"
+            "[Alpha Quest]\r\nCompany=A Co\r\nOverallRate=8/10\r\nGraphics=7\r\nSound=6\r\n"
+            "Gameplay=5\r\nControl=4\r\nHighs=Good\r\nLows=Bad\r\nFinalVerdict=Fine\r\n"
+            "ReviewLine1=L1\r\nReviewLine2=L2\r\nReviewLine3=L3\r\nReviewLine4=L4\r\nReviewLine5=L5\r\n"
+            "[beta]\r\nCompany=B\r\n");
     }
     frmReviews *open()
     {
@@ -394,15 +403,17 @@ TEST_F(ReviewsWindow, ReviewFolderFromTheLiveOptions)
 
 // ---- companies ----
 
-class CompanyWindow : public ResourcesWindows {
+class CompanyWindow : public ResourcesWindows
+{
 protected:
     void SetUp() override
     {
         ResourcesWindows::SetUp();
-        put("Companys.ini", "[zeta Games]\r\nWWW=www.zeta.example\r\nFTP=ftp.zeta.example\r\nTelephone=555-1\r\n"
-                            "Address2=Only the middle\r\nEmail1=a@zeta.example\r\nEmail7=g@zeta.example\r\n"
-                            "[Acme]\r\nWWW=http://acme.example\r\nFTP=ftp.acme.example\r\nAddress1=L1\r\n"
-                            "Address2=L2\r\nAddress3=L3\r\nGames=G\r\nOther=O\r\n");
+        put("Companys.ini",
+            "[zeta Games]\r\nWWW=www.zeta.example\r\nFTP=ftp.zeta.example\r\nTelephone=555-1\r\n"
+            "Address2=Only the middle\r\nEmail1=a@zeta.example\r\nEmail7=g@zeta.example\r\n"
+            "[Acme]\r\nWWW=http://acme.example\r\nFTP=ftp.acme.example\r\nAddress1=L1\r\n"
+            "Address2=L2\r\nAddress3=L3\r\nGames=G\r\nOther=O\r\n");
     }
     frmCompany *open()
     {
@@ -445,8 +456,8 @@ TEST_F(CompanyWindow, LinksOpenThroughTheShell)
     clickOn("lblEmail1");
     clickOn("lblEmail2"); // empty: nothing
     clickOn("lblEmail7");
-    EXPECT_EQ(shell.opened, QStringList({"www.zeta.example", "ftp://ftp.zeta.example", "mailto:a@zeta.example",
-                                         "mailto:g@zeta.example"}));
+    EXPECT_EQ(shell.opened, QStringList({"www.zeta.example", "ftp://ftp.zeta.example",
+                                         "mailto:a@zeta.example", "mailto:g@zeta.example"}));
     shell.opened.clear();
     child<QListWidget>(w, "lstCompanys")->setCurrentRow(0);
     clickOn("lblWWW");

@@ -52,7 +52,11 @@ int main(int argc, char **argv)
 
     if (what == QLatin1String("sections")) {
         auto *w = new frmSections(ctx);
-        { auto *sub = area->addSubWindow(w, flags); sub->adjustSize(); sub->show(); }
+        {
+            auto *sub = area->addSubWindow(w, flags);
+            sub->adjustSize();
+            sub->show();
+        }
         auto *view = new PageView;
         QObject::connect(w, &frmSections::ShowInMiniBrowser, view, [view](const QString &path) {
 #ifdef KOVA_PREVIEW_WEBENGINE
@@ -71,7 +75,11 @@ int main(int argc, char **argv)
         }
     } else if (what.startsWith(QLatin1String("review")) || what == QLatin1String("add-review")) {
         auto *w = new frmReviews(ctx);
-        { auto *sub = area->addSubWindow(w, flags); sub->adjustSize(); sub->show(); }
+        {
+            auto *sub = area->addSubWindow(w, flags);
+            sub->adjustSize();
+            sub->show();
+        }
         w->OpenINI2(AppPaths::catalogueFile());
         if (auto *list = w->findChild<QListWidget *>(QStringLiteral("lstGames")); list && list->count())
             list->setCurrentRow(0);
@@ -79,7 +87,11 @@ int main(int argc, char **argv)
             w->AddReviewClick();
     } else {
         auto *w = new frmCompany(ctx);
-        { auto *sub = area->addSubWindow(w, flags); sub->adjustSize(); sub->show(); }
+        {
+            auto *sub = area->addSubWindow(w, flags);
+            sub->adjustSize();
+            sub->show();
+        }
         w->Activate();
         if (auto *list = w->findChild<QListWidget *>(QStringLiteral("lstCompanys")); list && list->count())
             list->setCurrentRow(0);

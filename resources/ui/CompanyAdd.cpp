@@ -17,9 +17,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace kova::resources {
+namespace kova::resources
+{
 
-namespace {
+namespace
+{
 QLineEdit *edit(const QString &name, const QString &text, QWidget *parent)
 {
     auto *e = new QLineEdit(text, parent);
@@ -30,7 +32,8 @@ QLineEdit *edit(const QString &name, const QString &text, QWidget *parent)
 
 CompanyAdd::CompanyAdd(AppContext &ctx, frmCompany &owner, QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_ctx(ctx), m_owner(owner),
-      m_ini(std::make_unique<INIFunctions>(*ctx.prompter)), m_file(AppPaths::join(companysFolder(ctx), QString::fromLatin1(CompanyFileName)))
+      m_ini(std::make_unique<INIFunctions>(*ctx.prompter)),
+      m_file(AppPaths::join(companysFolder(ctx), QString::fromLatin1(CompanyFileName)))
 {
     setObjectName(QStringLiteral("CompanyAdd"));
     setWindowTitle(QStringLiteral("Add Company"));
@@ -57,7 +60,8 @@ CompanyAdd::CompanyAdd(AppContext &ctx, frmCompany &owner, QWidget *parent)
     row("BBS:", m_bbs);
     g->addWidget(new QLabel(QStringLiteral("Address:"), frame), r++, 0, 1, 2);
     for (int i = 0; i < 3; ++i) {
-        m_address[i] = edit(QStringLiteral("txtAddress%1").arg(i + 1), QStringLiteral("Line %1").arg(i + 1), frame);
+        m_address[i] =
+            edit(QStringLiteral("txtAddress%1").arg(i + 1), QStringLiteral("Line %1").arg(i + 1), frame);
         g->addWidget(m_address[i], r++, 0, 1, 2);
     }
     g->addWidget(new QLabel(QStringLiteral("Games Made:"), frame), r++, 0, 1, 2);
@@ -109,10 +113,10 @@ void CompanyAdd::AddNow()
     for (int i = 0; i < 7; ++i)
         c.Email[i] = m_email[i]->text();
     if (m_file.isEmpty() || !writeCompany(*m_ini, m_file, m_name->text(), c)) {
-        showStandardError(*m_ctx.prompter,
-                          KovaError(75, QStringLiteral("Path/File access error: ") + m_file,
-                                    QStringLiteral("CompanyAdd")),
-                          QStringLiteral(" KOVA::CompanyADD::addcomp"), appTitle());
+        showStandardError(
+            *m_ctx.prompter,
+            KovaError(75, QStringLiteral("Path/File access error: ") + m_file, QStringLiteral("CompanyAdd")),
+            QStringLiteral(" KOVA::CompanyADD::addcomp"), appTitle());
         return;
     }
     m_owner.Activate();

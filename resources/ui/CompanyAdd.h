@@ -5,17 +5,20 @@
 
 class QLineEdit;
 
-namespace kova {
+namespace kova
+{
 struct AppContext;
 class INIFunctions;
-}
+} // namespace kova
 
-namespace kova::resources {
+namespace kova::resources
+{
 
 class frmCompany;
 
 // The modeless dialog that adds (or replaces) a company in "Companys.ini".
-class CompanyAdd : public QWidget {
+class CompanyAdd : public QWidget
+{
     Q_OBJECT
 public:
     CompanyAdd(AppContext &ctx, frmCompany &owner, QWidget *parent = nullptr);

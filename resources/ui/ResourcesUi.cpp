@@ -7,7 +7,8 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 
-namespace kova::resources {
+namespace kova::resources
+{
 
 QString reviewsFolder(const AppContext &ctx)
 {
@@ -42,7 +43,8 @@ void centreOver(QWidget *dialog, QWidget *owner)
     dialog->move(centre - QPoint(dialog->width() / 2, dialog->height() / 2));
 }
 
-ChildFocusWatcher::ChildFocusWatcher(QWidget *watched, std::function<void()> gained, std::function<void()> lost)
+ChildFocusWatcher::ChildFocusWatcher(QWidget *watched, std::function<void()> gained,
+                                     std::function<void()> lost)
     : QObject(watched), m_watched(watched), m_gained(std::move(gained)), m_lost(std::move(lost))
 {
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {

@@ -6,11 +6,13 @@
 
 class QWidget;
 
-namespace kova {
+namespace kova
+{
 struct AppContext;
 }
 
-namespace kova::resources {
+namespace kova::resources
+{
 
 // Caption of the program's own messages.
 inline QString appTitle()
@@ -32,7 +34,8 @@ void centreOver(QWidget *dialog, QWidget *owner);
 
 // Calls `gained` when the keyboard focus moves into the widget's window part
 // and `lost` when it leaves it.
-class ChildFocusWatcher : public QObject {
+class ChildFocusWatcher : public QObject
+{
     Q_OBJECT
 public:
     ChildFocusWatcher(QWidget *watched, std::function<void()> gained, std::function<void()> lost);
@@ -45,7 +48,8 @@ private:
 };
 
 // A label that acts as a link: pointing-hand cursor, its own colour, clicked().
-class LinkLabel : public QLabel {
+class LinkLabel : public QLabel
+{
     Q_OBJECT
 public:
     explicit LinkLabel(const QString &text, QWidget *parent = nullptr);

@@ -16,9 +16,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace kova::resources {
+namespace kova::resources
+{
 
-namespace {
+namespace
+{
 QLineEdit *edit(const QString &name, const QString &text, QWidget *parent)
 {
     auto *e = new QLineEdit(text, parent);
@@ -46,7 +48,8 @@ ReviewAdd::ReviewAdd(AppContext &ctx, frmReviews &owner, QWidget *parent)
     m_gameName = edit(QStringLiteral("txtGameName"), QStringLiteral("Game Name Here"), frame);
     g->addWidget(m_gameName, r++, 1, 1, 3);
 
-    const char *ratingLabels[] = {"Company:", "Overall Rating:", "Graphics:", "Sound:", "Gameplay:", "Control:"};
+    const char *ratingLabels[] = {
+        "Company:", "Overall Rating:", "Graphics:", "Sound:", "Gameplay:", "Control:"};
     const char *ratingNames[] = {"txtCompany", "txtOverallRate", "txtGraphics",
                                  "txtSound",   "txtGameplay",    "txtControl"};
     for (int i = 0; i < 6; ++i) {

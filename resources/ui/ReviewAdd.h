@@ -7,18 +7,21 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace kova {
+namespace kova
+{
 struct AppContext;
 class INIFunctions;
-}
+} // namespace kova
 
-namespace kova::resources {
+namespace kova::resources
+{
 
 class frmReviews;
 
 // The modeless dialog that adds (or replaces) a review in the review file of
 // the system chosen in the reviews window.
-class ReviewAdd : public QWidget {
+class ReviewAdd : public QWidget
+{
     Q_OBJECT
 public:
     ReviewAdd(AppContext &ctx, frmReviews &owner, QWidget *parent = nullptr);

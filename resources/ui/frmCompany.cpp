@@ -19,9 +19,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace kova::resources {
+namespace kova::resources
+{
 
-namespace {
+namespace
+{
 QLabel *heading(const QString &text, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
@@ -78,8 +80,11 @@ frmCompany::frmCompany(AppContext &ctx, QWidget *parent)
     m_bbs = new QLabel(QStringLiteral("BBS Number"), frame);
     m_bbs->setObjectName(QStringLiteral("lblBBS"));
     int r = 0;
-    const std::pair<const char *, QLabel *> rows[] = {
-        {"Homepage:", m_www}, {"FTP Site:", m_ftp}, {"Telephone:", m_phone}, {"Fax:", m_fax}, {"BBS:", m_bbs}};
+    const std::pair<const char *, QLabel *> rows[] = {{"Homepage:", m_www},
+                                                      {"FTP Site:", m_ftp},
+                                                      {"Telephone:", m_phone},
+                                                      {"Fax:", m_fax},
+                                                      {"BBS:", m_bbs}};
     for (const auto &[text, label] : rows) {
         g->addWidget(heading(QString::fromLatin1(text), frame), r, 0);
         g->addWidget(label, r++, 1);
@@ -114,7 +119,8 @@ frmCompany::frmCompany(AppContext &ctx, QWidget *parent)
     connect(m_add, &QPushButton::clicked, this, &frmCompany::AddCompanyClick);
     connect(m_www, &LinkLabel::clicked, this, &frmCompany::HomePageClick);
     connect(m_ftp, &LinkLabel::clicked, this, &frmCompany::FtpClick);
-    new ChildFocusWatcher(this, [this] { GotFocus(); }, [this] { LostFocus(); });
+    new ChildFocusWatcher(
+        this, [this] { GotFocus(); }, [this] { LostFocus(); });
 }
 
 frmCompany::~frmCompany()

@@ -11,19 +11,22 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 
-namespace kova {
+namespace kova
+{
 struct AppContext;
 class INIFunctions;
-}
+} // namespace kova
 
-namespace kova::resources {
+namespace kova::resources
+{
 
 class CompanyAdd;
 class LinkLabel;
 
 // The game companies window: the sorted company list and the chosen
 // company's support contacts, whose web, FTP and mail entries open on click.
-class frmCompany : public QWidget {
+class frmCompany : public QWidget
+{
     Q_OBJECT
 public:
     explicit frmCompany(AppContext &ctx, QWidget *parent = nullptr);

@@ -18,9 +18,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace kova::resources {
+namespace kova::resources
+{
 
-namespace {
+namespace
+{
 QLabel *heading(const QString &text, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
@@ -80,8 +82,8 @@ frmReviews::frmReviews(AppContext &ctx, QWidget *parent)
     m_gameplay = value(QStringLiteral("lblGameplay"), QStringLiteral("Gameplay"), frame);
     m_control = value(QStringLiteral("lblControl"), QStringLiteral("Control"), frame);
     const std::pair<const char *, QLabel *> rows[] = {
-        {"Company:", m_company},   {"Overall Rating:", m_overall}, {"Graphics:", m_graphics},
-        {"Sound:", m_sound},       {"Gameplay:", m_gameplay},      {"Control:", m_control},
+        {"Company:", m_company}, {"Overall Rating:", m_overall}, {"Graphics:", m_graphics},
+        {"Sound:", m_sound},     {"Gameplay:", m_gameplay},      {"Control:", m_control},
     };
     int r = 0;
     for (const auto &[text, label] : rows) {
@@ -118,7 +120,8 @@ frmReviews::frmReviews(AppContext &ctx, QWidget *parent)
             ShowGame(item->text());
     });
     connect(m_add, &QPushButton::clicked, this, &frmReviews::AddReviewClick);
-    new ChildFocusWatcher(this, [this] { GotFocus(); }, [this] { LostFocus(); });
+    new ChildFocusWatcher(
+        this, [this] { GotFocus(); }, [this] { LostFocus(); });
 }
 
 frmReviews::~frmReviews()

@@ -10,18 +10,21 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 
-namespace kova {
+namespace kova
+{
 struct AppContext;
 class INIFunctions;
-}
+} // namespace kova
 
-namespace kova::resources {
+namespace kova::resources
+{
 
 class ReviewAdd;
 
 // The game reviews window: systems from the catalogue, the games of the
 // chosen system's review file, and the chosen game's review.
-class frmReviews : public QWidget {
+class frmReviews : public QWidget
+{
     Q_OBJECT
 public:
     explicit frmReviews(AppContext &ctx, QWidget *parent = nullptr);

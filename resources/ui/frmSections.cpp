@@ -15,7 +15,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
-namespace kova::resources {
+namespace kova::resources
+{
 
 frmSections::frmSections(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
 {
@@ -55,7 +56,8 @@ frmSections::frmSections(AppContext &ctx, QWidget *parent) : QWidget(parent), m_
     connect(m_search, &QComboBox::editTextChanged, this, &frmSections::searchChanged);
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { HTMLGen(); });
     connect(m_select, &QPushButton::clicked, this, &frmSections::actionClicked);
-    new ChildFocusWatcher(this, [this] { GotFocus(); }, [this] { LostFocus(); });
+    new ChildFocusWatcher(
+        this, [this] { GotFocus(); }, [this] { LostFocus(); });
 }
 
 void frmSections::LoadSection(const QString &sSection)
@@ -69,9 +71,15 @@ void frmSections::LoadSection(const QString &sSection)
     setWindowTitle(info->caption);
     const QString path = AppPaths::join(AppPaths::programFolder(), info->listFile);
     switch (info->layout) {
-    case ListLayout::FileFirst: FileOpen(path); break;
-    case ListLayout::NameFirst: FileOpenUHS(path); break;
-    case ListLayout::Patches: FileOpenPatches(path); break;
+    case ListLayout::FileFirst:
+        FileOpen(path);
+        break;
+    case ListLayout::NameFirst:
+        FileOpenUHS(path);
+        break;
+    case ListLayout::Patches:
+        FileOpenPatches(path);
+        break;
     }
 }
 
@@ -167,7 +175,8 @@ void frmSections::HTMLGen()
     const int index = selectedIndex();
     if (!m_section || index < 0)
         return;
-    const QString page = buildSectionPage(*m_section, m_entries.at(index), DownloadSites::fromSettings(m_ctx.settings));
+    const QString page =
+        buildSectionPage(*m_section, m_entries.at(index), DownloadSites::fromSettings(m_ctx.settings));
     const QString path = pagePath();
     if (!writeSectionPage(path, page)) {
         m_ctx.prompter->message(QStringLiteral("The page ") + path + QStringLiteral(" could not be written."),

@@ -10,15 +10,18 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
-namespace kova {
+namespace kova
+{
 struct AppContext;
 }
 
-namespace kova::resources {
+namespace kova::resources
+{
 
 // The download sections window: one of the four lists; the chosen entry's
 // page is written into the page folder and shown in the mini browser.
-class frmSections : public QWidget {
+class frmSections : public QWidget
+{
     Q_OBJECT
 public:
     explicit frmSections(AppContext &ctx, QWidget *parent = nullptr);
