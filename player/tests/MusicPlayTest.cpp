@@ -221,9 +221,11 @@ TEST_F(MusicPlayTest, FilesDroppedFromTheFileManagerAreAppended)
 {
     window->show();
     auto *view = child<QListView>("lstSongs");
+    window->playlist()->addEntry(file("first.mp3"));
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(file("b.wav")), QUrl::fromLocalFile(file("a.mp3"))});
-    const QPoint at = view->viewport()->rect().center();
+    // Dropped on an entry: still appended at the end.
+    const QPoint at = view->visualRect(view->model()->index(0, 0)).center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view->viewport(), &enter);
     EXPECT_TRUE(enter.isAccepted());
@@ -231,7 +233,7 @@ TEST_F(MusicPlayTest, FilesDroppedFromTheFileManagerAreAppended)
     QApplication::sendEvent(view->viewport(), &move);
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view->viewport(), &drop);
-    EXPECT_EQ(shownRows(), (QStringList{"b.wav", "a.mp3"}));
+    EXPECT_EQ(shownRows(), (QStringList{"first.mp3", "b.wav", "a.mp3"}));
 }
 
 TEST_F(MusicPlayTest, TheSliderDoesNotJumpBackWhileHeld)
@@ -300,6 +302,21 @@ TEST_F(MusicPlayTest, HideShowAndClosePictures)
     QTest::mouseClick(child<QLabel>("imgClose"), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(finished.size(), 1);
+}
+
+TEST_F(MusicPlayTest, TrayDoubleClickShowsAHiddenWindowRestoresAMinimisedOneAndMinimisesAShownOne)
+{
+    window->show();
+    window->TrayDoubleClick();
+    EXPECT_TRUE(window->isMinimized());
+    window->TrayDoubleClick();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized());
+    // Hidden to the tray: the double-click shows it again.
+    window->hide();
+    window->TrayDoubleClick();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized());
 }
 
 TEST_F(MusicPlayTest, TheStartSequenceLoadsTheDefaultPlaylistAndStartsPlaying)

@@ -396,10 +396,13 @@ void MusicPlay::TrayDoubleClick()
     if (m_trayBusy)
         return;
     m_trayBusy = true;
+    // A hidden window comes back as it was; minimising it at once would
+    // leave it nowhere to be seen.
+    const bool wasHidden = !isVisible();
     show();
     if (isMinimized())
         showNormal();
-    else
+    else if (!wasHidden)
         showMinimized();
     raise();
     activateWindow();
