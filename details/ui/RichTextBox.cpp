@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
+#include <algorithm>
 #include <memory>
 
 namespace kova::details {
@@ -62,6 +63,11 @@ RichTextBox::RichTextBox(QWidget *parent) : QTextEdit(parent)
     setTabChangesFocus(false);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
+    watchDocument();
+}
+
+void RichTextBox::watchDocument()
+{
     connect(document(), &QTextDocument::contentsChange, this, [this](int, int, int) {
         if (!m_quietFormat)
             Q_EMIT Change();
@@ -75,13 +81,12 @@ QString RichTextBox::Text() const
 
 void RichTextBox::setText(const QString &text)
 {
-    QTextDocument *doc = document();
-    doc->setUndoRedoEnabled(false);
-    doc->clear();
-    QTextCursor c(doc);
-    c.insertText(fromCrLf(text), QTextCharFormat());
-    setTextCursor(QTextCursor(doc));
-    doc->setUndoRedoEnabled(true);
+    // The widget's own plain text path is many times faster on long texts than
+    // inserting through a cursor; a blank insertion format makes it drop every
+    // formatting the box had.
+    setCurrentCharFormat(QTextCharFormat());
+    setPlainText(fromCrLf(text));
+    setTextCursor(QTextCursor(document()));
 }
 
 QByteArray RichTextBox::TextRTF() const
@@ -91,9 +96,30 @@ QByteArray RichTextBox::TextRTF() const
 
 void RichTextBox::setTextRTF(const QByteArray &rtf)
 {
-    if (!Rtf::read(rtf, document()))
+    if (!Rtf::looksLikeRtf(rtf)) {
         setText(CodePage::decode(rtf));
-    setTextCursor(QTextCursor(document()));
+        return;
+    }
+    // Built apart from the widget, then put in place: filling a document that
+    // the widget watches costs far more on long texts.
+    QTextDocument *old = document();
+    auto *doc = new QTextDocument(this);
+    doc->setDefaultFont(old->defaultFont());
+    doc->setDefaultTextOption(old->defaultTextOption());
+    doc->setDocumentMargin(old->documentMargin());
+    doc->setUseDesignMetrics(old->useDesignMetrics());
+    Rtf::read(rtf, doc);
+    doc->setUndoRedoEnabled(true);
+    disconnect(old, nullptr, this, nullptr);
+    // The first document belongs to the widget, which deletes it on the swap;
+    // later ones belong to the box.
+    const bool ours = old->parent() == this;
+    setDocument(doc);
+    watchDocument();
+    if (ours)
+        delete old;
+    setTextCursor(QTextCursor(doc));
+    Q_EMIT Change();
 }
 
 bool RichTextBox::LoadFile(const QString &path)
@@ -399,9 +425,21 @@ void RichTextBox::markRanges(const QList<QPair<int, int>> &ranges, const QColor 
     QTextCharFormat f;
     f.setForeground(color);
     f.setFontUnderline(underline);
-    for (const auto &r : ranges) {
-        const int from = toDocumentPosition(r.first);
-        const int to = toDocumentPosition(r.first + r.second);
+    // Walk the paragraphs once in text order instead of searching for each position.
+    QList<QPair<int, int>> sorted = ranges;
+    std::sort(sorted.begin(), sorted.end());
+    QTextBlock block = doc->begin();
+    int blockText = 0; // Text() position of the block's start
+    auto toDoc = [&](int e) {
+        while (block.next().isValid() && blockText + block.length() + 1 <= e) {
+            blockText += block.length() + 1; // its characters and CR LF
+            block = block.next();
+        }
+        return block.position() + qBound(0, e - blockText, block.length() - 1);
+    };
+    for (const auto &r : std::as_const(sorted)) {
+        const int from = toDoc(r.first);
+        const int to = toDoc(r.first + r.second);
         if (to <= from)
             continue;
         c.setPosition(from);

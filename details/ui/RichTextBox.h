@@ -124,6 +124,7 @@ protected:
 
 private:
     void applyPointer();
+    void watchDocument();
     void mergeSelectionFormat(const QTextCharFormat &format);
 
     int m_rightMargin = 0;
