@@ -12,6 +12,8 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 #include <QTextBlock>
@@ -180,8 +182,11 @@ TEST_F(ChatWindowTest, ConversationWithARealServer)
     EXPECT_TRUE(items(chat.NameList).contains("tester2"));
     EXPECT_FALSE(items(chat.NameList).contains("tester"));
 
+    QSignalSpy nickSpy(&chat, &frmChat::NickNameChanged);
     type(chat, "/nick KovaNew");
     EXPECT_EQ(context.options.NickName, "KovaNew");
+    ASSERT_EQ(nickSpy.size(), 1);
+    EXPECT_EQ(nickSpy[0][0].toString(), "KovaNew");
     EXPECT_FALSE(tester.waitForLine(":KOVA2kBeta5a!").isEmpty());
     ASSERT_FALSE(tester.waitForLine("NICK :KovaNew").isEmpty());
     ASSERT_TRUE(waitShown(chat, "*** KOVA2kBeta5a is now known as KovaNew"));

@@ -179,8 +179,10 @@ frmChat::frmChat(AppContext &context, QWidget *parent)
     connect(&m_session, &IrcSession::captionChanged, this, &QWidget::setWindowTitle);
     connect(&m_session, &IrcSession::namesChanged, this, &frmChat::showNames);
     connect(&m_session, &IrcSession::closeConnection, &m_socket, &ChatSocket::close);
-    connect(&m_session, &IrcSession::nickChosen, this,
-            [this](const QString &nick) { m_context.options.NickName = nick; });
+    connect(&m_session, &IrcSession::nickChosen, this, [this](const QString &nick) {
+        m_context.options.NickName = nick;
+        Q_EMIT NickNameChanged(nick);
+    });
     connect(&m_session, &IrcSession::autoJoinRequested, this, [this](const QString &text) {
         Outgoing->setText(text);
         Outgoing->setFocus();

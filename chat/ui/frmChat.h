@@ -68,6 +68,11 @@ public:
 
     QSize sizeHint() const override;
 
+Q_SIGNALS:
+    // The user chose a new nickname with /nick; it is already written into
+    // the live options, and the settings dialog's nickname box should show it.
+    void NickNameChanged(const QString &nick);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
