@@ -34,7 +34,8 @@ Answer QtPrompter::message(const QString &text, const QString &caption, Buttons 
 {
     QMessageBox box(m_parent);
     box.setWindowTitle(caption);
-    box.setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    // Messages break lines with CR LF or a lone CR.
+    box.setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n')));
     switch (icon) {
     case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
     case Icon::Question: box.setIcon(QMessageBox::Question); break;

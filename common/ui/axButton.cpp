@@ -76,6 +76,12 @@ std::function<void(QWidget *)> &axButton::aboutBoxHandler()
     return handler;
 }
 
+void axButton::click()
+{
+    if (isEnabled() && raisesClick())
+        Q_EMIT Click();
+}
+
 void axButton::ShowAbout()
 {
     if (aboutBoxHandler())

@@ -86,6 +86,8 @@ public:
     void setToolTipText(const QString &text) { setToolTip(text); }
 
     void Refresh() { update(); }
+    // Clicks the button from code, as a release inside it would.
+    void click();
     // Shows the about box (the main program sets what that is).
     void ShowAbout();
     static std::function<void(QWidget *)> &aboutBoxHandler();

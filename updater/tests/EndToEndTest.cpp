@@ -1,5 +1,6 @@
 // The updater against a real web server: python3's http.server on 127.0.0.1
 // serves a settings folder, two catalogues and the archives.
+#include "axButton.h"
 #include "DownloadForm.h"
 #include "INIFunctions.h"
 #include "MasterSettings.h"
@@ -150,7 +151,7 @@ TEST_F(EndToEndTest, ListDownloadInstallRecord)
 
     // A file the server does not have: both messages, nothing recorded.
     prompter.clear();
-    w.findChild<QPushButton *>("cmdDownload")->click();
+    w.findChild<kova::axButton *>("cmdDownload")->click();
     ASSERT_EQ(prompter.messages().size(), 2);
     EXPECT_EQ(prompter.messages()[0].text,
               QStringLiteral("The file http://127.0.0.1:%1/files/Cheats/gone.zip was not found!").arg(port));
@@ -161,7 +162,7 @@ TEST_F(EndToEndTest, ListDownloadInstallRecord)
     prompter.clear();
     w.SelectRow(0);
     prompter.queueAnswer(Answer::No); // keep the archive
-    w.findChild<QPushButton *>("cmdDownload")->click();
+    w.findChild<kova::axButton *>("cmdDownload")->click();
     EXPECT_EQ(test::readAll(mainFolder + "/Cheats/Psx/Crash.txt"), "Crash lives");
     EXPECT_EQ(test::readAll(mainFolder + QString::fromUtf8("/Cheats/Psx/Spyro \u00e9.txt")), "Spyro");
     EXPECT_TRUE(QFileInfo::exists(updaterFolder + "/Cheats/psx pack.zip"));

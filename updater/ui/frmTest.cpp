@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include "axButton.h"
 #include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -116,7 +117,10 @@ frmTest::frmTest(const UpdaterEnvironment &env, QWidget *parent)
     m_cboServer->setObjectName(QStringLiteral("cboServer"));
     dl->addWidget(m_cboServer, 4, 0, 1, 2);
     // The owner-drawn button comes later; a plain button stands in for it.
-    m_cmdDownload = new QPushButton(QStringLiteral("&Download File"), fraDetails);
+    m_cmdDownload = new kova::axButton(fraDetails);
+    m_cmdDownload->setCaption(QStringLiteral("&Download File"));
+    m_cmdDownload->setStyle(kova::axButton::Raised3D);
+    m_cmdDownload->setMinimumHeight(28);
     m_cmdDownload->setObjectName(QStringLiteral("cmdDownload"));
     dl->addWidget(m_cmdDownload, 5, 0, 1, 2);
     dl->setRowStretch(6, 1);
@@ -137,7 +141,7 @@ frmTest::frmTest(const UpdaterEnvironment &env, QWidget *parent)
                 connect(list->verticalScrollBar(), &QScrollBar::valueChanged, other->verticalScrollBar(),
                         &QScrollBar::setValue);
     }
-    connect(m_cmdDownload, &QPushButton::clicked, this, &frmTest::DownloadClicked);
+    connect(m_cmdDownload, &kova::axButton::Click, this, &frmTest::DownloadClicked);
 
     setFixedSize(720, 640);
     if (QScreen *screen = QGuiApplication::primaryScreen())

@@ -8,6 +8,7 @@ class QLabel;
 class QListWidget;
 class QNetworkAccessManager;
 class QPushButton;
+namespace kova { class axButton; }
 class QAction;
 
 namespace kova {
@@ -82,7 +83,7 @@ private:
     QLabel *m_lblFileName;
     QLabel *m_lblFileSize;
     QLabel *m_lblFileDate;
-    QPushButton *m_cmdDownload;
+    kova::axButton *m_cmdDownload;
 };
 
 } // namespace kova::updater
