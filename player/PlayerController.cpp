@@ -4,9 +4,11 @@
 
 #include <QFileInfo>
 
-namespace kova::player {
+namespace kova::player
+{
 
-namespace {
+namespace
+{
 bool optionOn(const SettingsStore &settings, const char *key)
 {
     return settings.intValue(QStringLiteral("MusicPlayer"), QLatin1String(key), 1) != 0;

@@ -4,11 +4,13 @@
 #include <QTimer>
 #include <functional>
 
-namespace kova {
+namespace kova
+{
 class SettingsStore;
 }
 
-namespace kova::player {
+namespace kova::player
+{
 
 class Playlist;
 
@@ -28,7 +30,8 @@ struct MusicPlayerOptions {
 // backend reports the open file, duration and position through the slots.
 // The window shows the song label, the number label and the slider values
 // it announces.
-class PlayerController : public QObject {
+class PlayerController : public QObject
+{
     Q_OBJECT
 public:
     static constexpr int TimerInterval = 10; // ms, the position timer

@@ -10,7 +10,8 @@
 #include <QSaveFile>
 #include <QUrl>
 
-namespace kova::player {
+namespace kova::player
+{
 
 Playlist::Playlist(QObject *parent) : QAbstractListModel(parent) {}
 

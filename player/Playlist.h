@@ -2,12 +2,14 @@
 #include <QAbstractListModel>
 #include <QStringList>
 
-namespace kova::player {
+namespace kova::player
+{
 
 // The music player's playlist: full paths in the order they were added, with
 // the name shown for each kept at the same row, and the selected row. It is
 // not sorted and may hold the same path more than once.
-class Playlist : public QAbstractListModel {
+class Playlist : public QAbstractListModel
+{
     Q_OBJECT
 public:
     enum Roles { PathRole = Qt::UserRole + 1 };

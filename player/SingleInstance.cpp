@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
-namespace kova::player {
+namespace kova::player
+{
 
 SingleInstance::SingleInstance(const QString &name)
 {

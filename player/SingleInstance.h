@@ -3,12 +3,14 @@
 #include <QString>
 #include <memory>
 
-namespace kova::player {
+namespace kova::player
+{
 
 // Only one player runs per user: the first one holds a lock file in the
 // runtime folder until it ends; a lock left behind by a crashed player is
 // taken over.
-class SingleInstance {
+class SingleInstance
+{
 public:
     explicit SingleInstance(const QString &name = QStringLiteral("KOVAMusicPlayer"));
     // True when no other instance is running; this one then holds the lock.

@@ -9,10 +9,12 @@
 using namespace kova;
 using namespace kova::player;
 
-namespace {
+namespace
+{
 
 // The controller with a recording stand-in for the sound backend.
-class ControllerTest : public ::testing::Test {
+class ControllerTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -21,11 +23,13 @@ protected:
             test::writeAll(p, "sound");
             files << p;
         }
-        QObject::connect(&c, &PlayerController::openRequested, [this](const QString &p) { log << "open " + p; });
+        QObject::connect(&c, &PlayerController::openRequested,
+                         [this](const QString &p) { log << "open " + p; });
         QObject::connect(&c, &PlayerController::playRequested, [this] { log << "play"; });
         QObject::connect(&c, &PlayerController::pauseRequested, [this] { log << "pause"; });
         QObject::connect(&c, &PlayerController::stopRequested, [this] { log << "stop"; });
-        QObject::connect(&c, &PlayerController::seekRequested, [this](qint64 ms) { log << "seek " + QString::number(ms); });
+        QObject::connect(&c, &PlayerController::seekRequested,
+                         [this](qint64 ms) { log << "seek " + QString::number(ms); });
     }
     void fill() { list.addEntries(files); }
     QStringList take()
@@ -131,7 +135,8 @@ TEST_F(ControllerTest, PlayShowsTheFileAndTheLengthInWholeSeconds)
 {
     fill();
     QStringList maxima;
-    QObject::connect(&c, &PlayerController::sliderMaximumChanged, [&](int s) { maxima << QString::number(s); });
+    QObject::connect(&c, &PlayerController::sliderMaximumChanged,
+                     [&](int s) { maxima << QString::number(s); });
     c.PlayRow(0);
     // The backend learns the length after the file has loaded.
     c.setDuration(2600);
@@ -217,7 +222,8 @@ TEST_F(ControllerTest, PauseAndStopGoToTheBackend)
     EXPECT_EQ(take(), (QStringList{"pause", "stop"}));
 }
 
-class StartUpTest : public ControllerTest {
+class StartUpTest : public ControllerTest
+{
 protected:
     QString playlistFile() const { return dir.path() + "/playlist.tsl"; }
     void writePlaylist() { test::writeAll(playlistFile(), (files.join("\r\n") + "\r\n").toUtf8()); }
@@ -226,8 +232,10 @@ protected:
 TEST_F(StartUpTest, LoadsTheDefaultPlaylistAddsTheTrayAndPlaysTheFirstEntry)
 {
     writePlaylist();
-    QObject::connect(&c, &PlayerController::openRequested, [this] { log << "rows " + QString::number(list.count()); });
-    c.StartUp(MusicPlayerOptions{}, playlistFile(), [this] { log << "tray rows " + QString::number(list.count()); });
+    QObject::connect(&c, &PlayerController::openRequested,
+                     [this] { log << "rows " + QString::number(list.count()); });
+    c.StartUp(MusicPlayerOptions{}, playlistFile(),
+              [this] { log << "tray rows " + QString::number(list.count()); });
     EXPECT_EQ(take(), (QStringList{"tray rows 3", "stop", "open " + files[0], "rows 3", "play"}));
     EXPECT_EQ(list.currentRow(), 0);
     EXPECT_TRUE(c.isTimerActive());

@@ -1,5 +1,5 @@
-#include "AppPaths.h"
 #include "MusicPlay.h"
+#include "AppPaths.h"
 #include "Playlist.h"
 #include "ScriptedPrompter.h"
 #include "SettingsStore.h"
@@ -14,11 +14,11 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
-#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
@@ -27,11 +27,13 @@
 using namespace kova;
 using namespace kova::player;
 
-namespace {
+namespace
+{
 
 // The window without sound: the transport rules are tested on their own,
 // and playback against the real backend in the playback test.
-class MusicPlayTest : public ::testing::Test {
+class MusicPlayTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -94,7 +96,8 @@ TEST_F(MusicPlayTest, TheWindowLooksAsItShould)
 {
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(child<QLabel>("lblSong")->text(), "KOVA Music Player");
-    for (const char *name : {"cmdBack", "cmdPause", "cmdStop", "cmdPlay", "cmdNext", "cmdLoad", "cmdFold", "cmdAdd", "cmdRemove"})
+    for (const char *name : {"cmdBack", "cmdPause", "cmdStop", "cmdPlay", "cmdNext", "cmdLoad", "cmdFold",
+                             "cmdAdd", "cmdRemove"})
         child<QToolButton>(name);
     for (const char *name : {"imgTitle", "imgHide", "imgClose", "lblNumber"})
         child<QLabel>(name);
@@ -110,9 +113,9 @@ TEST_F(MusicPlayTest, TheWindowLooksAsItShould)
             for (QAction *sub : a->menu()->actions())
                 texts << "  " + (sub->isSeparator() ? "-" : sub->text());
     }
-    EXPECT_EQ(texts, (QStringList{"&Load", "  Add &File", "  Add &Dir", "  -", "  Load &List", "  &Save List", "-",
-                                  "&Play", "  &Play", "  &Stop", "  &Next Song", "  &Previous Song", "-", "&Close",
-                                  "&Hide", "&Show"}));
+    EXPECT_EQ(texts, (QStringList{"&Load", "  Add &File", "  Add &Dir", "  -", "  Load &List", "  &Save List",
+                                  "-", "&Play", "  &Play", "  &Stop", "  &Next Song", "  &Previous Song", "-",
+                                  "&Close", "&Hide", "&Show"}));
     EXPECT_STREQ(MusicPlay::TrayTip, "KOVA Music Player - Right Click for more options");
 }
 
@@ -122,7 +125,8 @@ TEST_F(MusicPlayTest, AddFileAppendsTheChosenFileAndRefreshesTheSongLabel)
     prompter.queueFile(file("a.mp3"));
     QTest::mouseClick(child<QToolButton>("cmdLoad"), Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(prompter.last().kind, "open");
-    EXPECT_EQ(prompter.last().file.filter, "Sounds and music (*.wav;*.mp3;*.snd;*.mid) |*.wav;*.mp3;*.snd;*.mid");
+    EXPECT_EQ(prompter.last().file.filter,
+              "Sounds and music (*.wav;*.mp3;*.snd;*.mid) |*.wav;*.mp3;*.snd;*.mid");
     EXPECT_EQ(shownRows(), QStringList{"a.mp3"});
     EXPECT_EQ(window->playlist()->path(0), file("a.mp3"));
     EXPECT_EQ(child<QLabel>("lblSong")->text(), ""); // nothing is open yet
@@ -259,7 +263,8 @@ TEST_F(MusicPlayTest, TheSliderDoesNotJumpBackWhileHeld)
     opt.maximum = slider->maximum();
     opt.sliderPosition = slider->sliderPosition();
     opt.sliderValue = slider->value();
-    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider);
+    const QRect handle =
+        slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider);
     QTest::mousePress(slider, Qt::LeftButton, {}, handle.center());
     ASSERT_TRUE(slider->isSliderDown());
     EXPECT_FALSE(c->isTimerActive());
@@ -280,7 +285,8 @@ TEST_F(MusicPlayTest, TheWindowIsDraggedByItsBackgroundAndTitle)
 {
     window->move(100, 100);
     window->show();
-    for (QWidget *target : {static_cast<QWidget *>(window.get()), static_cast<QWidget *>(child<QLabel>("imgTitle"))}) {
+    for (QWidget *target :
+         {static_cast<QWidget *>(window.get()), static_cast<QWidget *>(child<QLabel>("imgTitle"))}) {
         const QPoint start = window->pos();
         const QPoint at = target == window.get() ? QPoint(4, window->height() - 4) : QPoint(40, 8);
         QTest::mousePress(target, Qt::LeftButton, {}, at);
@@ -341,8 +347,9 @@ TEST_F(MusicPlayTest, ExitSavesTheDefaultPlaylistOnlyWhenAsked)
         window->Start();
         window->playlist()->addEntry(file("c.mp3"));
         window->close();
-        const QByteArray expected = autoSave == QString("1") ? (file("a.wav") + "\r\n" + file("c.mp3") + "\r\n").toUtf8()
-                                                             : (file("a.wav") + "\r\n").toUtf8();
+        const QByteArray expected = autoSave == QString("1")
+                                        ? (file("a.wav") + "\r\n" + file("c.mp3") + "\r\n").toUtf8()
+                                        : (file("a.wav") + "\r\n").toUtf8();
         EXPECT_EQ(test::readAll(file("playlist.tsl")), expected) << autoSave;
     }
 }

@@ -19,7 +19,8 @@
 using namespace kova;
 using namespace kova::player;
 
-namespace {
+namespace
+{
 
 // Waits for a condition while events run; the limit is generous because
 // it only guards against a hang, not a measure of speed.
@@ -102,9 +103,11 @@ TEST(PlaybackTest, TheLengthArrivesAfterOpeningAndSetsTheSlider)
     ASSERT_TRUE(waitFor([&] { return window.controller()->duration() > 0; }));
     EXPECT_EQ(window.controller()->sliderMaximum(), 3);
     window.controller()->Pause();
-    ASSERT_TRUE(waitFor([&] { return window.media()->mediaPlayer()->playbackState() == QMediaPlayer::PausedState; }));
+    ASSERT_TRUE(
+        waitFor([&] { return window.media()->mediaPlayer()->playbackState() == QMediaPlayer::PausedState; }));
     window.controller()->Stop();
-    ASSERT_TRUE(waitFor([&] { return window.media()->mediaPlayer()->playbackState() == QMediaPlayer::StoppedState; }));
+    ASSERT_TRUE(waitFor(
+        [&] { return window.media()->mediaPlayer()->playbackState() == QMediaPlayer::StoppedState; }));
 }
 
 } // namespace

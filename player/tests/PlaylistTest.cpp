@@ -1,6 +1,6 @@
+#include "Playlist.h"
 #include "CodePage.h"
 #include "PlayerController.h"
-#include "Playlist.h"
 #include "SettingsStore.h"
 #include "SingleInstance.h"
 #include "SoundFiles.h"
@@ -16,9 +16,11 @@
 using namespace kova;
 using namespace kova::player;
 
-namespace {
+namespace
+{
 
-class PlaylistTest : public ::testing::Test {
+class PlaylistTest : public ::testing::Test
+{
 protected:
     QString path(const QString &name) const { return dir.path() + "/" + name; }
     QTemporaryDir dir;
@@ -29,8 +31,11 @@ TEST_F(PlaylistTest, ShownNameIsTheLastPartOfThePath)
 {
     const struct {
         QString path, name;
-    } cases[] = {
-        {"/music/a.mp3", "a.mp3"}, {"a.mp3", "a.mp3"}, {"/music/sub/", ""}, {"", ""}, {"/x y/Song 1.wav", "Song 1.wav"}};
+    } cases[] = {{"/music/a.mp3", "a.mp3"},
+                 {"a.mp3", "a.mp3"},
+                 {"/music/sub/", ""},
+                 {"", ""},
+                 {"/x y/Song 1.wav", "Song 1.wav"}};
     for (const auto &c : cases)
         EXPECT_EQ(Playlist::GetFileName(c.path), c.name) << c.path.toStdString();
 }
@@ -196,9 +201,11 @@ TEST(PlayerOptions, EachOptionIsOnUnlessStoredAsZero)
     QTemporaryDir dir;
     SettingsStore settings(dir.path() + "/s.ini");
     MusicPlayerOptions o = MusicPlayerOptions::read(settings);
-    EXPECT_TRUE(o.AutoLoadPlaylist && o.StartPlayingMusicAtStart && o.AutoSavePlaylist && o.LoadMusicPlayerAtStart);
+    EXPECT_TRUE(o.AutoLoadPlaylist && o.StartPlayingMusicAtStart && o.AutoSavePlaylist &&
+                o.LoadMusicPlayerAtStart);
 
-    const char *keys[] = {"AutoLoadPlaylist", "StartPlayingMusicAtStart", "AutoSavePlaylist", "LoadMusicPlayerAtStart"};
+    const char *keys[] = {"AutoLoadPlaylist", "StartPlayingMusicAtStart", "AutoSavePlaylist",
+                          "LoadMusicPlayerAtStart"};
     for (int i = 0; i < 4; ++i) {
         for (const char *key : keys)
             settings.setValue("MusicPlayer", key, QString(key == keys[i] ? "0" : "1"));

@@ -5,9 +5,11 @@
 #include <QtEndian>
 #include <cmath>
 
-namespace kova::player::sounds {
+namespace kova::player::sounds
+{
 
-namespace {
+namespace
+{
 void put32(QByteArray &b, quint32 v)
 {
     char raw[4];
@@ -35,8 +37,8 @@ bool writeWav(const QString &path, int milliseconds, int frequency)
     put32(wav, 36 + quint32(data.size()));
     wav += "WAVEfmt ";
     put32(wav, 16);
-    put16(wav, 1);        // PCM
-    put16(wav, 1);        // mono
+    put16(wav, 1); // PCM
+    put16(wav, 1); // mono
     put32(wav, rate);
     put32(wav, rate * 2); // bytes per second
     put16(wav, 2);        // block align

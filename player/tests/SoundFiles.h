@@ -1,7 +1,8 @@
 #pragma once
 #include <QString>
 
-namespace kova::player::sounds {
+namespace kova::player::sounds
+{
 
 // A mono 16-bit PCM WAV file with a sine tone of the given length.
 bool writeWav(const QString &path, int milliseconds, int frequency = 440);

@@ -7,7 +7,8 @@
 #include <QUrl>
 #endif
 
-namespace kova::player {
+namespace kova::player
+{
 
 MediaAdapter::MediaAdapter(PlayerController *controller, QObject *parent) : QObject(parent)
 {
@@ -27,12 +28,13 @@ MediaAdapter::MediaAdapter(PlayerController *controller, QObject *parent) : QObj
 
     connect(m_player, &QMediaPlayer::durationChanged, controller, &PlayerController::setDuration);
     connect(m_player, &QMediaPlayer::positionChanged, controller, &PlayerController::setPosition);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, controller, [controller](QMediaPlayer::MediaStatus s) {
-        if (s == QMediaPlayer::EndOfMedia)
-            controller->mediaEnded();
-        else if (s == QMediaPlayer::InvalidMedia)
-            controller->mediaFailed();
-    });
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, controller,
+            [controller](QMediaPlayer::MediaStatus s) {
+                if (s == QMediaPlayer::EndOfMedia)
+                    controller->mediaEnded();
+                else if (s == QMediaPlayer::InvalidMedia)
+                    controller->mediaFailed();
+            });
     connect(m_player, &QMediaPlayer::errorOccurred, controller,
             [controller](QMediaPlayer::Error error, const QString &) {
                 // Failures of the media control are not shown; the file just is not open.

@@ -4,14 +4,16 @@
 class QMediaPlayer;
 class QAudioOutput;
 
-namespace kova::player {
+namespace kova::player
+{
 
 class PlayerController;
 
 // Joins the transport rules to Qt Multimedia: the controller's requests go
 // to a QMediaPlayer, and the player's file, length, position and end come
 // back to the controller. Without Qt Multimedia it does nothing.
-class MediaAdapter : public QObject {
+class MediaAdapter : public QObject
+{
     Q_OBJECT
 public:
     explicit MediaAdapter(PlayerController *controller, QObject *parent = nullptr);
@@ -19,7 +21,10 @@ public:
 
     static bool available();
 #ifdef KOVA_HAVE_MULTIMEDIA
-    QMediaPlayer *mediaPlayer() const { return m_player; }
+    QMediaPlayer *mediaPlayer() const
+    {
+        return m_player;
+    }
 #endif
 
 private:

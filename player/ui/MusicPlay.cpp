@@ -26,9 +26,11 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-namespace kova::player {
+namespace kova::player
+{
 
-namespace {
+namespace
+{
 
 constexpr int TitleHeight = 22;
 
@@ -239,11 +241,16 @@ void MusicPlay::buildWindow()
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(3);
-    QToolButton *back = transportButton(QStringLiteral("cmdBack"), int(art::Glyph::Back), QStringLiteral("Back"));
-    QToolButton *pause = transportButton(QStringLiteral("cmdPause"), int(art::Glyph::Pause), QStringLiteral("Pause"));
-    QToolButton *stop = transportButton(QStringLiteral("cmdStop"), int(art::Glyph::Stop), QStringLiteral("Stop"));
-    QToolButton *play = transportButton(QStringLiteral("cmdPlay"), int(art::Glyph::Play), QStringLiteral("Play"));
-    QToolButton *next = transportButton(QStringLiteral("cmdNext"), int(art::Glyph::Next), QStringLiteral("Next"));
+    QToolButton *back =
+        transportButton(QStringLiteral("cmdBack"), int(art::Glyph::Back), QStringLiteral("Back"));
+    QToolButton *pause =
+        transportButton(QStringLiteral("cmdPause"), int(art::Glyph::Pause), QStringLiteral("Pause"));
+    QToolButton *stop =
+        transportButton(QStringLiteral("cmdStop"), int(art::Glyph::Stop), QStringLiteral("Stop"));
+    QToolButton *play =
+        transportButton(QStringLiteral("cmdPlay"), int(art::Glyph::Play), QStringLiteral("Play"));
+    QToolButton *next =
+        transportButton(QStringLiteral("cmdNext"), int(art::Glyph::Next), QStringLiteral("Next"));
     connect(back, &QToolButton::clicked, m_controller, &PlayerController::Back);
     connect(pause, &QToolButton::clicked, m_controller, &PlayerController::Pause);
     connect(stop, &QToolButton::clicked, m_controller, &PlayerController::Stop);
@@ -263,7 +270,8 @@ void MusicPlay::buildWindow()
     connect(load, &QToolButton::clicked, this, &MusicPlay::AddFile);
     buttons->addWidget(load, 1);
 
-    m_fold = transportButton(QStringLiteral("cmdFold"), int(art::Glyph::FoldUp), QStringLiteral("Show or hide the playlist"));
+    m_fold = transportButton(QStringLiteral("cmdFold"), int(art::Glyph::FoldUp),
+                             QStringLiteral("Show or hide the playlist"));
     m_fold->setFixedSize(24, 24);
     connect(m_fold, &QToolButton::clicked, this, &MusicPlay::Fold);
     buttons->addWidget(m_fold);
@@ -327,7 +335,9 @@ void MusicPlay::buildWindow()
 
     // A click in the list selects the same row everywhere; a double-click plays it.
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) { m_playlist->setCurrentRow(current.isValid() ? current.row() : -1); });
+            [this](const QModelIndex &current) {
+                m_playlist->setCurrentRow(current.isValid() ? current.row() : -1);
+            });
     connect(m_playlist, &Playlist::currentRowChanged, this, [this](int row) {
         const QModelIndex index = m_playlist->index(row, 0);
         if (m_list->currentIndex().row() == row && (row < 0 || m_list->selectionModel()->isSelected(index)))

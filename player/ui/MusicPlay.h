@@ -14,12 +14,14 @@ class QSlider;
 
 class QToolButton;
 
-namespace kova {
+namespace kova
+{
 class Prompter;
 class SettingsStore;
 } // namespace kova
 
-namespace kova::player {
+namespace kova::player
+{
 
 class MediaAdapter;
 class Playlist;
@@ -27,7 +29,8 @@ class Playlist;
 // The whole window of the music player: a small borderless window with the
 // song name, a position slider, the transport buttons and a playlist area
 // that folds away, plus the tray icon and its menu.
-class MusicPlay : public QWidget {
+class MusicPlay : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr int WidthTwips = 4500;

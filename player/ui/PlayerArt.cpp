@@ -5,9 +5,11 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
-namespace kova::player::art {
+namespace kova::player::art
+{
 
-namespace {
+namespace
+{
 
 const QColor Accent(90, 220, 120);
 const QColor AccentDark(20, 110, 50);

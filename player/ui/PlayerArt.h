@@ -2,7 +2,8 @@
 #include <QIcon>
 #include <QPixmap>
 
-namespace kova::player::art {
+namespace kova::player::art
+{
 
 // The player's own pictures, drawn here so nothing has to be shipped.
 enum class Glyph { Back, Pause, Stop, Play, Next, FoldUp, FoldDown, Hide, Close, Add, Remove };
