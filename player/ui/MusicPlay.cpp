@@ -100,6 +100,13 @@ MusicPlay::MusicPlay(Prompter &prompter, SettingsStore &settings, bool withSound
     buildWindow();
     wireController();
     setFoldedHeight(UnfoldedTwips);
+
+    // Ending the session quits without closing the window: run the exit
+    // sequence all the same, so the playlist is saved.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (!m_closed)
+            close();
+    });
 }
 
 MusicPlay::~MusicPlay()
