@@ -140,8 +140,9 @@ void CFileObject::InsertObject()
         rs->SetField(QStringLiteral("origdatetime"), dateText(orig));
         rs->SetField(QStringLiteral("dateadded"), dateText(added));
         rs->Update();
-        rs->MoveToLastModified();
-        m_key = rs->Text(QStringLiteral("id"));
+        // The new row's "ID" is its row identity; making the row current
+        // would read the whole file back into memory.
+        m_key = QString::number(rs->LastModified());
         rs->Close();
         m_origDateTime = orig;
         m_dateAdded = added;

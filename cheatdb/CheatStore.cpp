@@ -49,6 +49,16 @@ void SetupVersionTable(Database &db, const QString &version)
     }
 }
 
+void SetupTreeIndex(Database &db)
+{
+    // The tree reads its three columns from this index alone, not from the
+    // rows with their long texts.
+    try {
+        db.Execute(QStringLiteral("CREATE INDEX IF NOT EXISTS codeitems_tree ON codeitems (ParentID, Description)"));
+    } catch (const KovaError &) {
+    }
+}
+
 void SetupCodeFilesTable(Database &db)
 {
     try {
@@ -61,9 +71,11 @@ void SetupCodeFilesTable(Database &db)
                             {{QStringLiteral("ID"), FieldType::Long, 0, true},
                              {QStringLiteral("CodeID"), FieldType::Long},
                              {QStringLiteral("Description"), FieldType::Text, 50},
-                             {QStringLiteral("File"), FieldType::LongBinary},
                              {QStringLiteral("OrigDateTime"), FieldType::Date},
-                             {QStringLiteral("DateAdded"), FieldType::Date}}});
+                             {QStringLiteral("DateAdded"), FieldType::Date},
+                             // Last, so a large file is streamed into place
+                             // and never built whole in memory.
+                             {QStringLiteral("File"), FieldType::LongBinary}}});
             db.Execute(QStringLiteral("CREATE INDEX IF NOT EXISTS codefiles_code ON CodeFiles (CodeID)"));
             db.OpenTable(QStringLiteral("codefiles"))->Close();
         } catch (const KovaError &) {

@@ -13,5 +13,8 @@ QString ProgramVersion();
 void SetupVersionTable(Database &db, const QString &version = ProgramVersion());
 // Makes sure the attached-files table exists, with its six fields in order.
 void SetupCodeFilesTable(Database &db);
+// Lets the tree be read without touching the long texts; failures are ignored
+// (a read-only file just fills more slowly).
+void SetupTreeIndex(Database &db);
 
 } // namespace kova::cheatdb

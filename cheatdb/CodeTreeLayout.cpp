@@ -23,9 +23,11 @@ CodeTreeLayout BuildCodeTree(const QVector<CodeRow> &rows, bool readFailed, cons
             break;
         }
         CodeTreeNode node;
-        node.key = QLatin1Char('C') + QString::number(row.id);
+        node.id = row.id;
         node.text = row.description.toString();
-        node.tag = QLatin1Char('C') + (row.parentId.isNull() ? QString() : row.parentId.toString());
+        bool numeric = !row.parentId.isNull();
+        node.parentId = numeric ? row.parentId.toLongLong(&numeric) : 0;
+        node.hasParentId = numeric;
         node.icon = QStringLiteral("FOLDER");
         layout.nodes.append(std::move(node));
     }
@@ -40,20 +42,18 @@ CodeTreeLayout BuildCodeTree(const QVector<CodeRow> &rows, bool readFailed, cons
     // Second pass: each node goes under the node its tag names, in the order
     // the nodes were added. All nodes exist before the first move.
     if (!layout.failed) {
-        QHash<QString, int> byKey;
-        byKey.reserve(count);
+        QHash<qint64, int> byId;
+        byId.reserve(count);
         for (int i = 0; i < count; ++i)
-            byKey.insert(nodes.at(i).key, i);
+            byId.insert(nodes.at(i).id, i);
         for (int i = 0; i < count; ++i) {
-            const QString &tag = nodes.at(i).tag;
-            if (tag.isEmpty())
-                continue;
+            const CodeTreeNode &node = nodes.at(i);
             int target = -1;
-            if (tag != QLatin1String("C0")) {
-                const auto it = byKey.constFind(tag);
-                if (it == byKey.constEnd()) {
+            if (!node.hasParentId || node.parentId != 0) {
+                const auto it = node.hasParentId ? byId.constFind(node.parentId) : byId.constEnd();
+                if (it == byId.constEnd()) {
                     layout.failed = true;
-                    layout.failure = QStringLiteral("%1 names the missing parent %2").arg(nodes.at(i).key, tag);
+                    layout.failure = QStringLiteral("%1 names a missing parent").arg(node.key());
                     break;
                 }
                 target = it.value();
@@ -67,7 +67,7 @@ CodeTreeLayout BuildCodeTree(const QVector<CodeRow> &rows, bool readFailed, cons
                 }
                 if (loops) {
                     layout.failed = true;
-                    layout.failure = QStringLiteral("%1 lies in a loop of parents").arg(nodes.at(i).key);
+                    layout.failure = QStringLiteral("%1 lies in a loop of parents").arg(node.key());
                     break;
                 }
             }

@@ -15,12 +15,16 @@ struct CodeRow {
 };
 
 struct CodeTreeNode {
-    QString key;  // "C" + ID
+    qint64 id = 0;
     QString text; // the description
-    QString tag;  // "C" + ParentID while filling; "C0" is the root
+    // The tag while filling is "C" + ParentID; "C0" is the root.
+    bool hasParentId = true;
+    qint64 parentId = 0;
     int parent = -1; // index of the parent node; -1 is the root
     QVector<int> children;
     QString icon; // "FOLDER" or "CHILD"
+
+    QString key() const { return QLatin1Char('C') + QString::number(id); }
 };
 
 // The shape of the code tree, worked out without any widget: nodes in the

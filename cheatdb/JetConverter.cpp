@@ -162,8 +162,22 @@ void convertTable(MdbHandle *mdb, MdbCatalogEntry *entry, sqlite3 *db, const QSt
             keyColumn = i;
     }
 
+    // Long binary columns go last: a value at the end of its row can be
+    // streamed into place without building it in memory.
+    std::vector<int> order;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < count; ++i) {
+            auto *col = static_cast<MdbColumn *>(g_ptr_array_index(t->columns, i));
+            const bool binary = col->col_type == MDB_OLE || col->col_type == MDB_BINARY;
+            if (binary == (pass == 1))
+                order.push_back(i);
+        }
+    }
+    std::vector<int> param(count);
+    for (int k = 0; k < count; ++k)
+        param[order[k]] = k + 1;
     QStringList defs, cols, marks;
-    for (int i = 0; i < count; ++i) {
+    for (int i : order) {
         auto *col = static_cast<MdbColumn *>(g_ptr_array_index(t->columns, i));
         const QString type = columnType(col, i == keyColumn);
         const QString quoted = Database::quoteIdentifier(QString::fromUtf8(col->name));
@@ -211,7 +225,7 @@ void convertTable(MdbHandle *mdb, MdbCatalogEntry *entry, sqlite3 *db, const QSt
         sqlite3_clear_bindings(insert);
         for (int i = 0; i < count; ++i) {
             auto *col = static_cast<MdbColumn *>(g_ptr_array_index(t->columns, i));
-            const int p = i + 1;
+            const int p = param[i];
             if (col->col_type == MDB_MEMO) {
                 if (col->cur_value_len <= 0)
                     continue; // NULL
@@ -325,7 +339,7 @@ void ConvertJetFile(const QString &jetPath, const QString &sqlitePath)
     }
     // The tree reads its items ordered by parent.
     if (sqlite3_exec(out.db, "SELECT 1 FROM codeitems LIMIT 0", nullptr, nullptr, nullptr) == SQLITE_OK)
-        execOrFail(out.db, QStringLiteral("CREATE INDEX IF NOT EXISTS codeitems_parent ON codeitems (ParentID)"));
+        execOrFail(out.db, QStringLiteral("CREATE INDEX IF NOT EXISTS codeitems_tree ON codeitems (ParentID, Description)"));
     // Written even when the file has no tables, so it is a database file.
     execOrFail(out.db, QStringLiteral("PRAGMA user_version = 1"));
     execOrFail(out.db, QStringLiteral("COMMIT"));

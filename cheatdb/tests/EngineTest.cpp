@@ -125,7 +125,7 @@ TEST(Store, CreatesMissingTablesAndStampsTheVersion)
     SetupCodeFilesTable(*db);
     EXPECT_EQ(queryText(path, QStringLiteral("select group_concat(Version) from CodeDBVersion")), QStringLiteral("1.0.0"));
     EXPECT_EQ(queryText(path, QStringLiteral("select group_concat(name || ':' || type, ',') from pragma_table_info('CodeFiles')")),
-              QStringLiteral("ID:INTEGER,CodeID:INTEGER,Description:VARCHAR(50),File:BLOB,OrigDateTime:DATETIME,DateAdded:DATETIME"));
+              QStringLiteral("ID:INTEGER,CodeID:INTEGER,Description:VARCHAR(50),OrigDateTime:DATETIME,DateAdded:DATETIME,File:BLOB"));
     db->Close();
 
     // An existing but empty version table gets its row.

@@ -107,15 +107,19 @@ void compareWithMdbExport(const QString &original, Database &db, const QString &
         auto rs = db.OpenRecordset(QStringLiteral("select * from ") + Database::quoteIdentifier(table), {},
                                    RecordsetType::Snapshot);
         ASSERT_EQ(rs->FieldCount(), header.size());
-        for (int c = 0; c < header.size(); ++c)
-            EXPECT_EQ(rs->FieldName(c), header.at(c).text);
+        // Same fields; long binary ones are stored last.
+        QList<int> at;
+        for (int c = 0; c < header.size(); ++c) {
+            at << rs->FieldIndex(header.at(c).text);
+            EXPECT_GE(at.last(), 0) << header.at(c).text.toStdString();
+        }
         int r = 1;
         for (; !rs->IsEOF(); rs->MoveNext(), ++r) {
             ASSERT_LT(r, csv.size()) << "more rows than mdb-export shows";
             const CsvRow &row = csv.at(r);
             for (int c = 0; c < header.size(); ++c) {
                 SCOPED_TRACE(header.at(c).text.toStdString());
-                const QVariant ours = rs->Field(c);
+                const QVariant ours = rs->Field(at.at(c));
                 const CsvField &theirs = row.at(c);
                 if (!theirs.quoted && theirs.text.isEmpty()) {
                     EXPECT_TRUE(ours.isNull()) << ours.toString().toStdString();

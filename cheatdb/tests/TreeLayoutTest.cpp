@@ -41,7 +41,7 @@ TEST(TreeLayout, ParentsAfterChildrenInAnyOrder)
         EXPECT_EQ(x.icon, QStringLiteral("FOLDER"));
         ASSERT_EQ(x.children.size(), 1);
         const CodeTreeNode &y = l.nodes.at(x.children.first());
-        EXPECT_EQ(y.key, QStringLiteral("C2"));
+        EXPECT_EQ(y.key(), QStringLiteral("C2"));
         EXPECT_EQ(y.icon, QStringLiteral("FOLDER"));
         const CodeTreeNode &z = l.nodes.at(y.children.first());
         EXPECT_EQ(z.text, QStringLiteral("Z"));

@@ -1,9 +1,78 @@
 #include "CodeTreeWidget.h"
 #include "CodeTreeLayout.h"
 
-#include <QHeaderView>
+#include <QSet>
 
 namespace kova::cheatdb {
+
+namespace {
+
+// A tree node that keeps its key and icon names in members, so a fill of
+// many thousands of nodes stores one text per node and nothing else.
+class CodeNode : public QTreeWidgetItem {
+public:
+    static constexpr int Type = QTreeWidgetItem::UserType + 17;
+
+    CodeNode(qint64 id, const QString &key, const QString &text, const QString &icon)
+        : QTreeWidgetItem(Type), id(id), key(key), icon(icon)
+    {
+        setText(0, text);
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0) {
+            switch (role) {
+            case CodeTreeWidget::KeyRole:
+                return fullKey();
+            case CodeTreeWidget::IconRole:
+                return icon;
+            case CodeTreeWidget::ExpandedIconRole:
+                return expandedIcon;
+            case Qt::DecorationRole:
+                if (auto *tree = qobject_cast<CodeTreeWidget *>(treeWidget()))
+                    return tree->DisplayIcon(this);
+                return QVariant();
+            default:
+                break;
+            }
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    void setData(int column, int role, const QVariant &value) override
+    {
+        if (column == 0 && (role == CodeTreeWidget::IconRole || role == CodeTreeWidget::ExpandedIconRole)) {
+            (role == CodeTreeWidget::IconRole ? icon : expandedIcon) = value.toString();
+            emitDataChanged();
+            return;
+        }
+        QTreeWidgetItem::setData(column, role, value);
+    }
+
+    QString fullKey() const { return key.isEmpty() ? QLatin1Char('C') + QString::number(id) : key; }
+
+    qint64 id;
+    QString key; // empty for a code item: "C" + id
+    QString icon;
+    QString expandedIcon;
+};
+
+const CodeNode *asNode(const QTreeWidgetItem *item)
+{
+    return item && item->type() == CodeNode::Type ? static_cast<const CodeNode *>(item) : nullptr;
+}
+
+bool codeId(const QString &key, qint64 *id)
+{
+    if (!key.startsWith(QLatin1Char('C')) || key.size() < 2)
+        return false;
+    bool ok = false;
+    *id = key.mid(1).toLongLong(&ok);
+    return ok && QLatin1Char('C') + QString::number(*id) == key;
+}
+
+} // namespace
 
 CodeTreeWidget::CodeTreeWidget(QWidget *parent) : QTreeWidget(parent)
 {
@@ -12,8 +81,6 @@ CodeTreeWidget::CodeTreeWidget(QWidget *parent) : QTreeWidget(parent)
     setColumnCount(1);
     setUniformRowHeights(true);
     setSortingEnabled(false);
-    connect(this, &QTreeWidget::itemExpanded, this, &CodeTreeWidget::refreshIcon);
-    connect(this, &QTreeWidget::itemCollapsed, this, &CodeTreeWidget::refreshIcon);
 }
 
 QString CodeTreeWidget::Key(const QTreeWidgetItem *item)
@@ -31,40 +98,54 @@ QString CodeTreeWidget::ExpandedIconKey(const QTreeWidgetItem *item)
     return item ? item->data(0, ExpandedIconRole).toString() : QString();
 }
 
-void CodeTreeWidget::refreshIcon(QTreeWidgetItem *item)
+QIcon CodeTreeWidget::DisplayIcon(const QTreeWidgetItem *item) const
 {
-    const QString expanded = ExpandedIconKey(item);
-    const QString key = item->isExpanded() && !expanded.isEmpty() ? expanded : IconKey(item);
-    item->setIcon(0, key.isEmpty() ? QIcon() : m_images.value(key));
+    const CodeNode *node = asNode(item);
+    if (!node)
+        return {};
+    const QString &key = !node->expandedIcon.isEmpty() && node->isExpanded() ? node->expandedIcon : node->icon;
+    return key.isEmpty() ? QIcon() : m_images.value(key);
 }
 
 void CodeTreeWidget::SetIcon(QTreeWidgetItem *item, const QString &key)
 {
     item->setData(0, IconRole, key);
-    refreshIcon(item);
 }
 
 void CodeTreeWidget::SetExpandedIcon(QTreeWidgetItem *item, const QString &key)
 {
     item->setData(0, ExpandedIconRole, key);
-    refreshIcon(item);
+}
+
+void CodeTreeWidget::remember(QTreeWidgetItem *item, const QString &key)
+{
+    qint64 id = 0;
+    if (codeId(key, &id))
+        m_byId.insert(id, item);
+    else
+        m_special.insert(key, item);
+    m_order.append(item);
+}
+
+QTreeWidgetItem *CodeTreeWidget::Node(const QString &key) const
+{
+    qint64 id = 0;
+    if (codeId(key, &id))
+        return m_byId.value(id);
+    return m_special.value(key);
 }
 
 QTreeWidgetItem *CodeTreeWidget::AddNode(QTreeWidgetItem *parent, const QString &key, const QString &text,
                                          const QString &icon)
 {
-    auto *item = new QTreeWidgetItem;
-    item->setText(0, text);
-    item->setData(0, KeyRole, key);
-    item->setData(0, IconRole, icon);
-    if (!icon.isEmpty())
-        item->setIcon(0, m_images.value(icon));
+    qint64 id = 0;
+    const bool isCode = codeId(key, &id);
+    auto *item = new CodeNode(id, isCode ? QString() : key, text, icon);
     if (parent)
         parent->addChild(item);
     else
         addTopLevelItem(item);
-    m_byKey.insert(key, item);
-    m_order.append(item);
+    remember(item, key);
     return item;
 }
 
@@ -72,20 +153,13 @@ void CodeTreeWidget::AddLayout(QTreeWidgetItem *root, const CodeTreeLayout &layo
 {
     const int count = int(layout.nodes.size());
     QVector<QTreeWidgetItem *> items(count);
-    const QIcon folder = m_images.value(QStringLiteral("FOLDER"));
-    const QIcon child = m_images.value(QStringLiteral("CHILD"));
-    m_byKey.reserve(m_byKey.size() + count);
+    m_byId.reserve(m_byId.size() + count);
     m_order.reserve(m_order.size() + count);
     for (int i = 0; i < count; ++i) {
         const CodeTreeNode &node = layout.nodes.at(i);
-        auto *item = new QTreeWidgetItem;
-        item->setText(0, node.text);
-        item->setData(0, KeyRole, node.key);
-        item->setData(0, TagRole, node.tag);
-        item->setData(0, IconRole, node.icon);
-        item->setIcon(0, node.icon == QLatin1String("CHILD") ? child : folder);
+        auto *item = new CodeNode(node.id, QString(), node.text, node.icon);
         items[i] = item;
-        m_byKey.insert(node.key, item);
+        m_byId.insert(node.id, item);
         m_order.append(item);
     }
     // Children are attached while their parents are still outside the tree,
@@ -109,7 +183,12 @@ void CodeTreeWidget::AddLayout(QTreeWidgetItem *root, const CodeTreeLayout &layo
 
 void CodeTreeWidget::forget(QTreeWidgetItem *item)
 {
-    m_byKey.remove(Key(item));
+    qint64 id = 0;
+    const QString key = Key(item);
+    if (codeId(key, &id))
+        m_byId.remove(id);
+    else
+        m_special.remove(key);
     for (int i = 0; i < item->childCount(); ++i)
         forget(item->child(i));
 }
@@ -133,7 +212,8 @@ void CodeTreeWidget::RemoveNode(QTreeWidgetItem *item)
 
 void CodeTreeWidget::ClearNodes()
 {
-    m_byKey.clear();
+    m_byId.clear();
+    m_special.clear();
     m_order.clear();
     clear();
 }

@@ -8,13 +8,13 @@ namespace kova::cheatdb {
 
 struct CodeTreeLayout;
 
-// The code tree: nodes with a key, a tag, an icon and an icon for the
-// expanded state, found by key, and remembered in the order they were added
-// (the order the search walks).
+// The code tree: nodes with a key, an icon and an icon for the expanded
+// state, found by key, and remembered in the order they were added (the
+// order the search walks). A code item's key is "C" + its "ID".
 class CodeTreeWidget : public QTreeWidget {
     Q_OBJECT
 public:
-    enum Role { KeyRole = Qt::UserRole, TagRole, IconRole, ExpandedIconRole };
+    enum Role { KeyRole = Qt::UserRole, IconRole, ExpandedIconRole };
 
     explicit CodeTreeWidget(QWidget *parent = nullptr);
 
@@ -24,7 +24,7 @@ public:
     // Adds a node as the last child of `parent`, or at the top level.
     QTreeWidgetItem *AddNode(QTreeWidgetItem *parent, const QString &key, const QString &text,
                              const QString &icon = QString());
-    QTreeWidgetItem *Node(const QString &key) const { return m_byKey.value(key); }
+    QTreeWidgetItem *Node(const QString &key) const;
     QTreeWidgetItem *Root() const { return Node(QStringLiteral("ROOT")); }
     static QString Key(const QTreeWidgetItem *item);
     static QString IconKey(const QTreeWidgetItem *item);
@@ -40,12 +40,16 @@ public:
     // Adds every node of the layout below `root` in one go.
     void AddLayout(QTreeWidgetItem *root, const CodeTreeLayout &layout);
 
+    // The icon a node shows now: its expanded icon while it is expanded.
+    QIcon DisplayIcon(const QTreeWidgetItem *item) const;
+
 private:
-    void refreshIcon(QTreeWidgetItem *item);
     void forget(QTreeWidgetItem *item);
+    void remember(QTreeWidgetItem *item, const QString &key);
 
     QHash<QString, QIcon> m_images;
-    QHash<QString, QTreeWidgetItem *> m_byKey;
+    QHash<qint64, QTreeWidgetItem *> m_byId;     // code items
+    QHash<QString, QTreeWidgetItem *> m_special; // "ROOT", the message node
     QList<QTreeWidgetItem *> m_order;
 };
 

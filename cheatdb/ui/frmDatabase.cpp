@@ -298,6 +298,7 @@ bool frmDatabase::SetupDBConnection()
         m_db = Database::Open(DatabasePath, options);
         SetupVersionTable();
         SetupCodeFilesTable();
+        cheatdb::SetupTreeIndex(*m_db);
         return true;
     } catch (const KovaError &) {
         if (m_db)
