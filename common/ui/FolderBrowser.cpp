@@ -17,7 +17,7 @@ FolderBrowser::FolderBrowser(Prompter &prompter, QWidget *parent, bool playerVar
     m_button->setText(QStringLiteral("..."));
     m_button->setFocusPolicy(Qt::NoFocus);
     m_button->setFixedWidth(22);
-    connect(m_button, &QToolButton::clicked, this, &FolderBrowser::Browse);
+    connect(m_button, &QToolButton::clicked, this, [this] { Browse(); });
     connect(m_text, &QLineEdit::textChanged, this, [this] { Q_EMIT Change(); });
     m_text->installEventFilter(this);
     setFocusProxy(m_text);
@@ -58,16 +58,17 @@ void FolderBrowser::setToolTipText(const QString &text)
         m_text->setToolTip(text);
 }
 
-void FolderBrowser::Browse()
+bool FolderBrowser::Browse()
 {
     m_text->setFocus();
     QString folder = m_prompter.folderName(QStringLiteral("Select a folder"), m_text->text());
     if (folder.isEmpty())
-        return;
+        return false;
     const qsizetype nul = folder.indexOf(QChar(0));
     if (nul >= 0)
         folder.truncate(nul);
     m_text->setText(folder.left(512));
+    return true;
 }
 
 bool FolderBrowser::eventFilter(QObject *watched, QEvent *event)

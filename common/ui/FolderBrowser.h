@@ -33,7 +33,8 @@ public:
     void setToolTipText(const QString &text);
 
     // The browse button's action: the folder dialog "Select a folder".
-    void Browse();
+    // True when a folder was chosen (it is then the text).
+    bool Browse();
     void Refresh() {}
 
     QLineEdit *textBox() const { return m_text; }

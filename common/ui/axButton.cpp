@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
@@ -336,7 +337,8 @@ void axButton::mouseReleaseEvent(QMouseEvent *event)
         return;
     const bool inside = x >= 0 && y >= 0 && x < width() && y < height();
     const Part pressed = m_pressed;
-    if (pressed == Part::Strip && inside && x > width() - StripWidth)
+    const bool dropped = pressed == Part::Strip && inside && x > width() - StripWidth;
+    if (dropped)
         Q_EMIT DropDownClick();
     m_mainDown = false;
     m_stripDown = false;
@@ -348,6 +350,8 @@ void axButton::mouseReleaseEvent(QMouseEvent *event)
         Q_EMIT Click();
     m_pressed = Part::None;
     update();
+    if (dropped && m_menu)
+        m_menu->popup(mapToGlobal(QPoint(0, height())));
 }
 
 void axButton::mouseDoubleClickEvent(QMouseEvent *event)

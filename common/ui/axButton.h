@@ -1,6 +1,7 @@
 #pragma once
 #include <QColor>
 #include <QPixmap>
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -86,6 +87,9 @@ public:
     void setToolTipText(const QString &text) { setToolTip(text); }
 
     void Refresh() { update(); }
+    // A menu shown under the button when its drop-down strip is clicked.
+    void setMenu(QMenu *menu) { m_menu = menu; }
+    QMenu *menu() const { return m_menu; }
     // Clicks the button from code, as a release inside it would.
     void click();
     // Shows the about box (the main program sets what that is).
@@ -172,6 +176,7 @@ private:
     objTimer *m_hoverTimer = nullptr;
     QShortcut *m_shortcut = nullptr;
     QBrush m_checker;
+    QPointer<QMenu> m_menu;
 };
 
 } // namespace kova

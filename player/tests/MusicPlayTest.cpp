@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include "axButton.h"
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ TEST_F(MusicPlayTest, TheFoldButtonAlternatesTheHeight)
     window->show();
     EXPECT_EQ(window->heightTwips(), 4290);
     EXPECT_EQ(window->width(), MusicPlay::twipsToPixels(4500));
-    auto *fold = child<QToolButton>("cmdFold");
+    auto *fold = child<axButton>("cmdFold");
     QTest::mouseClick(fold, Qt::LeftButton);
     EXPECT_EQ(window->heightTwips(), 2085);
     EXPECT_FALSE(child<QListView>("lstSongs")->isVisible());
@@ -98,12 +99,12 @@ TEST_F(MusicPlayTest, TheWindowLooksAsItShould)
     EXPECT_EQ(child<QLabel>("lblSong")->text(), "KOVA Music Player");
     for (const char *name : {"cmdBack", "cmdPause", "cmdStop", "cmdPlay", "cmdNext", "cmdLoad", "cmdFold",
                              "cmdAdd", "cmdRemove"})
-        child<QToolButton>(name);
+        child<axButton>(name);
     for (const char *name : {"imgTitle", "imgHide", "imgClose", "lblNumber"})
         child<QLabel>(name);
-    EXPECT_EQ(child<QToolButton>("cmdLoad")->text(), "Add &File");
-    EXPECT_EQ(child<QToolButton>("cmdLoad")->menu()->title(), "&Load");
-    EXPECT_EQ(child<QToolButton>("cmdRemove")->menu()->title(), "&Remove");
+    EXPECT_EQ(child<axButton>("cmdLoad")->Caption(), "Add &File");
+    EXPECT_EQ(child<axButton>("cmdLoad")->menu()->title(), "&Load");
+    EXPECT_EQ(child<axButton>("cmdRemove")->menu()->title(), "&Remove");
 
     // The tray menu, also the window's own menu where there is no tray.
     QStringList texts;
@@ -123,7 +124,7 @@ TEST_F(MusicPlayTest, AddFileAppendsTheChosenFileAndRefreshesTheSongLabel)
 {
     ASSERT_TRUE(sounds::writeMp3(file("a.mp3"), 300));
     prompter.queueFile(file("a.mp3"));
-    QTest::mouseClick(child<QToolButton>("cmdLoad"), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseClick(child<axButton>("cmdLoad"), Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(prompter.last().kind, "open");
     EXPECT_EQ(prompter.last().file.filter,
               "Sounds and music (*.wav;*.mp3;*.snd;*.mid) |*.wav;*.mp3;*.snd;*.mid");
@@ -187,13 +188,13 @@ TEST_F(MusicPlayTest, ClickingARowSelectsItAndRemoveTakesItFromBothLists)
     window->playlist()->addEntries({file("1.mp3"), file("2.mp3"), file("3.mp3")});
     auto *view = child<QListView>("lstSongs");
     // The remove button with nothing selected does nothing.
-    QTest::mouseClick(child<QToolButton>("cmdRemove"), Qt::LeftButton, {}, QPoint(8, 8));
+    QTest::mouseClick(child<axButton>("cmdRemove"), Qt::LeftButton, {}, QPoint(8, 8));
     EXPECT_EQ(window->playlist()->count(), 3);
 
     const QRect second = view->visualRect(view->model()->index(1, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
     EXPECT_EQ(window->playlist()->currentRow(), 1);
-    QTest::mouseClick(child<QToolButton>("cmdRemove"), Qt::LeftButton, {}, QPoint(8, 8));
+    QTest::mouseClick(child<axButton>("cmdRemove"), Qt::LeftButton, {}, QPoint(8, 8));
     EXPECT_EQ(shownRows(), (QStringList{"1.mp3", "3.mp3"}));
     EXPECT_EQ(window->playlist()->paths(), (QStringList{file("1.mp3"), file("3.mp3")}));
     EXPECT_EQ(window->playlist()->currentRow(), -1);

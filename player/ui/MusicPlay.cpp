@@ -23,6 +23,8 @@
 #include <QSlider>
 #include <QSystemTrayIcon>
 #include <QToolButton>
+#include "FolderBrowser.h"
+#include "axButton.h"
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -159,16 +161,28 @@ void MusicPlay::buildMenus()
             this, &MusicPlay::ShowWindow);
 }
 
-QToolButton *MusicPlay::transportButton(const QString &name, int glyph, const QString &tip)
+axButton *MusicPlay::transportButton(const QString &name, int glyph, const QString &tip)
 {
-    auto *b = new QToolButton;
+    auto *b = new axButton;
     b->setObjectName(name);
-    b->setIcon(art::glyphIcon(art::Glyph(glyph), 14));
-    b->setIconSize(QSize(14, 14));
-    b->setToolTip(tip);
+    styleButton(b);
+    b->setPicture(art::glyphIcon(art::Glyph(glyph), 14).pixmap(14, 14));
+    b->setToolTipText(tip);
     b->setFixedSize(30, 24);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
+}
+
+void MusicPlay::styleButton(axButton *b)
+{
+    // Flat buttons on the black window: a green-grey frame appears on hover.
+    b->setStyle(axButton::Flat);
+    b->setBackColor(Qt::black);
+    b->setForeColor(QColor(0xe1, 0xeb, 0xe1));
+    b->setColorHighlight(QColor(0x5a, 0xdc, 0x78));
+    b->setColorLightShadow(QColor(0x32, 0x4a, 0x38));
+    b->setColorDarkShadow(QColor(0x0f, 0x1a, 0x12));
+    b->setMaskColor(Qt::black);
 }
 
 void MusicPlay::buildWindow()
@@ -248,39 +262,40 @@ void MusicPlay::buildWindow()
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(3);
-    QToolButton *back =
+    axButton *back =
         transportButton(QStringLiteral("cmdBack"), int(art::Glyph::Back), QStringLiteral("Back"));
-    QToolButton *pause =
+    axButton *pause =
         transportButton(QStringLiteral("cmdPause"), int(art::Glyph::Pause), QStringLiteral("Pause"));
-    QToolButton *stop =
+    axButton *stop =
         transportButton(QStringLiteral("cmdStop"), int(art::Glyph::Stop), QStringLiteral("Stop"));
-    QToolButton *play =
+    axButton *play =
         transportButton(QStringLiteral("cmdPlay"), int(art::Glyph::Play), QStringLiteral("Play"));
-    QToolButton *next =
+    axButton *next =
         transportButton(QStringLiteral("cmdNext"), int(art::Glyph::Next), QStringLiteral("Next"));
-    connect(back, &QToolButton::clicked, m_controller, &PlayerController::Back);
-    connect(pause, &QToolButton::clicked, m_controller, &PlayerController::Pause);
-    connect(stop, &QToolButton::clicked, m_controller, &PlayerController::Stop);
-    connect(play, &QToolButton::clicked, m_controller, &PlayerController::Play);
-    connect(next, &QToolButton::clicked, m_controller, &PlayerController::Next);
-    for (QToolButton *b : {back, pause, stop, play, next})
+    connect(back, &axButton::Click, m_controller, &PlayerController::Back);
+    connect(pause, &axButton::Click, m_controller, &PlayerController::Pause);
+    connect(stop, &axButton::Click, m_controller, &PlayerController::Stop);
+    connect(play, &axButton::Click, m_controller, &PlayerController::Play);
+    connect(next, &axButton::Click, m_controller, &PlayerController::Next);
+    for (axButton *b : {back, pause, stop, play, next})
         buttons->addWidget(b);
 
-    auto *load = new QToolButton(top);
+    auto *load = new axButton(top);
     load->setObjectName(QStringLiteral("cmdLoad"));
-    load->setText(QStringLiteral("Add &File"));
-    load->setPopupMode(QToolButton::MenuButtonPopup);
+    styleButton(load);
+    load->setCaption(QStringLiteral("Add &File"));
+    load->setDropDown(true);
     load->setMenu(m_loadMenu);
     load->setFixedHeight(24);
     load->setFocusPolicy(Qt::NoFocus);
     load->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(load, &QToolButton::clicked, this, &MusicPlay::AddFile);
+    connect(load, &axButton::Click, this, &MusicPlay::AddFile);
     buttons->addWidget(load, 1);
 
     m_fold = transportButton(QStringLiteral("cmdFold"), int(art::Glyph::FoldUp),
                              QStringLiteral("Show or hide the playlist"));
     m_fold->setFixedSize(24, 24);
-    connect(m_fold, &QToolButton::clicked, this, &MusicPlay::Fold);
+    connect(m_fold, &axButton::Click, this, &MusicPlay::Fold);
     buttons->addWidget(m_fold);
     body->addLayout(buttons);
     topLayout->addLayout(body);
@@ -307,24 +322,24 @@ void MusicPlay::buildWindow()
 
     auto *listButtons = new QHBoxLayout;
     listButtons->setSpacing(4);
-    auto *add = new QToolButton(m_playlistArea);
-    add->setObjectName(QStringLiteral("cmdAdd"));
-    add->setText(QStringLiteral("Add &File"));
-    add->setIcon(art::glyphIcon(art::Glyph::Add, 12));
-    add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    add->setPopupMode(QToolButton::MenuButtonPopup);
-    add->setMenu(m_loadMenu);
-    add->setFocusPolicy(Qt::NoFocus);
-    connect(add, &QToolButton::clicked, this, &MusicPlay::AddFile);
-    auto *remove = new QToolButton(m_playlistArea);
-    remove->setObjectName(QStringLiteral("cmdRemove"));
-    remove->setText(QStringLiteral("&Remove"));
-    remove->setIcon(art::glyphIcon(art::Glyph::Remove, 12));
-    remove->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    remove->setPopupMode(QToolButton::MenuButtonPopup);
-    remove->setMenu(m_removeMenu);
-    remove->setFocusPolicy(Qt::NoFocus);
-    connect(remove, &QToolButton::clicked, this, &MusicPlay::RemoveSelectedCommand);
+    auto listButton = [this](const QString &name, const QString &caption, art::Glyph glyph, QMenu *menu) {
+        auto *b = new axButton(m_playlistArea);
+        b->setObjectName(name);
+        styleButton(b);
+        b->setCaption(caption);
+        b->setPicture(art::glyphIcon(glyph, 12).pixmap(12, 12));
+        b->setPictureAlign(axButton::AlignLeft);
+        b->setDropDown(true);
+        b->setMenu(menu);
+        b->setFixedSize(96, 24);
+        b->setFocusPolicy(Qt::NoFocus);
+        return b;
+    };
+    axButton *add = listButton(QStringLiteral("cmdAdd"), QStringLiteral("Add &File"), art::Glyph::Add, m_loadMenu);
+    connect(add, &axButton::Click, this, &MusicPlay::AddFile);
+    axButton *remove =
+        listButton(QStringLiteral("cmdRemove"), QStringLiteral("&Remove"), art::Glyph::Remove, m_removeMenu);
+    connect(remove, &axButton::Click, this, &MusicPlay::RemoveSelectedCommand);
     listButtons->addWidget(add);
     listButtons->addWidget(remove);
     listButtons->addStretch(1);
@@ -332,13 +347,9 @@ void MusicPlay::buildWindow()
     root->addWidget(m_playlistArea, 1);
 
     // The folder picker used by "Add Dir": it keeps the last folder chosen.
-    auto *folderBrowser = new QWidget(this);
-    folderBrowser->setObjectName(QStringLiteral("FolderBrowser"));
-    m_folder = new QLineEdit(folderBrowser);
-    m_folder->setObjectName(QStringLiteral("txtFolder"));
-    auto *browse = new QToolButton(folderBrowser);
-    browse->setObjectName(QStringLiteral("cmdBrowse"));
-    folderBrowser->hide();
+    m_folder = new FolderBrowser(m_prompter, this, true);
+    m_folder->setObjectName(QStringLiteral("FolderBrowser"));
+    m_folder->hide();
 
     // A click in the list selects the same row everywhere; a double-click plays it.
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -456,10 +467,9 @@ void MusicPlay::AddFile()
 
 void MusicPlay::AddDir()
 {
-    const QString folder = m_prompter.folderName(QStringLiteral("Select a folder"), m_folder->text());
-    if (folder.isEmpty())
+    if (!m_folder->Browse())
         return; // cancelled: the playlist stays as it was
-    m_folder->setText(folder);
+    const QString folder = m_folder->Text();
     CWaitCursor wait;
     m_playlist->findfilesapi(folder, QStringLiteral("*.mp3"));
 }
@@ -503,7 +513,7 @@ void MusicPlay::setFoldedHeight(int twips)
 {
     const bool open = twips == UnfoldedTwips;
     m_playlistArea->setVisible(open);
-    m_fold->setIcon(art::glyphIcon(open ? art::Glyph::FoldUp : art::Glyph::FoldDown, 14));
+    m_fold->setPicture(art::glyphIcon(open ? art::Glyph::FoldUp : art::Glyph::FoldDown, 14).pixmap(14, 14));
     setFixedHeight(twipsToPixels(twips));
 }
 

@@ -13,6 +13,10 @@ class QMenu;
 class QSlider;
 
 class QToolButton;
+namespace kova {
+class axButton;
+class FolderBrowser;
+}
 
 namespace kova
 {
@@ -93,7 +97,8 @@ private:
     void SetupSysTrayIcon();
     void setFoldedHeight(int twips);
     bool beginDrag(const QPoint &globalPos);
-    QToolButton *transportButton(const QString &name, int glyph, const QString &tip);
+    axButton *transportButton(const QString &name, int glyph, const QString &tip);
+    static void styleButton(axButton *b);
 
     Prompter &m_prompter;
     SettingsStore &m_settings;
@@ -113,10 +118,10 @@ private:
     QLabel *m_song = nullptr;
     QLabel *m_number = nullptr;
     QSlider *m_slider = nullptr;
-    QToolButton *m_fold = nullptr;
+    axButton *m_fold = nullptr;
     QWidget *m_playlistArea = nullptr;
     QListView *m_list = nullptr;
-    QLineEdit *m_folder = nullptr;
+    FolderBrowser *m_folder = nullptr;
     QMenu *m_trayMenu = nullptr;
     QMenu *m_loadMenu = nullptr;
     QMenu *m_removeMenu = nullptr;
