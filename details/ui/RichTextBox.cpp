@@ -531,14 +531,14 @@ int buttonsOf(Qt::MouseButtons b)
 void RichTextBox::mouseMoveEvent(QMouseEvent *event)
 {
     QTextEdit::mouseMoveEvent(event);
-    const QPoint p = mapFrom(viewport(), event->position().toPoint());
+    const QPoint p = viewport()->mapTo(this, event->position().toPoint());
     Q_EMIT MouseMove(buttonsOf(event->buttons()), shiftOf(event->modifiers()), p.x() * 15, p.y() * 15);
 }
 
 void RichTextBox::mouseReleaseEvent(QMouseEvent *event)
 {
     QTextEdit::mouseReleaseEvent(event);
-    const QPoint p = mapFrom(viewport(), event->position().toPoint());
+    const QPoint p = viewport()->mapTo(this, event->position().toPoint());
     Q_EMIT MouseUp(buttonOf(event->button()), shiftOf(event->modifiers()), p.x() * 15, p.y() * 15);
     if (event->button() == Qt::LeftButton)
         Q_EMIT Click();
