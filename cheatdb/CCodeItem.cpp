@@ -1,9 +1,11 @@
 #include "CCodeItem.h"
 #include "Database.h"
 
-namespace kova::cheatdb {
+namespace kova::cheatdb
+{
 
-namespace {
+namespace
+{
 
 // An "ID" from a key text, bound as a number when it is one.
 QVariant idValue(const QString &key)
@@ -30,7 +32,8 @@ RecordState SetStateForLet(RecordState state, const QString &className)
     case RecordState::Dirty:
         return state;
     case RecordState::DeletePending:
-        throw KovaError(RecordErr::AboutToBeDeleted, QStringLiteral("This Record is About to be deleted"), source);
+        throw KovaError(RecordErr::AboutToBeDeleted, QStringLiteral("This Record is About to be deleted"),
+                        source);
     case RecordState::Deleted:
         throw KovaError(RecordErr::HasBeenDeleted, QStringLiteral("This record has been deleted"), source);
     }
@@ -98,8 +101,8 @@ void CCodeItem::GetAttributes()
     const QString source = QStringLiteral("CCodeItem:GetAttributes");
     requireDatabase(source);
     try {
-        auto rs = m_db->OpenRecordset(QStringLiteral("select * from codeitems where id = ?"), {idValue(m_key)},
-                                      RecordsetType::Snapshot);
+        auto rs = m_db->OpenRecordset(QStringLiteral("select * from codeitems where id = ?"),
+                                      {idValue(m_key)}, RecordsetType::Snapshot);
         if (!rs->IsEOF()) {
             m_exists = true;
             m_parentKey = rs->Text(QStringLiteral("parentid"));
@@ -148,7 +151,8 @@ void CCodeItem::UpdateObject()
     // so a commit of an object that was never read cannot blank the row.
     GetAttributes();
     try {
-        auto rs = m_db->OpenRecordset(QStringLiteral("select * from codeitems where id = ?"), {idValue(m_key)});
+        auto rs =
+            m_db->OpenRecordset(QStringLiteral("select * from codeitems where id = ?"), {idValue(m_key)});
         rs->Edit();
         rs->SetField(QStringLiteral("code"), QString());
         rs->AppendChunk(QStringLiteral("code"), m_code);
@@ -187,18 +191,18 @@ void CCodeItem::RemoveObject()
     m_db->Idle();
 }
 
-#define KOVA_PROPERTY(Getter, Setter, Member)                                                           \
-    QString CCodeItem::Getter()                                                                         \
-    {                                                                                                   \
-        GetAttributes();                                                                                \
-        return Member;                                                                                  \
-    }                                                                                                   \
-    void CCodeItem::Setter(const QString &value)                                                        \
-    {                                                                                                   \
-        GetAttributes();                                                                                \
-        const RecordState next = SetStateForLet(m_state, QStringLiteral("CCodeItem"));                  \
-        Member = value;                                                                                 \
-        m_state = next;                                                                                 \
+#define KOVA_PROPERTY(Getter, Setter, Member)                                                                \
+    QString CCodeItem::Getter()                                                                              \
+    {                                                                                                        \
+        GetAttributes();                                                                                     \
+        return Member;                                                                                       \
+    }                                                                                                        \
+    void CCodeItem::Setter(const QString &value)                                                             \
+    {                                                                                                        \
+        GetAttributes();                                                                                     \
+        const RecordState next = SetStateForLet(m_state, QStringLiteral("CCodeItem"));                       \
+        Member = value;                                                                                      \
+        m_state = next;                                                                                      \
     }
 
 KOVA_PROPERTY(Notes, setNotes, m_notes)

@@ -3,11 +3,13 @@
 
 #include <QString>
 
-namespace kova::cheatdb {
+namespace kova::cheatdb
+{
 
 // One row of "codeitems": read on first use, written back whole by Commit.
 // Texts are kept whole, whatever their length.
-class CCodeItem : public IDataObject {
+class CCodeItem : public IDataObject
+{
 public:
     CCodeItem() = default;
 

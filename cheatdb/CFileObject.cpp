@@ -5,9 +5,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-namespace kova::cheatdb {
+namespace kova::cheatdb
+{
 
-namespace {
+namespace
+{
 
 QVariant idValue(const QString &key)
 {
@@ -104,7 +106,8 @@ void CFileObject::GetAttributes()
     try {
         // The file's bytes are not part of the row as read here.
         auto rs = m_db->OpenRecordset(
-            QStringLiteral("select ID, CodeID, Description, OrigDateTime, DateAdded from codefiles where id = ?"),
+            QStringLiteral(
+                "select ID, CodeID, Description, OrigDateTime, DateAdded from codefiles where id = ?"),
             {idValue(m_key)}, RecordsetType::Snapshot);
         if (!rs->IsEOF()) {
             m_codeId = rs->Text(QStringLiteral("codeid"));
@@ -169,7 +172,8 @@ void CFileObject::UpdateObject()
         m_db->BeginTrans();
         try {
             auto rs = m_db->OpenRecordset(
-                QStringLiteral("select ID, CodeID, Description from codefiles where id = ?"), {idValue(m_key)});
+                QStringLiteral("select ID, CodeID, Description from codefiles where id = ?"),
+                {idValue(m_key)});
             rs->Edit();
             rs->SetField(QStringLiteral("codeid"), idValue(m_codeId));
             rs->SetField(QStringLiteral("description"), m_description);
@@ -184,7 +188,8 @@ void CFileObject::UpdateObject()
                 for (qint64 done = 0; done < size;) {
                     const QByteArray chunk = file->read(qMin(ChunkSize, size - done));
                     if (chunk.isEmpty())
-                        throw KovaError(DbErr::ReadFailure, QStringLiteral("The file could not be read: ") + m_storedFile);
+                        throw KovaError(DbErr::ReadFailure,
+                                        QStringLiteral("The file could not be read: ") + m_storedFile);
                     blob.write(done, chunk);
                     done += chunk.size();
                 }
@@ -259,8 +264,9 @@ qint64 CFileObject::FileSize()
     if (m_key.isEmpty())
         return 0;
     requireDatabase(QStringLiteral("CFileObject::FileSize"));
-    auto rs = m_db->OpenRecordset(QStringLiteral("select length(File) as FileSize from codefiles where id = ?"),
-                                  {idValue(m_key)}, RecordsetType::Snapshot);
+    auto rs =
+        m_db->OpenRecordset(QStringLiteral("select length(File) as FileSize from codefiles where id = ?"),
+                            {idValue(m_key)}, RecordsetType::Snapshot);
     return rs->IsEOF() ? 0 : rs->Field(0).toLongLong();
 }
 
@@ -270,8 +276,8 @@ void CFileObject::SaveToFile(const QString &path)
         GetAttributes();
         requireDatabase(QStringLiteral("CFileObject::SaveToFile"));
         auto rs = m_db->OpenRecordset(
-            QStringLiteral("select ID, length(File) as FileSize from codefiles where id = ?"), {idValue(m_key)},
-            RecordsetType::Snapshot);
+            QStringLiteral("select ID, length(File) as FileSize from codefiles where id = ?"),
+            {idValue(m_key)}, RecordsetType::Snapshot);
         if (rs->IsEOF())
             return;
         const qint64 size = rs->Field(1).toLongLong();
@@ -281,7 +287,8 @@ void CFileObject::SaveToFile(const QString &path)
         // replaced whole, and kept when the export fails.
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly))
-            throw KovaError(75, QStringLiteral("Path/File access error: ") + path, QStringLiteral("CFileObject"));
+            throw KovaError(75, QStringLiteral("Path/File access error: ") + path,
+                            QStringLiteral("CFileObject"));
         if (size > 0) {
             BlobStream blob = m_db->OpenBlob(QStringLiteral("codefiles"), QStringLiteral("File"), id, false);
             const qint64 whole = size / ChunkSize;
@@ -297,7 +304,8 @@ void CFileObject::SaveToFile(const QString &path)
             }
         }
         if (!out.commit())
-            throw KovaError(75, QStringLiteral("Path/File access error: ") + path, QStringLiteral("CFileObject"));
+            throw KovaError(75, QStringLiteral("Path/File access error: ") + path,
+                            QStringLiteral("CFileObject"));
     } catch (const KovaError &e) {
         throw KovaError(e.number(), e.description(), e.source() + QStringLiteral("::CFileObject_SaveToFile"));
     }
@@ -320,9 +328,10 @@ QString CFileObject::DescriptionFromPath(const QString &path)
 QList<CFileObject::Listing> CFileObject::ListForCode(Database &db, const QString &codeId)
 {
     QList<Listing> list;
-    auto rs = db.OpenRecordset(QStringLiteral("select ID, CodeID, Description, DateAdded, OrigDateTime, "
-                                              "length(File) as FileSize from codefiles where codeid = ? order by ID"),
-                               {idValue(codeId)}, RecordsetType::Snapshot);
+    auto rs = db.OpenRecordset(
+        QStringLiteral("select ID, CodeID, Description, DateAdded, OrigDateTime, "
+                       "length(File) as FileSize from codefiles where codeid = ? order by ID"),
+        {idValue(codeId)}, RecordsetType::Snapshot);
     for (; !rs->IsEOF(); rs->MoveNext()) {
         Listing l;
         l.id = rs->Text(QStringLiteral("ID"));

@@ -5,11 +5,13 @@
 #include <QList>
 #include <QString>
 
-namespace kova::cheatdb {
+namespace kova::cheatdb
+{
 
 // One row of "codefiles": a file attached to a code item. Its bytes move in
 // chunks of 16384 between the disk and the database, never whole.
-class CFileObject : public IDataObject {
+class CFileObject : public IDataObject
+{
 public:
     static constexpr qint64 ChunkSize = 16384;
 

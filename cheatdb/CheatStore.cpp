@@ -1,7 +1,8 @@
 #include "CheatStore.h"
 #include "Database.h"
 
-namespace kova::cheatdb {
+namespace kova::cheatdb
+{
 
 QString ProgramVersion()
 {
@@ -12,7 +13,8 @@ QString ProgramVersion()
 #endif
 }
 
-namespace {
+namespace
+{
 
 void stampVersion(Database &db, const QString &version)
 {
@@ -54,7 +56,8 @@ void SetupTreeIndex(Database &db)
     // The tree reads its three columns from this index alone, not from the
     // rows with their long texts.
     try {
-        db.Execute(QStringLiteral("CREATE INDEX IF NOT EXISTS codeitems_tree ON codeitems (ParentID, Description)"));
+        db.Execute(
+            QStringLiteral("CREATE INDEX IF NOT EXISTS codeitems_tree ON codeitems (ParentID, Description)"));
     } catch (const KovaError &) {
     }
 }

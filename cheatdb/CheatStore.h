@@ -1,7 +1,8 @@
 #pragma once
 #include <QString>
 
-namespace kova::cheatdb {
+namespace kova::cheatdb
+{
 
 class Database;
 

@@ -4,7 +4,8 @@
 #include <QHash>
 #include <algorithm>
 
-namespace kova::cheatdb {
+namespace kova::cheatdb
+{
 
 // Only the three columns the tree shows are read, in the same order as
 // "select * from codeitems order by parentid" gives them: the long texts

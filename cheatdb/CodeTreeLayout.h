@@ -3,7 +3,8 @@
 #include <QVariant>
 #include <QVector>
 
-namespace kova::cheatdb {
+namespace kova::cheatdb
+{
 
 class Database;
 
@@ -37,7 +38,7 @@ struct CodeTreeLayout {
     QVector<int> rootChildren;
     bool failed = false;
     bool opened = true; // false when the table could not be read at all
-    QString failure; // why, for tests and the curious
+    QString failure;    // why, for tests and the curious
 };
 
 CodeTreeLayout BuildCodeTree(const QVector<CodeRow> &rows, bool readFailed = false,

@@ -8,9 +8,11 @@
 #include <QIODevice>
 #include <sqlite3.h>
 
-namespace kova::cheatdb {
+namespace kova::cheatdb
+{
 
-namespace {
+namespace
+{
 
 constexpr qint64 ChunkSize = 16384;
 
@@ -43,19 +45,19 @@ void bindValue(Database &db, sqlite3_stmt *stmt, int index, const QVariant &valu
             break;
         case QMetaType::QByteArray: {
             const QByteArray bytes = value.toByteArray();
-            rc = sqlite3_bind_blob64(stmt, index, bytes.constData(), quint64(bytes.size()),
-                                     SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob64(stmt, index, bytes.constData(), quint64(bytes.size()), SQLITE_TRANSIENT);
             break;
         }
         case QMetaType::QDateTime:
-            rc = sqlite3_bind_text(stmt, index,
-                                   value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8().constData(),
-                                   -1, SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(
+                stmt, index,
+                value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8().constData(), -1,
+                SQLITE_TRANSIENT);
             break;
         case QMetaType::QDate:
             rc = sqlite3_bind_text(stmt, index,
-                                   value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8().constData(), -1,
-                                   SQLITE_TRANSIENT);
+                                   value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8().constData(),
+                                   -1, SQLITE_TRANSIENT);
             break;
         default: {
             const QByteArray text = value.toString().toUtf8();
@@ -186,9 +188,8 @@ Recordset::Recordset(std::shared_ptr<Database> db, sqlite3_stmt *stmt, Recordset
             int primaryKey = 0;
             if (sqlite3_table_column_metadata(m_db->handle(), "main", m_table.toUtf8().constData(),
                                               m_origins.at(i).toUtf8().constData(), &declType, nullptr,
-                                              nullptr, &primaryKey, nullptr)
-                    == SQLITE_OK
-                && primaryKey && declType && qstricmp(declType, "INTEGER") == 0) {
+                                              nullptr, &primaryKey, nullptr) == SQLITE_OK &&
+                primaryKey && declType && qstricmp(declType, "INTEGER") == 0) {
                 m_keyColumn = i + m_firstColumn;
                 break;
             }
@@ -381,7 +382,8 @@ BlobStream Recordset::OpenLongField(const QString &name, bool forWriting) const
     const int index = requireField(name);
     ensureCurrent();
     if (m_origins.at(index).isEmpty())
-        throw KovaError(DbErr::NotUpdatable, QStringLiteral("Operation is not supported for this type of object."));
+        throw KovaError(DbErr::NotUpdatable,
+                        QStringLiteral("Operation is not supported for this type of object."));
     return m_db->OpenBlob(m_table, m_origins.at(index), currentRowId(), forWriting);
 }
 
@@ -389,7 +391,8 @@ void Recordset::AddNew()
 {
     ensureOpen();
     if (m_type == RecordsetType::Snapshot || m_table.isEmpty())
-        throw KovaError(DbErr::NotUpdatable, QStringLiteral("Cannot update. Database or object is read-only."));
+        throw KovaError(DbErr::NotUpdatable,
+                        QStringLiteral("Cannot update. Database or object is read-only."));
     m_pending.fill(Pending());
     m_editMode = EditMode::Add;
 }
@@ -397,7 +400,8 @@ void Recordset::AddNew()
 void Recordset::Edit()
 {
     if (m_type == RecordsetType::Snapshot || m_table.isEmpty())
-        throw KovaError(DbErr::NotUpdatable, QStringLiteral("Cannot update. Database or object is read-only."));
+        throw KovaError(DbErr::NotUpdatable,
+                        QStringLiteral("Cannot update. Database or object is read-only."));
     ensureCurrent();
     currentRowId();
     m_pending.fill(Pending());
@@ -408,7 +412,8 @@ void Recordset::SetField(const QString &name, const QVariant &value)
 {
     const int index = requireField(name);
     if (m_editMode == EditMode::None)
-        throw KovaError(DbErr::UpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+        throw KovaError(DbErr::UpdateWithoutEdit,
+                        QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
     if (m_origins.at(index).isEmpty())
         throw KovaError(DbErr::NotUpdatable, QStringLiteral("Field cannot be updated: ") + name);
     m_pending[index] = Pending{true, value, nullptr, 0};
@@ -418,8 +423,9 @@ void Recordset::AppendChunk(const QString &name, const QVariant &chunk)
 {
     const int index = requireField(name);
     if (m_editMode == EditMode::None)
-        throw KovaError(DbErr::UpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
-    QVariant base = m_pending[index].set ? m_pending[index].value
+        throw KovaError(DbErr::UpdateWithoutEdit,
+                        QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    QVariant base = m_pending[index].set           ? m_pending[index].value
                     : m_editMode == EditMode::Edit ? m_row.at(index)
                                                    : QVariant();
     QVariant joined;
@@ -448,7 +454,8 @@ void Recordset::Update()
 {
     ensureOpen();
     if (m_editMode == EditMode::None)
-        throw KovaError(DbErr::UpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+        throw KovaError(DbErr::UpdateWithoutEdit,
+                        QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
     sqlite3 *db = m_db->handle();
     QStringList columns;
     QList<int> indexes;
@@ -467,8 +474,9 @@ void Recordset::Update()
             QStringList marks;
             for (int i = 0; i < columns.size(); ++i)
                 marks << QStringLiteral("?");
-            sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(','))
-                  + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+            sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
+                  columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+                  marks.join(QLatin1Char(',')) + QLatin1Char(')');
         }
     } else {
         if (columns.isEmpty()) {
@@ -479,8 +487,8 @@ void Recordset::Update()
         QStringList sets;
         for (const QString &c : columns)
             sets << c + QStringLiteral(" = ?");
-        sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QLatin1Char(','))
-              + QStringLiteral(" WHERE rowid = ?");
+        sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
+              QStringLiteral(" WHERE rowid = ?");
     }
 
     // The row and its streamed fields are written as one unit.
@@ -557,8 +565,8 @@ void Recordset::loadRow(qint64 rowid)
     QStringList cols;
     for (const QString &origin : std::as_const(m_origins))
         cols << (origin.isEmpty() ? QStringLiteral("NULL") : Database::quoteIdentifier(origin));
-    const QString sql = QStringLiteral("SELECT ") + cols.join(QLatin1Char(',')) + QStringLiteral(" FROM ")
-                        + Database::quoteIdentifier(m_table) + QStringLiteral(" WHERE rowid = ?");
+    const QString sql = QStringLiteral("SELECT ") + cols.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
+                        Database::quoteIdentifier(m_table) + QStringLiteral(" WHERE rowid = ?");
     Stmt stmt;
     int rc = sqlite3_prepare_v2(m_db->handle(), sql.toUtf8().constData(), -1, &stmt.s, nullptr);
     if (rc != SQLITE_OK)
@@ -605,9 +613,11 @@ std::shared_ptr<Database> Database::Open(const QString &path, const OpenOptions 
 {
     const FileKind kind = DetectFileKind(path);
     if (kind == FileKind::Missing)
-        throw KovaError(DbErr::FileNotFound, QStringLiteral("Could not find file '") + path + QStringLiteral("'."));
+        throw KovaError(DbErr::FileNotFound,
+                        QStringLiteral("Could not find file '") + path + QStringLiteral("'."));
     if (kind == FileKind::Other || (kind == FileKind::Jet && !options.convertJet))
-        throw KovaError(DbErr::NotADatabase, QStringLiteral("Unrecognized database format '") + path + QStringLiteral("'."));
+        throw KovaError(DbErr::NotADatabase,
+                        QStringLiteral("Unrecognized database format '") + path + QStringLiteral("'."));
     JetConversion conversion;
     if (kind == FileKind::Jet) {
         conversion.path = path;
@@ -617,12 +627,14 @@ std::shared_ptr<Database> Database::Open(const QString &path, const OpenOptions 
     std::shared_ptr<Database> db(new Database);
     db->m_path = path;
     sqlite3 *handle = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc =
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
     db->m_db = handle;
     if (rc != SQLITE_OK) {
         const QString message = utf8(sqlite3_errmsg(handle));
         db->Close();
-        throw KovaError(DbErr::NotADatabase, QStringLiteral("Cannot open the database '") + path + QStringLiteral("': ") + message);
+        throw KovaError(DbErr::NotADatabase, QStringLiteral("Cannot open the database '") + path +
+                                                 QStringLiteral("': ") + message);
     }
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_busy_timeout(handle, 3000);
@@ -630,7 +642,8 @@ std::shared_ptr<Database> Database::Open(const QString &path, const OpenOptions 
     if (sqlite3_exec(handle, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK) {
         const QString message = utf8(sqlite3_errmsg(handle));
         db->Close();
-        throw KovaError(DbErr::NotADatabase, QStringLiteral("Unrecognized database format '") + path + QStringLiteral("': ") + message);
+        throw KovaError(DbErr::NotADatabase, QStringLiteral("Unrecognized database format '") + path +
+                                                 QStringLiteral("': ") + message);
     }
     if (kind == FileKind::Jet && options.onJetConverted)
         options.onJetConverted(conversion);
@@ -671,16 +684,16 @@ void Database::fail(int rc, const QString &what) const
         if (name.startsWith(QLatin1String("main.")))
             name = name.mid(5);
         throw KovaError(DbErr::NoSuchTable,
-                        QStringLiteral("The database engine cannot find the input table or query '") + name
-                            + QStringLiteral("'. Make sure it exists and that its name is spelled correctly."));
+                        QStringLiteral("The database engine cannot find the input table or query '") + name +
+                            QStringLiteral("'. Make sure it exists and that its name is spelled correctly."));
     }
     if (message.startsWith(QLatin1String("no such rowid")))
         throw KovaError(DbErr::NoCurrentRecord, QStringLiteral("No current record."));
     if (primary == SQLITE_CONSTRAINT)
         throw KovaError(DbErr::DuplicateKey, QStringLiteral("The changes were not successful: ") + message);
     if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
-        throw KovaError(DbErr::NotADatabase, QStringLiteral("Unrecognized database format '") + m_path
-                                                 + QStringLiteral("': ") + message);
+        throw KovaError(DbErr::NotADatabase, QStringLiteral("Unrecognized database format '") + m_path +
+                                                 QStringLiteral("': ") + message);
     if (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_READONLY)
         throw KovaError(DbErr::ReadFailure, QStringLiteral("Disk or file error: ") + message);
     if (message.contains(QLatin1String("already exists")))
@@ -710,7 +723,8 @@ sqlite3_stmt *Database::prepare(const QString &sql)
     return stmt;
 }
 
-std::unique_ptr<Recordset> Database::OpenRecordset(const QString &sql, const QVariantList &params, RecordsetType type)
+std::unique_ptr<Recordset> Database::OpenRecordset(const QString &sql, const QVariantList &params,
+                                                   RecordsetType type)
 {
     sqlite3_stmt *stmt = prepare(sql);
     try {
@@ -726,8 +740,9 @@ std::unique_ptr<Recordset> Database::OpenTable(const QString &tableName, Records
 {
     if (!TableExists(tableName))
         throw KovaError(DbErr::NoSuchTable,
-                        QStringLiteral("The database engine cannot find the input table or query '") + tableName
-                            + QStringLiteral("'. Make sure it exists and that its name is spelled correctly."));
+                        QStringLiteral("The database engine cannot find the input table or query '") +
+                            tableName +
+                            QStringLiteral("'. Make sure it exists and that its name is spelled correctly."));
     sqlite3_stmt *stmt = prepare(QStringLiteral("SELECT rowid, * FROM ") + quoteIdentifier(tableName));
     return std::unique_ptr<Recordset>(new Recordset(shared_from_this(), stmt, type, true));
 }
@@ -748,7 +763,8 @@ qint64 Database::Execute(const QString &sql, const QVariantList &params)
 bool Database::TableExists(const QString &name)
 {
     Stmt stmt;
-    stmt.s = prepare(QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+    stmt.s = prepare(
+        QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE"));
     bindAll(*this, stmt.s, {name});
     const int rc = sqlite3_step(stmt.s);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
@@ -760,8 +776,8 @@ QStringList Database::TableNames()
 {
     QStringList names;
     Stmt stmt;
-    stmt.s = prepare(QStringLiteral(
-        "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+    stmt.s = prepare(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE "
+                                    "'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
     while (sqlite3_step(stmt.s) == SQLITE_ROW)
         names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt.s, 0)));
     return names;
@@ -774,7 +790,8 @@ void Database::CreateTable(const TableDef &table)
         QString type;
         switch (f.type) {
         case FieldType::Long:
-            type = f.autoIncrement ? QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT") : QStringLiteral("INTEGER");
+            type = f.autoIncrement ? QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")
+                                   : QStringLiteral("INTEGER");
             break;
         case FieldType::Integer:
             type = QStringLiteral("SMALLINT");
@@ -800,8 +817,8 @@ void Database::CreateTable(const TableDef &table)
         }
         columns << quoteIdentifier(f.name) + QLatin1Char(' ') + type;
     }
-    Execute(QStringLiteral("CREATE TABLE ") + quoteIdentifier(table.name) + QStringLiteral(" (")
-            + columns.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    Execute(QStringLiteral("CREATE TABLE ") + quoteIdentifier(table.name) + QStringLiteral(" (") +
+            columns.join(QStringLiteral(", ")) + QLatin1Char(')'));
 }
 
 BlobStream Database::OpenBlob(const QString &table, const QString &column, qint64 rowid, bool forWriting)
@@ -809,8 +826,8 @@ BlobStream Database::OpenBlob(const QString &table, const QString &column, qint6
     if (!m_db)
         throw KovaError(DbErr::ObjectClosed, QStringLiteral("Object invalid or no longer set."));
     sqlite3_blob *blob = nullptr;
-    const int rc = sqlite3_blob_open(m_db, "main", table.toUtf8().constData(), column.toUtf8().constData(), rowid,
-                                     forWriting ? 1 : 0, &blob);
+    const int rc = sqlite3_blob_open(m_db, "main", table.toUtf8().constData(), column.toUtf8().constData(),
+                                     rowid, forWriting ? 1 : 0, &blob);
     if (rc != SQLITE_OK) {
         sqlite3_blob_close(blob);
         fail(rc, QStringLiteral("open long field"));
@@ -830,7 +847,10 @@ void Database::BeginTrans()
 void Database::CommitTrans()
 {
     if (m_transactionDepth == 0)
-        throw KovaError(3034, QStringLiteral("You tried to commit or rollback a transaction without first beginning a transaction."));
+        throw KovaError(
+            3034,
+            QStringLiteral(
+                "You tried to commit or rollback a transaction without first beginning a transaction."));
     --m_transactionDepth;
     if (m_transactionDepth == 0)
         exec("COMMIT");
@@ -841,7 +861,10 @@ void Database::CommitTrans()
 void Database::Rollback()
 {
     if (m_transactionDepth == 0)
-        throw KovaError(3034, QStringLiteral("You tried to commit or rollback a transaction without first beginning a transaction."));
+        throw KovaError(
+            3034,
+            QStringLiteral(
+                "You tried to commit or rollback a transaction without first beginning a transaction."));
     --m_transactionDepth;
     if (m_transactionDepth == 0) {
         exec("ROLLBACK");
@@ -856,9 +879,11 @@ void Database::CompactDatabase(const QString &source, const QString &destination
 {
     const FileKind kind = DetectFileKind(source);
     if (kind == FileKind::Missing)
-        throw KovaError(DbErr::FileNotFound, QStringLiteral("Could not find file '") + source + QStringLiteral("'."));
+        throw KovaError(DbErr::FileNotFound,
+                        QStringLiteral("Could not find file '") + source + QStringLiteral("'."));
     if (kind != FileKind::SQLite)
-        throw KovaError(DbErr::NotADatabase, QStringLiteral("Unrecognized database format '") + source + QStringLiteral("'."));
+        throw KovaError(DbErr::NotADatabase,
+                        QStringLiteral("Unrecognized database format '") + source + QStringLiteral("'."));
     if (QFileInfo::exists(destination))
         throw KovaError(3204, QStringLiteral("Database already exists: ") + destination);
     std::shared_ptr<Database> db(new Database);
@@ -873,21 +898,25 @@ void Database::RepairDatabase(const QString &path)
 {
     const FileKind kind = DetectFileKind(path);
     if (kind == FileKind::Missing)
-        throw KovaError(DbErr::FileNotFound, QStringLiteral("Could not find file '") + path + QStringLiteral("'."));
+        throw KovaError(DbErr::FileNotFound,
+                        QStringLiteral("Could not find file '") + path + QStringLiteral("'."));
     if (kind != FileKind::SQLite)
-        throw KovaError(DbErr::NotADatabase, QStringLiteral("Unrecognized database format '") + path + QStringLiteral("'."));
+        throw KovaError(DbErr::NotADatabase,
+                        QStringLiteral("Unrecognized database format '") + path + QStringLiteral("'."));
     QStringList problems;
     {
         std::shared_ptr<Database> db(new Database);
         db->m_path = path;
-        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db->m_db, SQLITE_OPEN_READWRITE, nullptr);
+        const int rc =
+            sqlite3_open_v2(QFile::encodeName(path).constData(), &db->m_db, SQLITE_OPEN_READWRITE, nullptr);
         if (rc != SQLITE_OK)
             db->fail(rc, QStringLiteral("repair"));
         Stmt check;
         if (sqlite3_prepare_v2(db->m_db, "PRAGMA integrity_check", -1, &check.s, nullptr) == SQLITE_OK) {
             int step;
             while ((step = sqlite3_step(check.s)) == SQLITE_ROW)
-                problems << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check.s, 0)));
+                problems << QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(check.s, 0)));
             if (step != SQLITE_DONE)
                 problems << QStringLiteral("unreadable");
         } else {
@@ -903,7 +932,8 @@ void Database::RepairDatabase(const QString &path)
     {
         std::shared_ptr<Database> source(new Database);
         source->m_path = path;
-        int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &source->m_db, SQLITE_OPEN_READONLY, nullptr);
+        int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &source->m_db, SQLITE_OPEN_READONLY,
+                                 nullptr);
         if (rc != SQLITE_OK)
             source->fail(rc, QStringLiteral("repair"));
         std::shared_ptr<Database> target(new Database);
@@ -923,9 +953,12 @@ void Database::RepairDatabase(const QString &path)
             if (rc != SQLITE_OK)
                 source->fail(rc, QStringLiteral("repair"));
             while ((rc = sqlite3_step(schema.s)) == SQLITE_ROW) {
-                const QString type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(schema.s, 0)));
-                const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(schema.s, 1)));
-                const QString sql = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(schema.s, 2)));
+                const QString type =
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(schema.s, 0)));
+                const QString name =
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(schema.s, 1)));
+                const QString sql =
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(schema.s, 2)));
                 if (type == QLatin1String("table"))
                     tables.append({name, sql});
                 else
@@ -938,17 +971,18 @@ void Database::RepairDatabase(const QString &path)
         for (const auto &[name, sql] : tables) {
             target->Execute(sql);
             Stmt read;
-            if (sqlite3_prepare_v2(source->m_db, ("SELECT * FROM " + quoteIdentifier(name)).toUtf8().constData(), -1,
-                                   &read.s, nullptr)
-                != SQLITE_OK)
+            if (sqlite3_prepare_v2(source->m_db,
+                                   ("SELECT * FROM " + quoteIdentifier(name)).toUtf8().constData(), -1,
+                                   &read.s, nullptr) != SQLITE_OK)
                 continue;
             const int count = sqlite3_column_count(read.s);
             QStringList marks;
             for (int i = 0; i < count; ++i)
                 marks << QStringLiteral("?");
             Stmt write;
-            write.s = target->prepare(QStringLiteral("INSERT OR IGNORE INTO ") + quoteIdentifier(name)
-                                      + QStringLiteral(" VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'));
+            write.s = target->prepare(QStringLiteral("INSERT OR IGNORE INTO ") + quoteIdentifier(name) +
+                                      QStringLiteral(" VALUES (") + marks.join(QLatin1Char(',')) +
+                                      QLatin1Char(')'));
             // Rows stop at the first page that cannot be read.
             while (sqlite3_step(read.s) == SQLITE_ROW) {
                 for (int i = 0; i < count; ++i)
@@ -964,7 +998,8 @@ void Database::RepairDatabase(const QString &path)
     const QString damaged = path + QStringLiteral(".damaged");
     QFile::remove(damaged);
     if (!QFile::rename(path, damaged) || !QFile::rename(rebuilt, path))
-        throw KovaError(DbErr::ReadFailure, QStringLiteral("The repaired database could not replace '") + path + QStringLiteral("'."));
+        throw KovaError(DbErr::ReadFailure, QStringLiteral("The repaired database could not replace '") +
+                                                path + QStringLiteral("'."));
 }
 
 } // namespace kova::cheatdb

@@ -13,11 +13,13 @@ struct sqlite3_stmt;
 struct sqlite3_blob;
 class QIODevice;
 
-namespace kova::cheatdb {
+namespace kova::cheatdb
+{
 
 // Error numbers of the database engine. Callers only tell failure from
 // success, except for the missing table, which the store creates.
-namespace DbErr {
+namespace DbErr
+{
 constexpr long NoCurrentRecord = 3021;
 constexpr long UpdateWithoutEdit = 3020;
 constexpr long DuplicateKey = 3022;
@@ -54,7 +56,8 @@ class Database;
 
 // A long field read or written in place, in chunks, so that a large attached
 // file is never held whole in memory.
-class BlobStream {
+class BlobStream
+{
 public:
     BlobStream(std::shared_ptr<Database> db, sqlite3_blob *blob, qint64 size);
     ~BlobStream();
@@ -75,7 +78,8 @@ private:
 // A record set: a cursor over the rows of a query or a table. A dynaset can
 // add and edit rows of its one table; a snapshot is read-only. Values that the
 // query needs are bound parameters; the SQL text itself stays fixed.
-class Recordset {
+class Recordset
+{
 public:
     ~Recordset();
     Recordset(const Recordset &) = delete;
@@ -165,7 +169,8 @@ private:
 
 // One open database file. Opening a Jet file converts it once into this
 // engine's format (see OpenOptions).
-class Database : public std::enable_shared_from_this<Database> {
+class Database : public std::enable_shared_from_this<Database>
+{
 public:
     struct JetConversion {
         QString path;   // the database, now converted

@@ -2,7 +2,8 @@
 #include <QString>
 #include <memory>
 
-namespace kova::cheatdb {
+namespace kova::cheatdb
+{
 
 class Database;
 
@@ -11,7 +12,8 @@ enum class RecordState : qint32 { Unchanged = 0, New = 1, Dirty = 2, DeletePendi
 
 // One way for callers to bind a record object to a row, mark it for
 // deletion and write it back, whatever the row's table.
-class IDataObject {
+class IDataObject
+{
 public:
     virtual ~IDataObject() = default;
     // The row's "ID" as text; empty for an object not inserted yet.
@@ -22,7 +24,8 @@ public:
     virtual void Commit() = 0;
 };
 
-namespace RecordErr {
+namespace RecordErr
+{
 constexpr long AboutToBeDeleted = -2147221504 + 513; // -2147220991
 constexpr long HasBeenDeleted = -2147221504 + 514;   // -2147220990
 constexpr long NotCreatedYet = -2147221504 + 515;    // -2147220989

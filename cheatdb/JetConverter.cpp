@@ -8,9 +8,11 @@
 #include <sqlite3.h>
 #include <vector>
 
-namespace kova::cheatdb {
+namespace kova::cheatdb
+{
 
-namespace {
+namespace
+{
 
 constexpr size_t BindSize = 16384; // > one page, as the long-value reader needs
 
@@ -50,9 +52,8 @@ struct SqliteGuard {
 
 [[noreturn]] void sqliteFail(sqlite3 *db, const QString &what)
 {
-    throw KovaError(DbErr::EngineFailure,
-                    QStringLiteral("Converting the database failed (") + what + QStringLiteral("): ")
-                        + QString::fromUtf8(sqlite3_errmsg(db)));
+    throw KovaError(DbErr::EngineFailure, QStringLiteral("Converting the database failed (") + what +
+                                              QStringLiteral("): ") + QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 void execOrFail(sqlite3 *db, const QString &sql)
@@ -65,8 +66,8 @@ bool isKeyName(const QString &table, const QString &column)
 {
     static const QStringList keyed{QStringLiteral("codeitems"), QStringLiteral("codefiles"),
                                    QStringLiteral("bookmarks")};
-    return column.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0
-           && keyed.contains(table, Qt::CaseInsensitive);
+    return column.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 &&
+           keyed.contains(table, Qt::CaseInsensitive);
 }
 
 QString columnType(const MdbColumn *col, bool key)
@@ -141,10 +142,12 @@ void convertTable(MdbHandle *mdb, MdbCatalogEntry *entry, sqlite3 *db, const QSt
     TableGuard table;
     table.table = mdb_read_table(entry);
     if (!table.table)
-        throw jetError(jetPath, QStringLiteral("cannot read the table ") + QString::fromUtf8(entry->object_name));
+        throw jetError(jetPath,
+                       QStringLiteral("cannot read the table ") + QString::fromUtf8(entry->object_name));
     MdbTableDef *t = table.table;
     if (!mdb_read_columns(t))
-        throw jetError(jetPath, QStringLiteral("cannot read the columns of ") + QString::fromUtf8(entry->object_name));
+        throw jetError(jetPath,
+                       QStringLiteral("cannot read the columns of ") + QString::fromUtf8(entry->object_name));
     const QString name = QString::fromUtf8(entry->object_name);
     const int count = int(t->num_cols);
 
@@ -187,13 +190,13 @@ void convertTable(MdbHandle *mdb, MdbCatalogEntry *entry, sqlite3 *db, const QSt
     }
     if (count == 0)
         return;
-    execOrFail(db, QStringLiteral("CREATE TABLE ") + Database::quoteIdentifier(name) + QStringLiteral(" (")
-                       + defs.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    execOrFail(db, QStringLiteral("CREATE TABLE ") + Database::quoteIdentifier(name) + QStringLiteral(" (") +
+                       defs.join(QStringLiteral(", ")) + QLatin1Char(')'));
 
     sqlite3_stmt *insert = nullptr;
-    const QString sql = QStringLiteral("INSERT INTO ") + Database::quoteIdentifier(name) + QStringLiteral(" (")
-                        + cols.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(','))
-                        + QLatin1Char(')');
+    const QString sql = QStringLiteral("INSERT INTO ") + Database::quoteIdentifier(name) +
+                        QStringLiteral(" (") + cols.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+                        marks.join(QLatin1Char(',')) + QLatin1Char(')');
     if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &insert, nullptr) != SQLITE_OK)
         sqliteFail(db, QStringLiteral("prepare"));
     struct Finalize {
@@ -231,7 +234,8 @@ void convertTable(MdbHandle *mdb, MdbCatalogEntry *entry, sqlite3 *db, const QSt
                     continue; // NULL
                 const qint64 stored = mdb_get_int32(mdb->pg_buf, col->cur_value_start) & 0x3fffffff;
                 mdb->bind_size = qMax<size_t>(defaultBind, size_t(stored) * 3 + 64);
-                char *text = mdb_col_to_string(mdb, mdb->pg_buf, col->cur_value_start, MDB_MEMO, col->cur_value_len);
+                char *text =
+                    mdb_col_to_string(mdb, mdb->pg_buf, col->cur_value_start, MDB_MEMO, col->cur_value_len);
                 mdb->bind_size = defaultBind;
                 if (text) {
                     sqlite3_bind_text(insert, p, text, -1, SQLITE_TRANSIENT);
@@ -279,8 +283,8 @@ void convertTable(MdbHandle *mdb, MdbCatalogEntry *entry, sqlite3 *db, const QSt
             auto *col = static_cast<MdbColumn *>(g_ptr_array_index(t->columns, ole.column));
             sqlite3_blob *blob = nullptr;
             const QByteArray colName(col->name);
-            if (sqlite3_blob_open(db, "main", name.toUtf8().constData(), colName.constData(), rowid, 1, &blob)
-                != SQLITE_OK) {
+            if (sqlite3_blob_open(db, "main", name.toUtf8().constData(), colName.constData(), rowid, 1,
+                                  &blob) != SQLITE_OK) {
                 sqlite3_blob_close(blob);
                 sqliteFail(db, QStringLiteral("long binary value"));
             }
@@ -296,7 +300,8 @@ void convertTable(MdbHandle *mdb, MdbCatalogEntry *entry, sqlite3 *db, const QSt
             }
             sqlite3_blob_close(blob);
             if (done != ole.size)
-                throw jetError(jetPath, QStringLiteral("a long binary value of ") + name + QStringLiteral(" is damaged"));
+                throw jetError(jetPath, QStringLiteral("a long binary value of ") + name +
+                                            QStringLiteral(" is damaged"));
         }
     }
 }
@@ -325,8 +330,7 @@ void ConvertJetFile(const QString &jetPath, const QString &sqlitePath)
     QFile::remove(sqlitePath);
     SqliteGuard out;
     if (sqlite3_open_v2(QFile::encodeName(sqlitePath).constData(), &out.db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
-        != SQLITE_OK)
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         sqliteFail(out.db, QStringLiteral("create"));
     execOrFail(out.db, QStringLiteral("PRAGMA journal_mode = OFF"));
     execOrFail(out.db, QStringLiteral("PRAGMA synchronous = OFF"));
@@ -339,7 +343,9 @@ void ConvertJetFile(const QString &jetPath, const QString &sqlitePath)
     }
     // The tree reads its items ordered by parent.
     if (sqlite3_exec(out.db, "SELECT 1 FROM codeitems LIMIT 0", nullptr, nullptr, nullptr) == SQLITE_OK)
-        execOrFail(out.db, QStringLiteral("CREATE INDEX IF NOT EXISTS codeitems_tree ON codeitems (ParentID, Description)"));
+        execOrFail(
+            out.db,
+            QStringLiteral("CREATE INDEX IF NOT EXISTS codeitems_tree ON codeitems (ParentID, Description)"));
     // Written even when the file has no tables, so it is a database file.
     execOrFail(out.db, QStringLiteral("PRAGMA user_version = 1"));
     execOrFail(out.db, QStringLiteral("COMMIT"));
@@ -348,7 +354,8 @@ void ConvertJetFile(const QString &jetPath, const QString &sqlitePath)
 QString JetBackupPath(const QString &path)
 {
     const QFileInfo info(path);
-    const QString base = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".jet-backup");
+    const QString base =
+        info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".jet-backup");
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     QString candidate = base + suffix;
     for (int n = 2; QFileInfo::exists(candidate); ++n)
@@ -368,14 +375,15 @@ QString ConvertJetInPlace(const QString &path)
     const QString backup = JetBackupPath(path);
     if (!QFile::rename(path, backup)) {
         QFile::remove(converting);
-        throw KovaError(DbErr::ReadFailure, QStringLiteral("The database '") + path
-                                                + QStringLiteral("' could not be converted: its folder is not writable."));
+        throw KovaError(DbErr::ReadFailure,
+                        QStringLiteral("The database '") + path +
+                            QStringLiteral("' could not be converted: its folder is not writable."));
     }
     if (!QFile::rename(converting, path)) {
         QFile::rename(backup, path);
         QFile::remove(converting);
-        throw KovaError(DbErr::ReadFailure, QStringLiteral("The converted database could not replace '") + path
-                                                + QStringLiteral("'."));
+        throw KovaError(DbErr::ReadFailure, QStringLiteral("The converted database could not replace '") +
+                                                path + QStringLiteral("'."));
     }
     return backup;
 }

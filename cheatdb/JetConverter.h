@@ -1,7 +1,8 @@
 #pragma once
 #include <QString>
 
-namespace kova::cheatdb {
+namespace kova::cheatdb
+{
 
 // Cheat databases that users already have are Jet (".mdb") files. They are
 // converted once into this program's database format: every user table, its

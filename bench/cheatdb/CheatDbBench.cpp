@@ -35,7 +35,8 @@
 using namespace kova;
 using namespace kova::cheatdb;
 
-namespace {
+namespace
+{
 
 qint64 procStatus(const char *field)
 {
@@ -63,11 +64,12 @@ struct PeakMeter {
 
 QString words(QRandomGenerator &rng, int minChars, int maxChars)
 {
-    static const char *vocabulary[] = {"press", "hold", "the", "start", "button", "enter", "code", "level", "select",
-                                       "infinite", "lives", "ammo", "health", "unlock", "all", "weapons", "secret",
-                                       "boss", "stage", "while", "pause", "menu", "up", "down", "left", "right",
-                                       "square", "circle", "triangle", "cross", "L1", "R2", "8007A2C4", "0063",
-                                       "D01F2A44", "and", "then", "quickly", "title", "screen", "jingle", "confirms"};
+    static const char *vocabulary[] = {
+        "press",    "hold",     "the",   "start",  "button", "enter",    "code",    "level",    "select",
+        "infinite", "lives",    "ammo",  "health", "unlock", "all",      "weapons", "secret",   "boss",
+        "stage",    "while",    "pause", "menu",   "up",     "down",     "left",    "right",    "square",
+        "circle",   "triangle", "cross", "L1",     "R2",     "8007A2C4", "0063",    "D01F2A44", "and",
+        "then",     "quickly",  "title", "screen", "jingle", "confirms"};
     const int target = minChars + int(rng.bounded(maxChars - minChars + 1));
     QString text;
     int line = 0;
@@ -92,12 +94,13 @@ void generate(const QString &path, int items)
         f.open(QIODevice::WriteOnly);
     }
     // An empty file is no database yet: make one through SQLite's own tool.
-    QProcess::execute(QStringLiteral("sqlite3"),
-                      {path, QStringLiteral("CREATE TABLE codeitems (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                            "ParentID INTEGER NOT NULL DEFAULT 0, Description TEXT, Code TEXT, "
-                                            "Notes TEXT, Example TEXT); CREATE INDEX codeitems_parent ON codeitems "
-                                            "(ParentID); CREATE TABLE bookmarks (ID INTEGER PRIMARY KEY "
-                                            "AUTOINCREMENT, CodeID INTEGER NOT NULL DEFAULT 0, Description TEXT);")});
+    QProcess::execute(
+        QStringLiteral("sqlite3"),
+        {path, QStringLiteral("CREATE TABLE codeitems (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                              "ParentID INTEGER NOT NULL DEFAULT 0, Description TEXT, Code TEXT, "
+                              "Notes TEXT, Example TEXT); CREATE INDEX codeitems_parent ON codeitems "
+                              "(ParentID); CREATE TABLE bookmarks (ID INTEGER PRIMARY KEY "
+                              "AUTOINCREMENT, CodeID INTEGER NOT NULL DEFAULT 0, Description TEXT);")});
     QRandomGenerator rng(20261212);
     std::vector<int> ids(items);
     std::iota(ids.begin(), ids.end(), 1);
@@ -112,7 +115,8 @@ void generate(const QString &path, int items)
     static const char *categories[] = {"GameShark Codes", "Passwords", "Unlockables", "Glitches"};
     for (int game = 0; next < items; ++game) {
         const int g = ids[next++];
-        rows.push_back({g, 0, QStringLiteral("Game %1 %2").arg(game, 4, 10, QLatin1Char('0')).arg(words(rng, 8, 24))});
+        rows.push_back(
+            {g, 0, QStringLiteral("Game %1 %2").arg(game, 4, 10, QLatin1Char('0')).arg(words(rng, 8, 24))});
         for (int c = 0; c < 4 && next < items; ++c) {
             const int cat = ids[next++];
             rows.push_back({cat, g, QString::fromLatin1(categories[c])});
@@ -230,11 +234,12 @@ void treeBench(const QString &folder, int items)
     }
     std::printf("\nCode tree, median of 3 runs (same process, alternating):\n");
     std::printf("  %-44s %10s %10s %10s %8s\n", "", "fill ms", "paint ms", "total ms", "peak MB");
-    std::printf("  %-44s %10.1f %10.1f %10.1f %8.1f\n", "OpenDatabase + FillTree (tree, sorted)", median(oursFill),
-                median(oursPaint), median(oursFill) + median(oursPaint), median(oursPeak));
-    std::printf("  %-44s %10.1f %10.1f %10.1f %8.1f\n", "baseline: bare QTreeWidget, flat items", median(baseFill),
-                median(basePaint), median(baseFill) + median(basePaint), median(basePeak));
-    std::printf("  of which reading the table and working out the tree (no widget): %.1f ms\n", median(oursLayout));
+    std::printf("  %-44s %10.1f %10.1f %10.1f %8.1f\n", "OpenDatabase + FillTree (tree, sorted)",
+                median(oursFill), median(oursPaint), median(oursFill) + median(oursPaint), median(oursPeak));
+    std::printf("  %-44s %10.1f %10.1f %10.1f %8.1f\n", "baseline: bare QTreeWidget, flat items",
+                median(baseFill), median(basePaint), median(baseFill) + median(basePaint), median(basePeak));
+    std::printf("  of which reading the table and working out the tree (no widget): %.1f ms\n",
+                median(oursLayout));
     std::printf("  nodes: ours %d (root included), baseline %d\n", oursNodes, baseNodes);
     std::printf("  ratio ours/baseline (fill): %.2fx (target <= 2x); ours under 1 s: %s\n",
                 median(oursFill) / median(baseFill), median(oursFill) < 1000 ? "yes" : "no");
@@ -266,7 +271,8 @@ void jetBench(const QString &folder)
     QProcess list;
     list.start(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), largest});
     list.waitForFinished();
-    const QStringList tables = QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList tables =
+        QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     t.restart();
     for (int i = 0; i < rounds; ++i) {
         for (const QString &table : tables) {
@@ -322,8 +328,8 @@ void attachBench(const QString &folder, int megabytes)
     const bool same = QFileInfo(folder + QStringLiteral("/big.out")).size() == QFileInfo(big).size();
     std::printf("\nAttached file of %d MB in chunks of 16384 bytes:\n", megabytes);
     std::printf("  attach (CFileObject Commit):  %8.0f ms, peak memory growth %6.1f MB\n", inMs, inPeak);
-    std::printf("  export (SaveToFile):          %8.0f ms, peak memory growth %6.1f MB, same size: %s\n", outMs,
-                outPeak, same ? "yes" : "NO");
+    std::printf("  export (SaveToFile):          %8.0f ms, peak memory growth %6.1f MB, same size: %s\n",
+                outMs, outPeak, same ? "yes" : "NO");
     QFile::remove(big);
     QFile::remove(folder + QStringLiteral("/big.out"));
 }

@@ -1,7 +1,8 @@
 #pragma once
 #include <QString>
 
-namespace kova::cheatdb::test {
+namespace kova::cheatdb::test
+{
 
 // A cheat database like the shipped template, plus optional SQL run on it.
 QString makeCheatDb(const QString &path, const QString &extraSql = QString());

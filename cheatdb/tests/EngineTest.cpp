@@ -13,7 +13,8 @@ using kova::cheatdb::test::makeCheatDb;
 using kova::cheatdb::test::queryText;
 using kova::cheatdb::test::runSql;
 
-namespace {
+namespace
+{
 
 template <class F> KovaError raised(F f)
 {
@@ -60,9 +61,11 @@ TEST(Engine, RecordSetsCursorsAndMissingTables)
     auto none = db->OpenRecordset(QStringLiteral("select * from codeitems where id = 0"));
     EXPECT_TRUE(none->IsEOF() && none->IsBOF());
 
-    for (auto f : {std::function<void()>([&] { db->OpenRecordset(QStringLiteral("select version from CodeDBVersion")); }),
+    for (auto f : {std::function<void()>(
+                       [&] { db->OpenRecordset(QStringLiteral("select version from CodeDBVersion")); }),
                    std::function<void()>([&] { db->OpenTable(QStringLiteral("codefiles")); }),
-                   std::function<void()>([&] { db->Execute(QStringLiteral("delete from nothere where id = ?"), {1}); })})
+                   std::function<void()>(
+                       [&] { db->Execute(QStringLiteral("delete from nothere where id = ?"), {1}); })})
         EXPECT_EQ(raised(f).number(), 3078);
 }
 
@@ -85,9 +88,11 @@ TEST(Engine, AddEditUpdateAndNestedTransactions)
     EXPECT_EQ(id, rs->LastModified());
 
     db->BeginTrans();
-    db->Execute(QStringLiteral("update codeitems set Description = ? where id = ?"), {QStringLiteral("outer"), id});
+    db->Execute(QStringLiteral("update codeitems set Description = ? where id = ?"),
+                {QStringLiteral("outer"), id});
     db->BeginTrans();
-    db->Execute(QStringLiteral("update codeitems set Description = ? where id = ?"), {QStringLiteral("inner"), id});
+    db->Execute(QStringLiteral("update codeitems set Description = ? where id = ?"),
+                {QStringLiteral("inner"), id});
     db->Rollback();
     EXPECT_EQ(db->TransactionDepth(), 1);
     db->CommitTrans();
@@ -109,9 +114,11 @@ TEST(Engine, FileKindsByHeaderNotByName)
     EXPECT_EQ(Database::DetectFileKind(text), FileKind::Other);
     EXPECT_EQ(Database::DetectFileKind(empty), FileKind::Other);
     EXPECT_EQ(Database::DetectFileKind(dir.path() + QStringLiteral("/none")), FileKind::Missing);
-    EXPECT_EQ(Database::DetectFileKind(kova::test::fixture(QStringLiteral("mdb/jet3_basic_types.mdb"))), FileKind::Jet);
+    EXPECT_EQ(Database::DetectFileKind(kova::test::fixture(QStringLiteral("mdb/jet3_basic_types.mdb"))),
+              FileKind::Jet);
     EXPECT_EQ(raised([&] { Database::Open(empty); }).number(), DbErr::NotADatabase);
-    EXPECT_EQ(Database::DetectFileKind(makeCheatDb(dir.path() + QStringLiteral("/renamed.txt"))), FileKind::SQLite);
+    EXPECT_EQ(Database::DetectFileKind(makeCheatDb(dir.path() + QStringLiteral("/renamed.txt"))),
+              FileKind::SQLite);
 }
 
 TEST(Store, CreatesMissingTablesAndStampsTheVersion)
@@ -123,9 +130,14 @@ TEST(Store, CreatesMissingTablesAndStampsTheVersion)
     SetupCodeFilesTable(*db);
     SetupVersionTable(*db, QStringLiteral("2.0.0")); // an existing row stays
     SetupCodeFilesTable(*db);
-    EXPECT_EQ(queryText(path, QStringLiteral("select group_concat(Version) from CodeDBVersion")), QStringLiteral("1.0.0"));
-    EXPECT_EQ(queryText(path, QStringLiteral("select group_concat(name || ':' || type, ',') from pragma_table_info('CodeFiles')")),
-              QStringLiteral("ID:INTEGER,CodeID:INTEGER,Description:VARCHAR(50),OrigDateTime:DATETIME,DateAdded:DATETIME,File:BLOB"));
+    EXPECT_EQ(queryText(path, QStringLiteral("select group_concat(Version) from CodeDBVersion")),
+              QStringLiteral("1.0.0"));
+    EXPECT_EQ(
+        queryText(path,
+                  QStringLiteral(
+                      "select group_concat(name || ':' || type, ',') from pragma_table_info('CodeFiles')")),
+        QStringLiteral("ID:INTEGER,CodeID:INTEGER,Description:VARCHAR(50),OrigDateTime:DATETIME,DateAdded:"
+                       "DATETIME,File:BLOB"));
     db->Close();
 
     // An existing but empty version table gets its row.

@@ -8,13 +8,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 using namespace kova;
 using namespace kova::cheatdb;
 
-namespace {
+namespace
+{
 
 struct CsvField {
     QString text;
@@ -88,7 +89,8 @@ QString run(const QString &program, const QStringList &args, const QString &char
 
 QStringList jetTables(const QString &file)
 {
-    return run(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), file}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return run(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), file})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 // Every table, every row and every value as mdb-export prints them.
@@ -98,10 +100,11 @@ void compareWithMdbExport(const QString &original, Database &db, const QString &
     EXPECT_EQ(db.TableNames().size(), tables.size());
     for (const QString &table : tables) {
         SCOPED_TRACE(table.toStdString());
-        const QList<CsvRow> csv = parseCsv(run(QStringLiteral("mdb-export"),
-                                               {QStringLiteral("-b"), QStringLiteral("hex"), QStringLiteral("-T"),
-                                                QStringLiteral("%Y-%m-%d %H:%M:%S"), original, table},
-                                               charset));
+        const QList<CsvRow> csv =
+            parseCsv(run(QStringLiteral("mdb-export"),
+                         {QStringLiteral("-b"), QStringLiteral("hex"), QStringLiteral("-T"),
+                          QStringLiteral("%Y-%m-%d %H:%M:%S"), original, table},
+                         charset));
         ASSERT_FALSE(csv.isEmpty());
         const CsvRow header = csv.first();
         auto rs = db.OpenRecordset(QStringLiteral("select * from ") + Database::quoteIdentifier(table), {},
@@ -161,7 +164,9 @@ std::unique_ptr<Converted> openFixture(const QString &name)
     return c;
 }
 
-class JetFixture : public ::testing::TestWithParam<const char *> {};
+class JetFixture : public ::testing::TestWithParam<const char *>
+{
+};
 
 TEST_P(JetFixture, ConvertsEveryTableAsMdbExportShowsIt)
 {
@@ -184,8 +189,9 @@ TEST_P(JetFixture, ConvertsEveryTableAsMdbExportShowsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFixtures, JetFixture,
-                         ::testing::Values("jet3_memo_ole.mdb", "jet4_memo_ole_v2000.mdb", "jet4_memo_ole_v2003.mdb",
-                                           "jet3_basic_types.mdb", "jet3_gbk_text.mdb", "jet4_text_not_null.mdb",
+                         ::testing::Values("jet3_memo_ole.mdb", "jet4_memo_ole_v2000.mdb",
+                                           "jet4_memo_ole_v2003.mdb", "jet3_basic_types.mdb",
+                                           "jet3_gbk_text.mdb", "jet4_text_not_null.mdb",
                                            "jet4_unicode_compressed_text.mdb", "jet4_no_user_tables.mdb"));
 
 TEST(JetConversion, LongMemoAndBinaryComeAcrossWhole)
@@ -207,7 +213,8 @@ TEST(JetConversion, LongMemoAndBinaryComeAcrossWhole)
         QByteArray bytes;
         for (qint64 at = 0; at < blob.size(); at += 16384)
             bytes += blob.read(at, 16384);
-        EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex(), "c90c305ecaa92bf90c02839a41c77615");
+        EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex(),
+                  "c90c305ecaa92bf90c02839a41c77615");
     }
 }
 
@@ -245,7 +252,8 @@ TEST(JetConversion, ForeignAndDamagedFilesFailAndStayUntouched)
     }
     // A Jet header on a cut-off file: the conversion fails, the file stays.
     const QString cut = dir.path() + QStringLiteral("/cut.mdb");
-    const QByteArray head = kova::test::readAll(kova::test::fixture(QStringLiteral("mdb/jet4_memo_ole_v2000.mdb"))).left(4096);
+    const QByteArray head =
+        kova::test::readAll(kova::test::fixture(QStringLiteral("mdb/jet4_memo_ole_v2000.mdb"))).left(4096);
     kova::test::writeAll(cut, head);
     EXPECT_EQ(Database::DetectFileKind(cut), FileKind::Jet);
     EXPECT_THROW(Database::Open(cut), KovaError);

@@ -16,7 +16,8 @@ using namespace kova::cheatdb;
 using kova::cheatdb::test::makeCheatDb;
 using kova::cheatdb::test::queryText;
 
-namespace {
+namespace
+{
 
 template <class F> KovaError raised(F f)
 {
@@ -28,14 +29,16 @@ template <class F> KovaError raised(F f)
     return KovaError(0, QStringLiteral("nothing raised"));
 }
 
-class Records : public ::testing::Test {
+class Records : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
-        path = makeCheatDb(dir.path() + QStringLiteral("/cheats.mdb"),
-                           QStringLiteral("INSERT INTO codeitems VALUES (5, 0, 'Zelda', 'code5', 'notes5', 'ex5');"
-                                          "INSERT INTO bookmarks (CodeID, Description) VALUES (5, 'b');"
-                                          "INSERT INTO bookmarks (CodeID, Description) VALUES (6, 'other');"));
+        path = makeCheatDb(
+            dir.path() + QStringLiteral("/cheats.mdb"),
+            QStringLiteral("INSERT INTO codeitems VALUES (5, 0, 'Zelda', 'code5', 'notes5', 'ex5');"
+                           "INSERT INTO bookmarks (CodeID, Description) VALUES (5, 'b');"
+                           "INSERT INTO bookmarks (CodeID, Description) VALUES (6, 'other');"));
         db = Database::Open(path);
         SetupCodeFilesTable(*db);
     }
@@ -68,7 +71,8 @@ TEST_F(Records, NewItemGetsItsIdAndASecondCommitUpdatesIt)
     item.Commit();
     EXPECT_EQ(item.Key(), key);
     EXPECT_EQ(count(QStringLiteral("select count(*) from codeitems")), QStringLiteral("2"));
-    EXPECT_EQ(count(QStringLiteral("select Notes || '/' || ParentID from codeitems where id = 6")), QStringLiteral("more/5"));
+    EXPECT_EQ(count(QStringLiteral("select Notes || '/' || ParentID from codeitems where id = 6")),
+              QStringLiteral("more/5"));
 
     // Empty parent text means the root.
     item.setParentKey(QString());
@@ -169,7 +173,9 @@ TEST_F(Records, DeleteRemovesBookmarksAndFilesAndAGoneRowFailsToCommit)
     EXPECT_EQ(raised([&] { closed.Description(); }).source(), QStringLiteral("CCodeItem:GetAttributes"));
 }
 
-class FileChunks : public Records, public ::testing::WithParamInterface<int> {};
+class FileChunks : public Records, public ::testing::WithParamInterface<int>
+{
+};
 
 TEST_P(FileChunks, AttachedFilesComeBackByteForByte)
 {
@@ -249,10 +255,13 @@ TEST_F(Records, FileObjectReplaceDeleteAndMissingRows)
 
 TEST(DescriptionFromPath, KeepsTheExtension)
 {
-    EXPECT_EQ(CFileObject::DescriptionFromPath(QStringLiteral("C:\\My.Folder\\game.zip")), QStringLiteral("game.zip"));
+    EXPECT_EQ(CFileObject::DescriptionFromPath(QStringLiteral("C:\\My.Folder\\game.zip")),
+              QStringLiteral("game.zip"));
     EXPECT_EQ(CFileObject::DescriptionFromPath(QStringLiteral("C:\\notes")), QStringLiteral("notes"));
-    EXPECT_EQ(CFileObject::DescriptionFromPath(QStringLiteral("/home/u/My.Folder/guide.txt")), QStringLiteral("guide.txt"));
-    EXPECT_EQ(CFileObject::DescriptionFromPath(QStringLiteral("/home/u/My.Folder/README")), QStringLiteral("README"));
+    EXPECT_EQ(CFileObject::DescriptionFromPath(QStringLiteral("/home/u/My.Folder/guide.txt")),
+              QStringLiteral("guide.txt"));
+    EXPECT_EQ(CFileObject::DescriptionFromPath(QStringLiteral("/home/u/My.Folder/README")),
+              QStringLiteral("README"));
 }
 
 } // namespace

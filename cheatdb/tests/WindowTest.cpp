@@ -22,13 +22,15 @@ using namespace kova::cheatdb;
 using kova::cheatdb::test::makeCheatDb;
 using kova::cheatdb::test::queryText;
 
-namespace {
+namespace
+{
 
-const QString FirstRunText = QStringLiteral(
-    "You have not downloaded any cheats yet. You have to download the database at least.\r\n"
-    "Would you like to download cheats now?");
+const QString FirstRunText =
+    QStringLiteral("You have not downloaded any cheats yet. You have to download the database at least.\r\n"
+                   "Would you like to download cheats now?");
 
-class Window : public ::testing::Test {
+class Window : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -43,8 +45,10 @@ protected:
         QString ini = QStringLiteral("[CheatDatabases]\r\n");
         for (int i = 0; i < 6; ++i) {
             ini += QStringLiteral("System %1=sys%1.mdb\r\n").arg(i);
-            makeCheatDb(program + QStringLiteral("/CheatLibs/sys%1.mdb").arg(i),
-                        QStringLiteral("INSERT INTO codeitems VALUES (1, 0, 'Game of system %1', 'c', '', '');").arg(i));
+            makeCheatDb(
+                program + QStringLiteral("/CheatLibs/sys%1.mdb").arg(i),
+                QStringLiteral("INSERT INTO codeitems VALUES (1, 0, 'Game of system %1', 'c', '', '');")
+                    .arg(i));
         }
         ini += QStringLiteral("[CheatFilesPaths]\r\nSystem 0=Sys0\r\n[Reviews]\r\nSystem 0=sys0.txt\r\n");
         kova::test::writeAll(program + QStringLiteral("/CheatDB.ini"), ini.toUtf8());
@@ -53,7 +57,8 @@ protected:
     void notFirstRun()
     {
         settings->setValue(QStringLiteral("Settings"), QStringLiteral("Times"), QStringLiteral("1"));
-        settings->setValue(QStringLiteral("Folders"), QStringLiteral("CheatDatabases"), program + QStringLiteral("/CheatLibs"));
+        settings->setValue(QStringLiteral("Folders"), QStringLiteral("CheatDatabases"),
+                           program + QStringLiteral("/CheatLibs"));
     }
 
     std::unique_ptr<frmDatabase> open()
@@ -83,7 +88,8 @@ protected:
 
 TEST_F(Window, FirstRunAnsweredNoOpensAndAsksAgainNextTime)
 {
-    settings->setValue(QStringLiteral("Folders"), QStringLiteral("Reviews"), QStringLiteral("/somewhere/else"));
+    settings->setValue(QStringLiteral("Folders"), QStringLiteral("Reviews"),
+                       QStringLiteral("/somewhere/else"));
     prompter.queueAnswer(Answer::No);
     auto w = open();
     EXPECT_TRUE(loaded);
@@ -91,8 +97,10 @@ TEST_F(Window, FirstRunAnsweredNoOpensAndAsksAgainNextTime)
     EXPECT_EQ(prompter.messages().first().text, FirstRunText);
     EXPECT_EQ(prompter.messages().first().caption, QStringLiteral("No Cheat Files Found"));
     EXPECT_EQ(prompter.messages().first().buttons, Buttons::YesNo);
-    EXPECT_EQ(settings->value(QStringLiteral("Folders"), QStringLiteral("Reviews")), program + QStringLiteral("/Reviews"));
-    EXPECT_EQ(settings->value(QStringLiteral("Folders"), QStringLiteral("CheatDatabases")), program + QStringLiteral("/CheatLibs"));
+    EXPECT_EQ(settings->value(QStringLiteral("Folders"), QStringLiteral("Reviews")),
+              program + QStringLiteral("/Reviews"));
+    EXPECT_EQ(settings->value(QStringLiteral("Folders"), QStringLiteral("CheatDatabases")),
+              program + QStringLiteral("/CheatLibs"));
     EXPECT_EQ(settings->value(QStringLiteral("Folders"), QStringLiteral("Companys")), program);
     EXPECT_FALSE(settings->contains(QStringLiteral("Settings"), QStringLiteral("Times")));
     EXPECT_TRUE(context.DatabaseWindowOpen);
@@ -102,13 +110,15 @@ TEST_F(Window, FirstRunAnsweredNoOpensAndAsksAgainNextTime)
     w->close();
     EXPECT_FALSE(context.DatabaseWindowOpen);
 
-    settings->setValue(QStringLiteral("Folders"), QStringLiteral("Reviews"), QStringLiteral("/somewhere/else"));
+    settings->setValue(QStringLiteral("Folders"), QStringLiteral("Reviews"),
+                       QStringLiteral("/somewhere/else"));
     prompter.clear();
     prompter.queueAnswer(Answer::No);
     auto again = open();
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_EQ(prompter.messages().first().caption, QStringLiteral("No Cheat Files Found"));
-    EXPECT_EQ(settings->value(QStringLiteral("Folders"), QStringLiteral("Reviews")), program + QStringLiteral("/Reviews"));
+    EXPECT_EQ(settings->value(QStringLiteral("Folders"), QStringLiteral("Reviews")),
+              program + QStringLiteral("/Reviews"));
 }
 
 TEST_F(Window, FirstRunAnsweredYesStartsTheUpdaterAndCloses)
@@ -161,7 +171,8 @@ TEST_F(Window, MissingCatalogueAndLastDatabaseOpenTheTemplate)
 {
     notFirstRun();
     QFile::remove(program + QStringLiteral("/CheatDB.ini"));
-    settings->setValue(QStringLiteral("Settings"), QStringLiteral("LastDB"), program + QStringLiteral("/gone.mdb"));
+    settings->setValue(QStringLiteral("Settings"), QStringLiteral("LastDB"),
+                       program + QStringLiteral("/gone.mdb"));
     auto w = open();
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_EQ(prompter.messages().first().text, program + QStringLiteral("/CheatDB.ini not found."));
@@ -173,8 +184,10 @@ TEST_F(Window, MissingCatalogueAndLastDatabaseOpenTheTemplate)
     EXPECT_EQ(w->tvCodeItems->Root()->childCount(), 0);
     EXPECT_TRUE(w->tvCodeItems->Root()->font(0).bold());
     // The template got the two tables it lacked.
-    EXPECT_EQ(queryText(w->DatabasePath, QStringLiteral("select Version from CodeDBVersion")), QStringLiteral("1.0.0"));
-    EXPECT_EQ(queryText(w->DatabasePath, QStringLiteral("select count(*) from codefiles")), QStringLiteral("0"));
+    EXPECT_EQ(queryText(w->DatabasePath, QStringLiteral("select Version from CodeDBVersion")),
+              QStringLiteral("1.0.0"));
+    EXPECT_EQ(queryText(w->DatabasePath, QStringLiteral("select count(*) from codefiles")),
+              QStringLiteral("0"));
 }
 
 TEST_F(Window, MissingForeignAndJetFiles)
@@ -191,7 +204,8 @@ TEST_F(Window, MissingForeignAndJetFiles)
     };
     w->OpenDatabase(program + QStringLiteral("/CheatLibs/none.mdb"));
     onlyFailureNode();
-    EXPECT_EQ(settings->value(QStringLiteral("Settings"), QStringLiteral("LastDB")), program + QStringLiteral("/CheatLibs/none.mdb"));
+    EXPECT_EQ(settings->value(QStringLiteral("Settings"), QStringLiteral("LastDB")),
+              program + QStringLiteral("/CheatLibs/none.mdb"));
     const QString text = program + QStringLiteral("/CheatLibs/text.mdb");
     kova::test::writeAll(text, "not a database");
     w->OpenDatabase(text);
@@ -286,9 +300,12 @@ TEST_F(Window, CompactionAndRepairWorkOnTheRealFile)
     notFirstRun();
     QString rows = QStringLiteral("BEGIN;");
     for (int i = 2; i < 2000; ++i)
-        rows += QStringLiteral("INSERT INTO codeitems VALUES (%1, 1, 'cheat %1', '%2', '', '');").arg(i).arg(QString(300, QLatin1Char('x')));
+        rows += QStringLiteral("INSERT INTO codeitems VALUES (%1, 1, 'cheat %1', '%2', '', '');")
+                    .arg(i)
+                    .arg(QString(300, QLatin1Char('x')));
     makeCheatDb(program + QStringLiteral("/CheatLibs/sys0.mdb"),
-                QStringLiteral("INSERT INTO codeitems VALUES (1, 0, 'Game', '', '', '');") + rows + QStringLiteral("COMMIT;"));
+                QStringLiteral("INSERT INTO codeitems VALUES (1, 0, 'Game', '', '', '');") + rows +
+                    QStringLiteral("COMMIT;"));
     auto w = open();
     const QString path = w->DatabasePath;
     w->database()->Execute(QStringLiteral("delete from codeitems where id > ?"), {10});
@@ -331,7 +348,8 @@ TEST_F(Window, FileDialogAndSelectDatabase)
     prompter.queueFile(program + QStringLiteral("/CheatLibs/sys4.mdb"));
     w->SelectDataBase();
     EXPECT_EQ(childTexts(w->tvCodeItems->Root()), QStringList{QStringLiteral("Game of system 4")});
-    EXPECT_EQ(settings->value(QStringLiteral("Settings"), QStringLiteral("LastDB")), program + QStringLiteral("/CheatLibs/sys4.mdb"));
+    EXPECT_EQ(settings->value(QStringLiteral("Settings"), QStringLiteral("LastDB")),
+              program + QStringLiteral("/CheatLibs/sys4.mdb"));
 
     QString name = QStringLiteral("proposed.kvd");
     QString filter;
@@ -366,8 +384,9 @@ TEST_F(Window, ShippedSampleDatabasesShowSortedTrees)
         const QStringList games = childTexts(root);
         EXPECT_FALSE(games.isEmpty());
         QStringList sorted = games;
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        std::stable_sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
+            return a.compare(b, Qt::CaseInsensitive) < 0;
+        });
         EXPECT_EQ(games, sorted);
     }
     // A look at the window as the user sees it.

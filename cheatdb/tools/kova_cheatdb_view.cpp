@@ -3,10 +3,10 @@
 // Settings go to a temporary file, never the user's own.
 #include "AppContext.h"
 #include "AppPaths.h"
+#include "CodeTreeWidget.h"
 #include "DesktopShell.h"
 #include "QtPrompter.h"
 #include "SettingsStore.h"
-#include "CodeTreeWidget.h"
 #include "frmDatabase.h"
 
 #include <QApplication>
@@ -19,7 +19,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const QString program = args.size() > 1 ? args.at(1) : QDir(app.applicationDirPath()).filePath(QStringLiteral("../Kovador"));
+    const QString program =
+        args.size() > 1 ? args.at(1) : QDir(app.applicationDirPath()).filePath(QStringLiteral("../Kovador"));
     kova::AppPaths::setProgramFolder(QDir(program).absolutePath());
 
     QTemporaryDir settingsDir;

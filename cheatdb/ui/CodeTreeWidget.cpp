@@ -3,13 +3,16 @@
 
 #include <QSet>
 
-namespace kova::cheatdb {
+namespace kova::cheatdb
+{
 
-namespace {
+namespace
+{
 
 // A tree node that keeps its key and icon names in members, so a fill of
 // many thousands of nodes stores one text per node and nothing else.
-class CodeNode : public QTreeWidgetItem {
+class CodeNode : public QTreeWidgetItem
+{
 public:
     static constexpr int Type = QTreeWidgetItem::UserType + 17;
 
@@ -103,7 +106,8 @@ QIcon CodeTreeWidget::DisplayIcon(const QTreeWidgetItem *item) const
     const CodeNode *node = asNode(item);
     if (!node)
         return {};
-    const QString &key = !node->expandedIcon.isEmpty() && node->isExpanded() ? node->expandedIcon : node->icon;
+    const QString &key =
+        !node->expandedIcon.isEmpty() && node->isExpanded() ? node->expandedIcon : node->icon;
     return key.isEmpty() ? QIcon() : m_images.value(key);
 }
 

@@ -4,14 +4,16 @@
 #include <QList>
 #include <QTreeWidget>
 
-namespace kova::cheatdb {
+namespace kova::cheatdb
+{
 
 struct CodeTreeLayout;
 
 // The code tree: nodes with a key, an icon and an icon for the expanded
 // state, found by key, and remembered in the order they were added (the
 // order the search walks). A code item's key is "C" + its "ID".
-class CodeTreeWidget : public QTreeWidget {
+class CodeTreeWidget : public QTreeWidget
+{
     Q_OBJECT
 public:
     enum Role { KeyRole = Qt::UserRole, IconRole, ExpandedIconRole };

@@ -6,7 +6,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-namespace kova::cheatdb {
+namespace kova::cheatdb
+{
 
 ctlCodeDetails::ctlCodeDetails(QWidget *parent) : QWidget(parent)
 {

@@ -5,7 +5,8 @@
 class QLabel;
 class QTextEdit;
 
-namespace kova::cheatdb {
+namespace kova::cheatdb
+{
 
 class Database;
 class CCodeItem;
@@ -13,7 +14,8 @@ class CCodeItem;
 // The details editor beside the tree, reduced to what the database window
 // needs of it for now: show an item's description and cheat text, an empty
 // state, and the "no database" text.
-class ctlCodeDetails : public QWidget {
+class ctlCodeDetails : public QWidget
+{
     Q_OBJECT
 public:
     explicit ctlCodeDetails(QWidget *parent = nullptr);

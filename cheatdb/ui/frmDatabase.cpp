@@ -24,9 +24,11 @@
 #include <QTimer>
 #include <cstdio>
 
-namespace kova::cheatdb {
+namespace kova::cheatdb
+{
 
-namespace {
+namespace
+{
 const QString Settings = QStringLiteral("Settings");
 const QString Folders = QStringLiteral("Folders");
 const QString Caption = QStringLiteral("Cheat Database");
@@ -60,7 +62,8 @@ frmDatabase::frmDatabase(AppContext &context, QWidget *parent)
 
     cmdGo = new QPushButton(QStringLiteral("Go!"), this);
     cmdGo->setObjectName(QStringLiteral("cmdGo"));
-    cmdGo->setStyleSheet(QStringLiteral("QPushButton { ") + green + QStringLiteral(" border: 1px solid #00ff00; }"));
+    cmdGo->setStyleSheet(QStringLiteral("QPushButton { ") + green +
+                         QStringLiteral(" border: 1px solid #00ff00; }"));
 
     ImageList2.insert(QStringLiteral("CHILD"), style()->standardIcon(QStyle::SP_FileIcon));
     ImageList2.insert(QStringLiteral("FOLDER"), style()->standardIcon(QStyle::SP_DirClosedIcon));
@@ -83,11 +86,12 @@ frmDatabase::frmDatabase(AppContext &context, QWidget *parent)
 
     connect(List, &QComboBox::activated, this, [this](int) { List_Click(); });
     connect(tvCodeItems, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *n, int) { NodeClick(n); });
-    connect(tvCodeItems, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *n, QTreeWidgetItem *) {
-        // Moving with the keyboard selects like a click.
-        if (n && tvCodeItems->hasFocus() && !QApplication::mouseButtons())
-            NodeClick(n);
-    });
+    connect(tvCodeItems, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *n, QTreeWidgetItem *) {
+                // Moving with the keyboard selects like a click.
+                if (n && tvCodeItems->hasFocus() && !QApplication::mouseButtons())
+                    NodeClick(n);
+            });
     connect(tvCodeItems, &QTreeWidget::itemExpanded, this, &frmDatabase::NodeExpand);
     connect(tvCodeItems, &QTreeWidget::itemCollapsed, this, &frmDatabase::NodeCollapse);
     resize(twips(11000), twips(6600));
@@ -129,8 +133,9 @@ bool frmDatabase::Load()
         settings.setValue(Folders, QStringLiteral("Companys"), options.Companys);
         settings.setValue(Settings, QStringLiteral("HTMLFormat"), options.HTMLFormat);
         const Answer answer = m_ctx.prompter->message(
-            QStringLiteral("You have not downloaded any cheats yet. You have to download the database at least.\r\n"
-                           "Would you like to download cheats now?"),
+            QStringLiteral(
+                "You have not downloaded any cheats yet. You have to download the database at least.\r\n"
+                "Would you like to download cheats now?"),
             QStringLiteral("No Cheat Files Found"), Buttons::YesNo, Icon::Question);
         if (answer == Answer::Yes) {
             m_ctx.shell->openOrRun(AppPaths::updaterProgram());
@@ -289,11 +294,12 @@ bool frmDatabase::SetupDBConnection()
     try {
         Database::OpenOptions options;
         options.onJetConverted = [this](const Database::JetConversion &c) {
-            m_ctx.prompter->message(QStringLiteral("The cheat database ") + c.path
-                                        + QStringLiteral(" was in the old Access format and has been converted. "
-                                                         "The original file is kept as ")
-                                        + c.backup + QLatin1Char('.'),
-                                    QStringLiteral("KOVA"), Buttons::Ok, Icon::Information);
+            m_ctx.prompter->message(
+                QStringLiteral("The cheat database ") + c.path +
+                    QStringLiteral(" was in the old Access format and has been converted. "
+                                   "The original file is kept as ") +
+                    c.backup + QLatin1Char('.'),
+                QStringLiteral("KOVA"), Buttons::Ok, Icon::Information);
         };
         m_db = Database::Open(DatabasePath, options);
         SetupVersionTable();
@@ -321,7 +327,8 @@ void frmDatabase::SetupCodeFilesTable()
         cheatdb::SetupCodeFilesTable(*m_db);
 }
 
-QString frmDatabase::GetFileName(int DialogType, QString &sFilename, const QString &sDialogTitle, QString &sFilter)
+QString frmDatabase::GetFileName(int DialogType, QString &sFilename, const QString &sDialogTitle,
+                                 QString &sFilter)
 {
     if (sFilter.isEmpty())
         sFilter = QStringLiteral("All Files|*.*");
@@ -333,7 +340,8 @@ QString frmDatabase::GetFileName(int DialogType, QString &sFilename, const QStri
     o.filter = sFilter;
     o.startFolder = m_dialogFolder;
     o.overwritePrompt = DialogType != 0;
-    const QString chosen = DialogType != 0 ? m_ctx.prompter->saveFileName(o) : m_ctx.prompter->openFileName(o);
+    const QString chosen =
+        DialogType != 0 ? m_ctx.prompter->saveFileName(o) : m_ctx.prompter->openFileName(o);
     sFilename = chosen;
     return chosen;
 }
@@ -409,7 +417,8 @@ void frmDatabase::resizeEvent(QResizeEvent *event)
     SearchBox->setGeometry(gap, gap + listHeight + gap, searchWidth, searchHeight);
     cmdGo->setGeometry(gap + searchWidth + gap, gap + listHeight + gap, goWidth, searchHeight);
     const int treeTop = gap + searchHeight + gap + listHeight + gap;
-    tvCodeItems->setGeometry(gap, treeTop, listWidth, qMax(0, height() - gap - listHeight - gap - searchHeight - gap - gap));
+    tvCodeItems->setGeometry(gap, treeTop, listWidth,
+                             qMax(0, height() - gap - listHeight - gap - searchHeight - gap - gap));
     const int detailsLeft = gap + listWidth + gap;
     ctlCodeItemDetails->setGeometry(detailsLeft, gap, qMax(0, width() - gap - listWidth - gap - gap),
                                     qMax(0, height() - gap - gap));
@@ -455,15 +464,16 @@ void frmDatabase::FillTree()
     }
     tvCodeItems->ClearNodes();
     if (layout.nodes.isEmpty() && !layout.failed) {
-        QTreeWidgetItem *root = tvCodeItems->AddNode(nullptr, QStringLiteral("ROOT"), QStringLiteral("Cheat Library"),
-                                                     QStringLiteral("VIEWBOOKMARKS"));
+        QTreeWidgetItem *root =
+            tvCodeItems->AddNode(nullptr, QStringLiteral("ROOT"), QStringLiteral("Cheat Library"),
+                                 QStringLiteral("VIEWBOOKMARKS"));
         BoldTreeNode(root);
         m_treeQuiet = false;
         return;
     }
     TreeRedraw(false);
-    QTreeWidgetItem *root = tvCodeItems->AddNode(nullptr, QStringLiteral("ROOT"), QStringLiteral("Cheat Library"),
-                                                 QStringLiteral("VIEWBOOKMARKS"));
+    QTreeWidgetItem *root = tvCodeItems->AddNode(
+        nullptr, QStringLiteral("ROOT"), QStringLiteral("Cheat Library"), QStringLiteral("VIEWBOOKMARKS"));
     BoldTreeNode(root);
     tvCodeItems->AddLayout(root, layout);
     if (layout.failed) {
@@ -519,8 +529,9 @@ void frmDatabase::SelectCodeItem(const QString &sNodeKey)
     // After compaction or repair no database is open until the next
     // opening; say so instead of failing in the record object.
     if (!m_db || !m_db->IsOpen()) {
-        m_ctx.prompter->message(QStringLiteral("The cheat database is closed. Choose the system again to open it."),
-                                QStringLiteral("KOVA"), Buttons::Ok, Icon::Information);
+        m_ctx.prompter->message(
+            QStringLiteral("The cheat database is closed. Choose the system again to open it."),
+            QStringLiteral("KOVA"), Buttons::Ok, Icon::Information);
         return;
     }
     try {
@@ -529,8 +540,8 @@ void frmDatabase::SelectCodeItem(const QString &sNodeKey)
         const QString description = item->Description();
         if (!item->Exists()) {
             ctlCodeItemDetails->Initialise(m_db, nullptr);
-            m_ctx.prompter->message(QStringLiteral("This item is no longer in the database."), QStringLiteral("KOVA"),
-                                    Buttons::Ok, Icon::Information);
+            m_ctx.prompter->message(QStringLiteral("This item is no longer in the database."),
+                                    QStringLiteral("KOVA"), Buttons::Ok, Icon::Information);
             return;
         }
         setCaption(description);

@@ -13,11 +13,13 @@ class QPushButton;
 class QTimer;
 class QTreeWidgetItem;
 
-namespace kova {
+namespace kova
+{
 struct AppContext;
 }
 
-namespace kova::cheatdb {
+namespace kova::cheatdb
+{
 
 class Database;
 class CodeTreeWidget;
@@ -25,7 +27,8 @@ class ctlCodeDetails;
 
 // The cheat database window: the system list, the one open database, the
 // code tree and the details editor beside it.
-class frmDatabase : public QWidget {
+class frmDatabase : public QWidget
+{
     Q_OBJECT
 public:
     explicit frmDatabase(AppContext &context, QWidget *parent = nullptr);
