@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -262,6 +263,57 @@ TEST(DescriptionFromPath, KeepsTheExtension)
               QStringLiteral("guide.txt"));
     EXPECT_EQ(CFileObject::DescriptionFromPath(QStringLiteral("/home/u/My.Folder/README")),
               QStringLiteral("README"));
+}
+
+} // namespace
+
+namespace
+{
+
+qint64 statusKb(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+bool resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+TEST_F(Records, LargeFilesStreamWithoutBeingHeldInMemory)
+{
+    const qint64 megabytes = 48;
+    const QString big = dir.path() + QStringLiteral("/big.bin");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        for (qint64 i = 0; i < megabytes; ++i) {
+            block.fill(char(i));
+            f.write(block);
+        }
+    }
+    if (!resetPeak())
+        GTEST_SKIP() << "the peak memory of the process cannot be measured here";
+    const qint64 start = statusKb("VmRSS:");
+    CFileObject f;
+    f.Initialise(db, QString());
+    f.setCodeID(QStringLiteral("5"));
+    f.setStoredFile(big);
+    f.Commit();
+    CFileObject back;
+    back.Initialise(db, f.Key());
+    back.SaveToFile(dir.path() + QStringLiteral("/big.out"));
+    const qint64 growthKb = statusKb("VmHWM:") - start;
+    EXPECT_LT(growthKb, megabytes * 1024 / 4) << "peak memory grew by " << growthKb << " kB";
+    EXPECT_EQ(QFileInfo(dir.path() + QStringLiteral("/big.out")).size(), megabytes << 20);
 }
 
 } // namespace
