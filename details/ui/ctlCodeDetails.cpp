@@ -161,6 +161,14 @@ ctlCodeDetails::ctlCodeDetails(AppContext &context, QWidget *parent)
 
     tbsTabs = new TabStrip(this);
     tbsTabs->setObjectName(QStringLiteral("tbsTabs"));
+    // The tabs keep the desktop's colours on the black control, so their
+    // captions stay readable.
+    QPalette desktop = QApplication::palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role) // set, so not inherited from the black control
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            desktop.setColor(group, QPalette::ColorRole(role), desktop.color(group, QPalette::ColorRole(role)));
+    tbsTabs->setPalette(desktop);
+    tbsTabs->setAutoFillBackground(false);
     tbsTabs->addTab(QStringLiteral("CODE"), QStringLiteral("&Cheats"), QStringLiteral("Show/Add Cheat"));
     tbsTabs->addTab(QStringLiteral("NOTES"), QStringLiteral("&Strategy/Faq"), QStringLiteral("Show / Add Strategy \\ Faq"));
     tbsTabs->addTab(QStringLiteral("USAGE"), QStringLiteral("&Tips/Other"), QStringLiteral("Show / Add Other \\ Tips"));
