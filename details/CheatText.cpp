@@ -5,7 +5,8 @@
 #include <QFile>
 #include <QSaveFile>
 
-namespace kova::details::CheatText {
+namespace kova::details::CheatText
+{
 
 bool read(const QString &path, QString *text)
 {

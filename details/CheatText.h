@@ -4,7 +4,8 @@
 
 // Cheat text files (".kvx" and ".txt"): one free text in the code page,
 // written with one trailing CR LF and read back byte for byte.
-namespace kova::details::CheatText {
+namespace kova::details::CheatText
+{
 
 // False when the file cannot be read; the text is then unchanged.
 bool read(const QString &path, QString *text);

@@ -1,8 +1,10 @@
 #include "LinkFinder.h"
 
-namespace kova::details::LinkFinder {
+namespace kova::details::LinkFinder
+{
 
-namespace {
+namespace
+{
 bool isBreak(QChar c)
 {
     return c == QLatin1Char(' ') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
@@ -19,7 +21,8 @@ QList<Range> mailAddressRanges(const QString &text)
 {
     QList<Range> out;
     const qsizetype n = text.size();
-    for (qsizetype at = text.indexOf(QLatin1Char('@')); at >= 0; at = text.indexOf(QLatin1Char('@'), at + 1)) {
+    for (qsizetype at = text.indexOf(QLatin1Char('@')); at >= 0;
+         at = text.indexOf(QLatin1Char('@'), at + 1)) {
         qsizetype start = at;
         while (start > 0 && !isBreak(text[start - 1]))
             --start;
@@ -34,7 +37,10 @@ QList<Range> mailAddressRanges(const QString &text)
             ++end;
         }
         QString word = text.mid(start, end - start);
-        word.remove(QLatin1Char('<')).remove(QLatin1Char('>')).remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+        word.remove(QLatin1Char('<'))
+            .remove(QLatin1Char('>'))
+            .remove(QLatin1Char('['))
+            .remove(QLatin1Char(']'));
         if (word.isEmpty())
             continue;
         const qsizetype found = text.indexOf(word, start, Qt::CaseInsensitive);

@@ -5,7 +5,8 @@
 
 // Finding web and mail addresses in plain text with CR LF line breaks. The
 // windows colour what these return; the text itself is never changed.
-namespace kova::details::LinkFinder {
+namespace kova::details::LinkFinder
+{
 
 struct Range {
     int start = 0;

@@ -3,7 +3,8 @@
 
 class QTextDocument;
 
-namespace kova::details::Rtf {
+namespace kova::details::Rtf
+{
 
 // Reads rich text markup into the document, replacing its content. Groups we
 // cannot show (unknown destinations, pictures, document information, field

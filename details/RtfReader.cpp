@@ -11,9 +11,11 @@
 #include <QTextDocument>
 #include <memory>
 
-namespace kova::details::Rtf {
+namespace kova::details::Rtf
+{
 
-namespace {
+namespace
+{
 
 enum class Dest { Text, Skip, FontTable, ColorTable, StyleSheet };
 
@@ -57,42 +59,112 @@ struct StyleEntry {
 int codePageForCharset(int charset)
 {
     switch (charset) {
-    case 128: return 932;
-    case 129: return 949;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    default: return 0; // the document's code page
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    default:
+        return 0; // the document's code page
     }
 }
 
 // Destinations whose content is never text, written without "\*" by older writers.
 bool isSkippedDestination(const QByteArray &w)
 {
-    static const char *const names[] = {
-        "info", "pict", "object", "header", "headerl", "headerr", "headerf", "footer", "footerl",
-        "footerr", "footerf", "footnote", "annotation", "fldinst", "xe", "tc", "txe", "rxe",
-        "nonshppict", "shppict", "shp", "themedata", "colorschememapping", "latentstyles",
-        "datastore", "listtable", "listoverridetable", "revtbl", "rsidtbl", "generator", "filetbl",
-        "pgdsctbl", "ftnsep", "ftnsepc", "aftnsep", "aftnsepc", "bkmkstart", "bkmkend",
-        "template", "author", "operator", "title", "subject", "keywords", "comment", "doccomm",
-        "userprops", "xmlnstbl", "mmathPr", "stylesheetdef", "fchars", "lchars", "falt",
-        "panose", "fontemb", "fontfile", "objdata", "blipuid", "sp", "sn", "sv", "pnseclvl",
-        "pntext", "pntxta", "pntxtb", "listtext"};
+    static const char *const names[] = {"info",
+                                        "pict",
+                                        "object",
+                                        "header",
+                                        "headerl",
+                                        "headerr",
+                                        "headerf",
+                                        "footer",
+                                        "footerl",
+                                        "footerr",
+                                        "footerf",
+                                        "footnote",
+                                        "annotation",
+                                        "fldinst",
+                                        "xe",
+                                        "tc",
+                                        "txe",
+                                        "rxe",
+                                        "nonshppict",
+                                        "shppict",
+                                        "shp",
+                                        "themedata",
+                                        "colorschememapping",
+                                        "latentstyles",
+                                        "datastore",
+                                        "listtable",
+                                        "listoverridetable",
+                                        "revtbl",
+                                        "rsidtbl",
+                                        "generator",
+                                        "filetbl",
+                                        "pgdsctbl",
+                                        "ftnsep",
+                                        "ftnsepc",
+                                        "aftnsep",
+                                        "aftnsepc",
+                                        "bkmkstart",
+                                        "bkmkend",
+                                        "template",
+                                        "author",
+                                        "operator",
+                                        "title",
+                                        "subject",
+                                        "keywords",
+                                        "comment",
+                                        "doccomm",
+                                        "userprops",
+                                        "xmlnstbl",
+                                        "mmathPr",
+                                        "stylesheetdef",
+                                        "fchars",
+                                        "lchars",
+                                        "falt",
+                                        "panose",
+                                        "fontemb",
+                                        "fontfile",
+                                        "objdata",
+                                        "blipuid",
+                                        "sp",
+                                        "sn",
+                                        "sv",
+                                        "pnseclvl",
+                                        "pntext",
+                                        "pntxta",
+                                        "pntxtb",
+                                        "listtext"};
     for (const char *n : names)
         if (w == n)
             return true;
     return false;
 }
 
-class Reader {
+class Reader
+{
 public:
     Reader(const QByteArray &rtf, QTextDocument *doc) : m_in(rtf), m_doc(doc), m_cursor(doc) {}
 
@@ -227,9 +299,10 @@ void Reader::text(QChar c)
         return;
     case Dest::ColorTable:
         if (c == QLatin1Char(';')) {
-            m_colors.append(m_red < 0 && m_green < 0 && m_blue < 0
-                                ? QColor()
-                                : QColor(qBound(0, m_red, 255), qBound(0, m_green, 255), qBound(0, m_blue, 255)));
+            m_colors.append(
+                m_red < 0 && m_green < 0 && m_blue < 0
+                    ? QColor()
+                    : QColor(qBound(0, m_red, 255), qBound(0, m_green, 255), qBound(0, m_blue, 255)));
             m_red = m_green = m_blue = -1;
         }
         return;
@@ -274,8 +347,8 @@ bool Reader::charWord(CharProps &p, const QByteArray &w, int param, bool hasPara
         p.bold = on;
     else if (w == "i")
         p.italic = on;
-    else if (w == "ul" || w == "uld" || w == "uldb" || w == "ulw" || w == "uldash" || w == "ulth"
-             || w == "ulwave" || w == "uldashd" || w == "uldashdd" || w == "ulhwave" || w == "ulthd")
+    else if (w == "ul" || w == "uld" || w == "uldb" || w == "ulw" || w == "uldash" || w == "ulth" ||
+             w == "ulwave" || w == "uldashd" || w == "uldashdd" || w == "ulhwave" || w == "ulthd")
         p.underline = on;
     else if (w == "ulnone")
         p.underline = false;
@@ -408,10 +481,22 @@ void Reader::controlWord(const QByteArray &w, int param, bool hasParam)
         m_align = Qt::AlignLeft;
         return;
     }
-    if (w == "ql") { m_align = Qt::AlignLeft; return; }
-    if (w == "qc") { m_align = Qt::AlignHCenter; return; }
-    if (w == "qr") { m_align = Qt::AlignRight; return; }
-    if (w == "qj") { m_align = Qt::AlignJustify; return; }
+    if (w == "ql") {
+        m_align = Qt::AlignLeft;
+        return;
+    }
+    if (w == "qc") {
+        m_align = Qt::AlignHCenter;
+        return;
+    }
+    if (w == "qr") {
+        m_align = Qt::AlignRight;
+        return;
+    }
+    if (w == "qj") {
+        m_align = Qt::AlignJustify;
+        return;
+    }
 
     flushBytes();
     if (w == "tab" || w == "cell")
@@ -457,8 +542,8 @@ void Reader::endGroup()
         m_styleNumber = -1;
         m_styleDepth = -1;
     }
-    if (st().dest == Dest::FontTable && m_fontNumber >= 0 && !m_fontName.trimmed().isEmpty()
-        && m_fonts[m_fontNumber].name.isEmpty())
+    if (st().dest == Dest::FontTable && m_fontNumber >= 0 && !m_fontName.trimmed().isEmpty() &&
+        m_fonts[m_fontNumber].name.isEmpty())
         m_fonts[m_fontNumber].name = m_fontName.trimmed();
     m_stack.removeLast();
 }
@@ -508,7 +593,8 @@ void Reader::run()
             const char d = m_in[i + 1];
             if ((d >= 'a' && d <= 'z') || (d >= 'A' && d <= 'Z')) {
                 qsizetype j = i + 1;
-                while (j < n && j - i <= 32 && ((m_in[j] >= 'a' && m_in[j] <= 'z') || (m_in[j] >= 'A' && m_in[j] <= 'Z')))
+                while (j < n && j - i <= 32 &&
+                       ((m_in[j] >= 'a' && m_in[j] <= 'z') || (m_in[j] >= 'A' && m_in[j] <= 'Z')))
                     ++j;
                 const QByteArray word = m_in.mid(i + 1, j - i - 1);
                 bool hasParam = false;

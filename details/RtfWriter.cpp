@@ -10,9 +10,11 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
-namespace kova::details::Rtf {
+namespace kova::details::Rtf
+{
 
-namespace {
+namespace
+{
 
 // The Windows-1252 byte of a character, or -1 when the code page lacks it.
 int cp1252Byte(char16_t c)
@@ -144,8 +146,8 @@ QByteArray write(const QTextDocument *document)
     }
     out += "}\r\n{\\colortbl ;";
     for (const QColor &c : colors)
-        out += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue"
-               + QByteArray::number(c.blue()) + ';';
+        out += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue" +
+               QByteArray::number(c.blue()) + ';';
     out += "}\r\n\\viewkind4";
     out += body;
     out += '}';

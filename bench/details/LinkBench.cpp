@@ -15,15 +15,30 @@
 using namespace kova;
 using namespace kova::details;
 
-namespace {
+namespace
+{
 
 QString makeText(qsizetype bytes, int addresses)
 {
-    static const char *const filler[] = {"Infinite lives:", "Press", "Up,", "Down,", "L1", "+", "R1", "at",
-                                         "the", "title", "screen.", "Enter", "code", "8009C6E4", "0063",
-                                         "All weapons", "Level select"};
-    static const char *const links[] = {"www.example%1.com", "http://cheats%1.example/page", "bob%1@example.com",
-                                        "mailto:ann%1@example.org"};
+    static const char *const filler[] = {"Infinite lives:",
+                                         "Press",
+                                         "Up,",
+                                         "Down,",
+                                         "L1",
+                                         "+",
+                                         "R1",
+                                         "at",
+                                         "the",
+                                         "title",
+                                         "screen.",
+                                         "Enter",
+                                         "code",
+                                         "8009C6E4",
+                                         "0063",
+                                         "All weapons",
+                                         "Level select"};
+    static const char *const links[] = {"www.example%1.com", "http://cheats%1.example/page",
+                                        "bob%1@example.com", "mailto:ann%1@example.org"};
     QString text;
     text.reserve(bytes + 100);
     const qsizetype every = bytes / addresses;
@@ -112,8 +127,8 @@ int main(int argc, char **argv)
     std::printf("text: %.2f MB, %d addresses, %d paragraphs\n", text.size() / 1048576.0, addresses,
                 box.document()->blockCount());
     std::printf("loading the text into the box: %8.2f ms (median of %zu)\n", median(load), load.size());
-    std::printf("DetectLinks, one full pass:    %8.2f ms (median of %zu; target under 100 ms)\n", median(pass),
-                pass.size());
+    std::printf("DetectLinks, one full pass:    %8.2f ms (median of %zu; target under 100 ms)\n",
+                median(pass), pass.size());
     std::printf("  of which reading and searching: %8.2f ms\n", median(find));
     std::printf("MarkTypedLink at the end:      %8.3f ms (median of %zu; target under 1 ms)\n", median(typed),
                 typed.size());

@@ -14,9 +14,11 @@
 using namespace kova;
 using namespace kova::details;
 
-namespace {
+namespace
+{
 
-class DocumentTest : public ::testing::Test {
+class DocumentTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

@@ -25,10 +25,12 @@ using namespace kova;
 using namespace kova::details;
 using kova::cheatdb::CCodeItem;
 
-namespace {
+namespace
+{
 
 // A record that counts its commits.
-class CountingItem : public CCodeItem {
+class CountingItem : public CCodeItem
+{
 public:
     int commits = 0;
     void Commit() override
@@ -38,17 +40,19 @@ public:
     }
 };
 
-class EditorTest : public ::testing::Test {
+class EditorTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         path = dir.filePath("Test.mdb");
         sqlite3 *raw = nullptr;
         ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
-        const QByteArray sql = test::readAll(test::sourceDir() + "/shipped/schema/Empty.sql")
-                               + "INSERT INTO codeitems (ID, ParentID, Description, Code, Notes, Example) VALUES"
-                                 " (1, 0, 'Metal Gear', 'Up Down www.x.com', 'strat', ''),"
-                                 " (2, 0, 'Zelda', '', '', '');";
+        const QByteArray sql =
+            test::readAll(test::sourceDir() + "/shipped/schema/Empty.sql") +
+            "INSERT INTO codeitems (ID, ParentID, Description, Code, Notes, Example) VALUES"
+            " (1, 0, 'Metal Gear', 'Up Down www.x.com', 'strat', ''),"
+            " (2, 0, 'Zelda', '', '', '');";
         ASSERT_EQ(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(raw);
         db = cheatdb::Database::Open(path);
@@ -137,7 +141,8 @@ TEST_F(EditorTest, TabsAndEmptyState)
         EXPECT_TRUE(editor->ctlFileDetails1->isHidden());
     }
     editor->ThisDoesNotExist();
-    EXPECT_EQ(editor->text(), "There is no database for this system. Please \r\nDownload them using the cheat downloader on the left");
+    EXPECT_EQ(editor->text(), "There is no database for this system. Please \r\nDownload them using the "
+                              "cheat downloader on the left");
     EXPECT_TRUE(editor->tbsTabs->isHidden());
 }
 
@@ -152,7 +157,8 @@ TEST_F(EditorTest, ItemIsShownWithItsLinks)
     EXPECT_FALSE(isLinkAt(0));
     // The box sits inside the tab strip's client area.
     const QRect client = editor->tbsTabs->clientRect().translated(editor->tbsTabs->pos());
-    EXPECT_TRUE(client.adjusted(0, 0, 0, 2).contains(editor->txtcode->geometry())) << client.top() << " " << editor->txtcode->y();
+    EXPECT_TRUE(client.adjusted(0, 0, 0, 2).contains(editor->txtcode->geometry()))
+        << client.top() << " " << editor->txtcode->y();
 }
 
 TEST_F(EditorTest, FirstTabChangeStoresIntoCodeAndReclickStoresNothing)

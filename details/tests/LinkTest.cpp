@@ -1,9 +1,9 @@
 #include "AppContext.h"
 #include "HyperLinkFinder.h"
 #include "LinkFinder.h"
+#include "QStringPrint.h"
 #include "RecordingShell.h"
 #include "RichTextBox.h"
-#include "QStringPrint.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -14,7 +14,8 @@ using namespace kova;
 using namespace kova::details;
 using LinkFinder::Range;
 
-namespace {
+namespace
+{
 
 QString marked(const QString &text, const QList<Range> &ranges)
 {
@@ -105,7 +106,8 @@ TEST(LinkFinderTest, HoverAndOpen)
     EXPECT_EQ(LinkFinder::openTarget("plain"), "");
 }
 
-class BoxLinkTest : public ::testing::Test {
+class BoxLinkTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -119,8 +121,8 @@ protected:
         QTextCursor c(box.document());
         c.setPosition(box.toDocumentPosition(textPos) + 1);
         const QTextCharFormat f = c.charFormat();
-        return f.fontUnderline() && f.foreground().style() != Qt::NoBrush
-               && f.foreground().color() == QColor(0, 0, 255);
+        return f.fontUnderline() && f.foreground().style() != Qt::NoBrush &&
+               f.foreground().color() == QColor(0, 0, 255);
     }
     QString linkedText()
     {
@@ -150,7 +152,8 @@ protected:
 
 TEST_F(BoxLinkTest, FullPassMarksOnlyTheLinks)
 {
-    const QString text = "http://start.example first\r\nsee www.x.com and more\r\nmail bob@example.com. ok\r\nlone @ x";
+    const QString text =
+        "http://start.example first\r\nsee www.x.com and more\r\nmail bob@example.com. ok\r\nlone @ x";
     box.setText(text);
     QSignalSpy changes(&box, &RichTextBox::Change);
     HyperLinkFinder::DetectLinks(box, context);
@@ -177,7 +180,8 @@ TEST_F(BoxLinkTest, OptionOffMarksNothingButHoverAndClickStillWork)
 
 TEST_F(BoxLinkTest, TypingMarksTheFinishedAddress)
 {
-    QObject::connect(&box, &RichTextBox::KeyUp, &box, [this](int key, int) { HyperLinkFinder::MarkTypedLink(box, key); });
+    QObject::connect(&box, &RichTextBox::KeyUp, &box,
+                     [this](int key, int) { HyperLinkFinder::MarkTypedLink(box, key); });
     box.setFocus();
     QTest::keyClicks(&box, "see www.x.com more words ");
     EXPECT_EQ(linkedText().toStdString(), "____www.x.com____________");

@@ -1,5 +1,5 @@
-#include "QStringPrint.h"
 #include "RichTextBox.h"
+#include "QStringPrint.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -8,7 +8,8 @@
 
 using namespace kova::details;
 
-namespace {
+namespace
+{
 
 TEST(RichTextBoxTest, PlainTextAndPositionsCountCrLf)
 {

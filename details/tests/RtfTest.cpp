@@ -1,6 +1,6 @@
-#include "RichTextBox.h"
-#include "QStringPrint.h"
 #include "Rtf.h"
+#include "QStringPrint.h"
+#include "RichTextBox.h"
 #include "TestUtil.h"
 
 #include <QDir>
@@ -14,7 +14,8 @@
 using namespace kova;
 using namespace kova::details;
 
-namespace {
+namespace
+{
 
 QString withoutTrailingBreaks(QString s)
 {
@@ -45,16 +46,17 @@ TEST(RtfReadTest, ForeignFilesShowTheirTextWithoutMarkup)
 {
     const ForeignCase cases[] = {
         {"libreoffice_formatted.rtf",
-         {"Cheat codes for Metal Gear", "Press L1 + R1 at the title screen.", QString::fromUtf8("Café € 5 — naïve"),
-          "Tab: after tab", QString::fromUtf8("日本語 text"), "Visit http://example.com/cheats", "Line one",
-          "line two"}},
+         {"Cheat codes for Metal Gear", "Press L1 + R1 at the title screen.",
+          QString::fromUtf8("Café € 5 — naïve"), "Tab: after tab", QString::fromUtf8("日本語 text"),
+          "Visit http://example.com/cheats", "Line one", "line two"}},
         {"pandoc_formatted.rtf",
          {"Cheats", "", "Cheat codes for Metal Gear", "Press L1 + R1 at the title screen.",
           QString::fromUtf8("Café € 5 — naïve"), "Tab: after tab", QString::fromUtf8("日本語 text"),
           "Visit http://example.com/cheats", "Line one", "line two"}},
         {"libreoffice_tabs.rtf",
          {"Cheat list\tPlaystation", "Up, Up, Down\tInfinite lives", "", QString::fromUtf8("Café €")}},
-        {"wordpad_style.rtf", {QString::fromUtf8("Café bold and blue link"), "Up\tDown\tA", QString::fromUtf8("Last line € 5")}},
+        {"wordpad_style.rtf",
+         {QString::fromUtf8("Café bold and blue link"), "Up\tDown\tA", QString::fromUtf8("Last line € 5")}},
     };
     for (const ForeignCase &c : cases) {
         RichTextBox box;
@@ -100,19 +102,21 @@ TEST(RtfReadTest, MarkupEdgeCases)
         const char *rtf;
         const char *text; // UTF-8, CR LF breaks
     } cases[] = {
-        {"{\\rtf1 a\\'41\\'e9b}", "aA\xC3\xA9" "b"},
-        {"{\\rtf1\\uc2 x\\u8364\\'80\\'80y}", "x\xE2\x82\xAC" "y"},             // two fallback bytes
-        {"{\\rtf1\\uc0 x\\u8364 y}", "x\xE2\x82\xACy"},                         // no fallback
-        {"{\\rtf1 {\\u-3913?}}", "\xEF\x82\xB7"},                              // negative \u is 65536 + N
-        {"{\\rtf1 a{\\*\\foo {nested} text}b{\\pict 0102}c}", "abc"},          // ignorable and picture groups
+        {"{\\rtf1 a\\'41\\'e9b}", "aA\xC3\xA9"
+                                  "b"},
+        {"{\\rtf1\\uc2 x\\u8364\\'80\\'80y}", "x\xE2\x82\xAC"
+                                              "y"},                   // two fallback bytes
+        {"{\\rtf1\\uc0 x\\u8364 y}", "x\xE2\x82\xACy"},               // no fallback
+        {"{\\rtf1 {\\u-3913?}}", "\xEF\x82\xB7"},                     // negative \u is 65536 + N
+        {"{\\rtf1 a{\\*\\foo {nested} text}b{\\pict 0102}c}", "abc"}, // ignorable and picture groups
         {"{\\rtf1 a\\par\\par b\\line c}", "a\r\n\r\nb\r\nc"},
         {"{\\rtf1 a\\{b\\}\\\\c}", "a{b}\\c"},
         {"{\\rtf1 {\\field{\\fldinst HYPERLINK \"x\"}{\\fldrslt shown}}}", "shown"},
         {"{\\rtf1 a{\\v hidden}b}", "ab"},
-        {"{\\rtf1 a\\bin3 {}}b}", "ab"},                                        // binary bytes are no markup
+        {"{\\rtf1 a\\bin3 {}}b}", "ab"}, // binary bytes are no markup
         {"{\\rtf1 a\r\nb}\0garbage", "ab"},
         {"{\\rtf1 unclosed {\\b group", "unclosed group"},
-        {"{\\rtf1\\ansicpg1251 \\'c0\\'e1}", "\xD0\x90\xD0\xB1"},              // another code page
+        {"{\\rtf1\\ansicpg1251 \\'c0\\'e1}", "\xD0\x90\xD0\xB1"}, // another code page
     };
     for (const Case &c : cases) {
         RichTextBox box;
@@ -211,7 +215,9 @@ TEST(RtfRoundTripTest, AnIndependentReaderReadsOurMarkup)
     auto words = [](const QString &s) {
         QString ascii;
         for (QChar c : s)
-            ascii += (c.unicode() >= 0x20 && c.unicode() < 0x7F && c != QLatin1Char('?')) ? c : QChar(QLatin1Char(' '));
+            ascii += (c.unicode() >= 0x20 && c.unicode() < 0x7F && c != QLatin1Char('?'))
+                         ? c
+                         : QChar(QLatin1Char(' '));
         return ascii.simplified();
     };
     EXPECT_EQ(words(theirs), words(box.Text()));

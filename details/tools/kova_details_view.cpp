@@ -2,6 +2,7 @@
 // its small one, for looking at it by hand:
 //   kova_details_view [program folder] [node key] [tab 1-4] [screenshot.png]
 // Settings go to a temporary file, never the user's own.
+#include "../../cheatdb/ui/ctlCodeDetails.h"
 #include "AppContext.h"
 #include "AppPaths.h"
 #include "CCodeItem.h"
@@ -10,7 +11,6 @@
 #include "QtPrompter.h"
 #include "SettingsStore.h"
 #include "ctlCodeDetails.h"
-#include "../../cheatdb/ui/ctlCodeDetails.h"
 #include "frmDatabase.h"
 
 #include <QApplication>
@@ -21,9 +21,11 @@
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
 
-namespace {
+namespace
+{
 // Keeps the full editor where the window puts its own.
-class Follow : public QObject {
+class Follow : public QObject
+{
 public:
     Follow(QWidget *target, QWidget *follower) : m_target(target), m_follower(follower) {}
     bool eventFilter(QObject *, QEvent *e) override
@@ -45,7 +47,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const QString program = args.size() > 1 ? args.at(1) : QDir(app.applicationDirPath()).filePath("../Kovador");
+    const QString program =
+        args.size() > 1 ? args.at(1) : QDir(app.applicationDirPath()).filePath("../Kovador");
     const QString nodeKey = args.size() > 2 ? args.at(2) : QStringLiteral("C34");
     const int tab = args.size() > 3 ? args.at(3).toInt() : 3;
     kova::AppPaths::setProgramFolder(QDir(program).absolutePath());
@@ -53,7 +56,8 @@ int main(int argc, char **argv)
     QTemporaryDir settingsDir;
     kova::SettingsStore settings(settingsDir.filePath(QStringLiteral("Kovador!.ini")));
     settings.setValue("Settings", "Times", "1");
-    settings.setValue("Folders", "CheatDatabases", kova::AppPaths::join(kova::AppPaths::programFolder(), "CheatLibs"));
+    settings.setValue("Folders", "CheatDatabases",
+                      kova::AppPaths::join(kova::AppPaths::programFolder(), "CheatLibs"));
     settings.setValue("Settings", "LastCheatSystem", "33");
     kova::QtPrompter prompter;
     kova::DesktopShell shell;

@@ -7,9 +7,11 @@
 
 #include <QPrinter>
 
-namespace kova::details {
+namespace kova::details
+{
 
-namespace {
+namespace
+{
 const QString kCaption = QStringLiteral("KOVA");
 const QString kTextFilter = QStringLiteral("Text Files (*.txt)|*.txt");
 const QString kKvxFilter = QStringLiteral("KOVA Files (*.kvx)|*.kvx");
@@ -118,9 +120,10 @@ void CheatDocument::PrintText(RichTextBox &box)
 {
     if (box.TextLength() == 0) {
         if (m_context.prompter)
-            m_context.prompter->message(QStringLiteral("What the heck are you trying to print. There is nothing "
-                                                       "to print in this box."),
-                                        kCaption);
+            m_context.prompter->message(
+                QStringLiteral("What the heck are you trying to print. There is nothing "
+                               "to print in this box."),
+                kCaption);
         return;
     }
     PrintIt(box);

@@ -1,18 +1,21 @@
 #pragma once
 #include <QString>
 
-namespace kova {
+namespace kova
+{
 struct AppContext;
 }
 
-namespace kova::details {
+namespace kova::details
+{
 
 class RichTextBox;
 
 // The File menu's commands on the details editor's text: the new-cheat-file
 // document (its target file) and opening, saving and printing text, KVX and
 // rich text files. Every question goes through the context's prompter.
-class CheatDocument {
+class CheatDocument
+{
 public:
     explicit CheatDocument(AppContext &context) : m_context(context) {}
 

@@ -3,7 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace kova::details {
+namespace kova::details
+{
 
 PlaceholderFileDetails::PlaceholderFileDetails(QWidget *parent) : FileDetailsPane(parent)
 {
@@ -15,7 +16,8 @@ PlaceholderFileDetails::PlaceholderFileDetails(QWidget *parent) : FileDetailsPan
     layout->addWidget(label);
 }
 
-void PlaceholderFileDetails::Initialise(std::shared_ptr<cheatdb::Database> db, std::shared_ptr<cheatdb::CCodeItem> item)
+void PlaceholderFileDetails::Initialise(std::shared_ptr<cheatdb::Database> db,
+                                        std::shared_ptr<cheatdb::CCodeItem> item)
 {
     m_db = std::move(db);
     m_item = std::move(item);

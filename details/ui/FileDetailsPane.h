@@ -2,23 +2,27 @@
 #include <QWidget>
 #include <memory>
 
-namespace kova::cheatdb {
+namespace kova::cheatdb
+{
 class Database;
 class CCodeItem;
 } // namespace kova::cheatdb
 
-namespace kova::details {
+namespace kova::details
+{
 
 // What the details editor needs of the attached-files pane on its Files tab.
 // The real pane (the item's files, add, export, delete) derives from this and
 // is handed to ctlCodeDetails::setFileDetails; until then a placeholder shows.
-class FileDetailsPane : public QWidget {
+class FileDetailsPane : public QWidget
+{
     Q_OBJECT
 public:
     using QWidget::QWidget;
 
     // Shows the item's files.
-    virtual void Initialise(std::shared_ptr<cheatdb::Database> db, std::shared_ptr<cheatdb::CCodeItem> item) = 0;
+    virtual void Initialise(std::shared_ptr<cheatdb::Database> db,
+                            std::shared_ptr<cheatdb::CCodeItem> item) = 0;
     // Clears the list and releases the item and the database.
     virtual void Terminate() = 0;
 
@@ -29,7 +33,8 @@ Q_SIGNALS:
 };
 
 // Stands on the Files tab until the attached-files pane is built.
-class PlaceholderFileDetails : public FileDetailsPane {
+class PlaceholderFileDetails : public FileDetailsPane
+{
     Q_OBJECT
 public:
     explicit PlaceholderFileDetails(QWidget *parent = nullptr);

@@ -7,9 +7,11 @@
 
 #include <QCoreApplication>
 
-namespace kova::details::HyperLinkFinder {
+namespace kova::details::HyperLinkFinder
+{
 
-namespace {
+namespace
+{
 QList<QPair<int, int>> toPairs(const QList<LinkFinder::Range> &ranges)
 {
     QList<QPair<int, int>> out;

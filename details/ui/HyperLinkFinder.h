@@ -2,18 +2,21 @@
 #include <QColor>
 #include <QString>
 
-namespace kova {
+namespace kova
+{
 struct AppContext;
 }
 
-namespace kova::details {
+namespace kova::details
+{
 
 class RichTextBox;
 
 // Shows web and mail addresses in a rich text box as links (blue and
 // underlined), gives them the hand pointer and a tool tip under the mouse, and
 // opens them on a click. Only colour and underline change, never the text.
-namespace HyperLinkFinder {
+namespace HyperLinkFinder
+{
 
 // The link blue, red 0, green 0, blue 255.
 QColor LinkColor();

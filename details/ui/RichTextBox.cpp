@@ -17,7 +17,8 @@
 #include <algorithm>
 #include <memory>
 
-namespace kova::details {
+namespace kova::details
+{
 
 QString toCrLf(const QString &documentText)
 {
@@ -220,7 +221,8 @@ void RichTextBox::setSelText(const QString &text)
     setTextCursor(c);
 }
 
-namespace {
+namespace
+{
 QTextCharFormat selectionFormat(const QTextCursor &cursor)
 {
     if (!cursor.hasSelection())
@@ -327,10 +329,18 @@ void RichTextBox::setRightMargin(int twips)
 void RichTextBox::applyPointer()
 {
     switch (m_pointer) {
-    case Custom: viewport()->setCursor(m_mouseIcon); break;
-    case Arrow: viewport()->setCursor(Qt::ArrowCursor); break;
-    case Hourglass: viewport()->setCursor(Qt::WaitCursor); break;
-    default: viewport()->setCursor(Qt::IBeamCursor); break;
+    case Custom:
+        viewport()->setCursor(m_mouseIcon);
+        break;
+    case Arrow:
+        viewport()->setCursor(Qt::ArrowCursor);
+        break;
+    case Hourglass:
+        viewport()->setCursor(Qt::WaitCursor);
+        break;
+    default:
+        viewport()->setCursor(Qt::IBeamCursor);
+        break;
     }
 }
 
@@ -457,26 +467,45 @@ int RichTextBox::keyCodeOf(const QKeyEvent *event)
     const int k = event->key();
     switch (k) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
+    case Qt::Key_Enter:
+        return 13;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 9;
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_End: return 35;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    default: break;
+    case Qt::Key_Backtab:
+        return 9;
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_Delete:
+        return 46;
+    case Qt::Key_Insert:
+        return 45;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Home:
+        return 36;
+    case Qt::Key_End:
+        return 35;
+    case Qt::Key_PageUp:
+        return 33;
+    case Qt::Key_PageDown:
+        return 34;
+    case Qt::Key_Shift:
+        return 16;
+    case Qt::Key_Control:
+        return 17;
+    case Qt::Key_Alt:
+        return 18;
+    default:
+        break;
     }
     if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
         return 112 + (k - Qt::Key_F1);
@@ -487,7 +516,8 @@ int RichTextBox::keyCodeOf(const QKeyEvent *event)
 
 int RichTextBox::shiftOf(Qt::KeyboardModifiers m)
 {
-    return ((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0) | ((m & Qt::AltModifier) ? 4 : 0);
+    return ((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0) |
+           ((m & Qt::AltModifier) ? 4 : 0);
 }
 
 void RichTextBox::keyPressEvent(QKeyEvent *event)
@@ -512,19 +542,25 @@ void RichTextBox::keyReleaseEvent(QKeyEvent *event)
     Q_EMIT KeyUp(keyCodeOf(event), shiftOf(event->modifiers()));
 }
 
-namespace {
+namespace
+{
 int buttonOf(Qt::MouseButton b)
 {
     switch (b) {
-    case Qt::LeftButton: return 1;
-    case Qt::RightButton: return 2;
-    case Qt::MiddleButton: return 4;
-    default: return 0;
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 4;
+    default:
+        return 0;
     }
 }
 int buttonsOf(Qt::MouseButtons b)
 {
-    return ((b & Qt::LeftButton) ? 1 : 0) | ((b & Qt::RightButton) ? 2 : 0) | ((b & Qt::MiddleButton) ? 4 : 0);
+    return ((b & Qt::LeftButton) ? 1 : 0) | ((b & Qt::RightButton) ? 2 : 0) |
+           ((b & Qt::MiddleButton) ? 4 : 0);
 }
 } // namespace
 

@@ -5,12 +5,14 @@
 
 class QPrinter;
 
-namespace kova::details {
+namespace kova::details
+{
 
 // The rich text box every window with rich text uses. Positions, lengths and
 // the plain text all count a line break as the two characters CR LF, so a
 // position found in Text() can be selected directly.
-class RichTextBox : public QTextEdit {
+class RichTextBox : public QTextEdit
+{
     Q_OBJECT
 public:
     // Mouse pointer numbers the callers use.

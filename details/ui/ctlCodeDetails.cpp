@@ -17,7 +17,8 @@
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 
-namespace kova::details {
+namespace kova::details
+{
 
 // ---- TabStrip ---------------------------------------------------------------
 
@@ -108,7 +109,8 @@ void TabStrip::paintEvent(QPaintEvent *)
 
 // ---- ctlCodeDetails ---------------------------------------------------------
 
-namespace {
+namespace
+{
 constexpr int kTwipsPerPixel = 15;
 int px(int twips)
 {
@@ -166,12 +168,15 @@ ctlCodeDetails::ctlCodeDetails(AppContext &context, QWidget *parent)
     QPalette desktop = QApplication::palette();
     for (int role = 0; role < QPalette::NColorRoles; ++role) // set, so not inherited from the black control
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            desktop.setColor(group, QPalette::ColorRole(role), desktop.color(group, QPalette::ColorRole(role)));
+            desktop.setColor(group, QPalette::ColorRole(role),
+                             desktop.color(group, QPalette::ColorRole(role)));
     tbsTabs->setPalette(desktop);
     tbsTabs->setAutoFillBackground(false);
     tbsTabs->addTab(QStringLiteral("CODE"), QStringLiteral("&Cheats"), QStringLiteral("Show/Add Cheat"));
-    tbsTabs->addTab(QStringLiteral("NOTES"), QStringLiteral("&Strategy/Faq"), QStringLiteral("Show / Add Strategy \\ Faq"));
-    tbsTabs->addTab(QStringLiteral("USAGE"), QStringLiteral("&Tips/Other"), QStringLiteral("Show / Add Other \\ Tips"));
+    tbsTabs->addTab(QStringLiteral("NOTES"), QStringLiteral("&Strategy/Faq"),
+                    QStringLiteral("Show / Add Strategy \\ Faq"));
+    tbsTabs->addTab(QStringLiteral("USAGE"), QStringLiteral("&Tips/Other"),
+                    QStringLiteral("Show / Add Other \\ Tips"));
     tbsTabs->addTab(QStringLiteral("FILES"), QStringLiteral("Fil&es"), QStringLiteral("Show / Add / Files"));
     connect(tbsTabs, &TabStrip::BeforeClick, this, &ctlCodeDetails::tbsTabs_BeforeClick);
     connect(tbsTabs, &TabStrip::Click, this, &ctlCodeDetails::tbsTabs_Click);
@@ -183,7 +188,8 @@ ctlCodeDetails::ctlCodeDetails(AppContext &context, QWidget *parent)
     txtcode->setContextMenuPolicy(Qt::NoContextMenu);
     connect(txtcode, &RichTextBox::LostFocus, this, &ctlCodeDetails::txtcode_LostFocus);
     connect(txtcode, &RichTextBox::GotFocus, this, &ctlCodeDetails::txtcode_GotFocus);
-    connect(txtcode, &RichTextBox::KeyUp, this, [this](int key, int) { HyperLinkFinder::MarkTypedLink(*txtcode, key); });
+    connect(txtcode, &RichTextBox::KeyUp, this,
+            [this](int key, int) { HyperLinkFinder::MarkTypedLink(*txtcode, key); });
     connect(txtcode, &RichTextBox::MouseMove, this, [this](int, int, int x, int y) {
         m_ctx.CurrentLink = HyperLinkFinder::GetLinkAtPoint(*txtcode, x, y);
     });
@@ -256,7 +262,8 @@ void ctlCodeDetails::setIcon(const QString &key)
     imgLabel->setPixmap(m_icons.value(key).pixmap(64, 64));
 }
 
-void ctlCodeDetails::Initialise(std::shared_ptr<cheatdb::Database> oDB, std::shared_ptr<cheatdb::CCodeItem> oCodeObject)
+void ctlCodeDetails::Initialise(std::shared_ptr<cheatdb::Database> oDB,
+                                std::shared_ptr<cheatdb::CCodeItem> oCodeObject)
 {
     m_db = std::move(oDB);
     if (!oCodeObject || !m_db) {
@@ -420,7 +427,8 @@ void ctlCodeDetails::CheckTabs()
     const QString example = read(&cheatdb::CCodeItem::Example);
     tbsTabs->setCaption(0, code.isEmpty() ? QStringLiteral("&Cheats") : QStringLiteral("*&Cheats*"));
     tbsTabs->setCaption(1, notes.isEmpty() ? QStringLiteral("&Strategy") : QStringLiteral("*&Strategy*"));
-    tbsTabs->setCaption(2, example.isEmpty() ? QStringLiteral("&Tips n' Hints") : QStringLiteral("*&Tips n' Hints*"));
+    tbsTabs->setCaption(2, example.isEmpty() ? QStringLiteral("&Tips n' Hints")
+                                             : QStringLiteral("*&Tips n' Hints*"));
 }
 
 void ctlCodeDetails::HasFiles()
@@ -521,15 +529,42 @@ void ctlCodeDetails::SelectAll()
     txtcode->setSelLength(txtcode->TextLength());
 }
 
-void ctlCodeDetails::NewCheat() { m_document.NewCheat(); }
-void ctlCodeDetails::SaveCurrent() { m_document.SaveCurrent(*txtcode); }
-void ctlCodeDetails::OpenTextFile() { m_document.OpenTextFile(*txtcode); }
-void ctlCodeDetails::OpenKVXFile() { m_document.OpenKVXFile(*txtcode); }
-void ctlCodeDetails::OpenRTFFile() { m_document.OpenRTFFile(*txtcode); }
-void ctlCodeDetails::SaveText() { m_document.SaveText(*txtcode); }
-void ctlCodeDetails::SaveKVX() { m_document.SaveKVX(*txtcode); }
-void ctlCodeDetails::SaveRTF() { m_document.SaveRTF(*txtcode); }
-void ctlCodeDetails::PrintText() { m_document.PrintText(*txtcode); }
+void ctlCodeDetails::NewCheat()
+{
+    m_document.NewCheat();
+}
+void ctlCodeDetails::SaveCurrent()
+{
+    m_document.SaveCurrent(*txtcode);
+}
+void ctlCodeDetails::OpenTextFile()
+{
+    m_document.OpenTextFile(*txtcode);
+}
+void ctlCodeDetails::OpenKVXFile()
+{
+    m_document.OpenKVXFile(*txtcode);
+}
+void ctlCodeDetails::OpenRTFFile()
+{
+    m_document.OpenRTFFile(*txtcode);
+}
+void ctlCodeDetails::SaveText()
+{
+    m_document.SaveText(*txtcode);
+}
+void ctlCodeDetails::SaveKVX()
+{
+    m_document.SaveKVX(*txtcode);
+}
+void ctlCodeDetails::SaveRTF()
+{
+    m_document.SaveRTF(*txtcode);
+}
+void ctlCodeDetails::PrintText()
+{
+    m_document.PrintText(*txtcode);
+}
 
 void ctlCodeDetails::resizeEvent(QResizeEvent *)
 {

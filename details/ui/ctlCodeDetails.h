@@ -9,33 +9,37 @@ class QLabel;
 class QMenu;
 class QTabBar;
 
-namespace kova {
+namespace kova
+{
 struct AppContext;
 class KovaError;
 } // namespace kova
 
-namespace kova::cheatdb {
+namespace kova::cheatdb
+{
 class Database;
 class CCodeItem;
 class IDataObject;
 } // namespace kova::cheatdb
 
-namespace kova::details {
+namespace kova::details
+{
 
 class FileDetailsPane;
 class RichTextBox;
 
 // The tab strip of the editor: keyed tabs with captions and tool tips over a
 // client area, with a notice before the selection changes.
-class TabStrip : public QWidget {
+class TabStrip : public QWidget
+{
     Q_OBJECT
 public:
     explicit TabStrip(QWidget *parent = nullptr);
 
     void addTab(const QString &key, const QString &caption, const QString &toolTip);
     int count() const;
-    QString key(int index) const;       // 0-based
-    QString caption(int index) const;   // 0-based
+    QString key(int index) const;     // 0-based
+    QString caption(int index) const; // 0-based
     void setCaption(int index, const QString &caption);
     QString toolTip(int index) const;
     int selectedIndex() const;
@@ -65,7 +69,8 @@ private:
 // texts in one rich text box, a tab each, and its attached files on a fourth
 // tab. An edit reaches the record, and the database, when the box loses
 // focus or the tab changes.
-class ctlCodeDetails : public QWidget {
+class ctlCodeDetails : public QWidget
+{
     Q_OBJECT
 public:
     explicit ctlCodeDetails(AppContext &context, QWidget *parent = nullptr);
