@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include "axButton.h"
 #include <QStyle>
 #include <QTimer>
 #include <cstdio>
@@ -60,10 +61,16 @@ frmDatabase::frmDatabase(AppContext &context, QWidget *parent)
     SearchBox->setEditText(QStringLiteral("Search..."));
     SearchBox->setStyleSheet(QStringLiteral("QComboBox { ") + green + QStringLiteral(" }"));
 
-    cmdGo = new QPushButton(QStringLiteral("Go!"), this);
+    // The owner-drawn button, black with a green caption, raised.
+    cmdGo = new kova::axButton(this);
     cmdGo->setObjectName(QStringLiteral("cmdGo"));
-    cmdGo->setStyleSheet(QStringLiteral("QPushButton { ") + green +
-                         QStringLiteral(" border: 1px solid #00ff00; }"));
+    cmdGo->setCaption(QStringLiteral("Go!"));
+    cmdGo->setStyle(kova::axButton::Raised3D);
+    cmdGo->setBackColor(Qt::black);
+    cmdGo->setForeColor(QColor(0, 255, 0));
+    cmdGo->setColorHighlight(QColor(0, 200, 0));
+    cmdGo->setColorLightShadow(QColor(0, 90, 0));
+    cmdGo->setFont(arial);
 
     ImageList2.insert(QStringLiteral("CHILD"), style()->standardIcon(QStyle::SP_FileIcon));
     ImageList2.insert(QStringLiteral("FOLDER"), style()->standardIcon(QStyle::SP_DirClosedIcon));

@@ -10,6 +10,7 @@
 class QComboBox;
 class QProgressBar;
 class QPushButton;
+namespace kova { class axButton; }
 class QTimer;
 class QTreeWidgetItem;
 
@@ -75,7 +76,7 @@ public:
     // Controls, named as the rest of the program knows them.
     QComboBox *List;
     QComboBox *SearchBox;
-    QPushButton *cmdGo;
+    kova::axButton *cmdGo;
     CodeTreeWidget *tvCodeItems;
     QTimer *tmrDragTimer;
     QProgressBar *prgBar;
