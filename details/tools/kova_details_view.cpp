@@ -2,7 +2,6 @@
 // its small one, for looking at it by hand:
 //   kova_details_view [program folder] [node key] [tab 1-4] [screenshot.png]
 // Settings go to a temporary file, never the user's own.
-#include "../../cheatdb/ui/ctlCodeDetails.h"
 #include "AppContext.h"
 #include "AppPaths.h"
 #include "CCodeItem.h"
@@ -67,10 +66,12 @@ int main(int argc, char **argv)
     context.settings = &settings;
 
     kova::cheatdb::frmDatabase window(context);
+    // The window's own editor, found by name before ours takes the same name.
+    auto *small = window.findChild<QWidget *>(QStringLiteral("ctlCodeItemDetails"));
     auto *editor = new kova::details::ctlCodeDetails(context, &window);
-    Follow follow(window.ctlCodeItemDetails, editor);
+    Follow follow(small, editor);
     window.installEventFilter(&follow);
-    window.ctlCodeItemDetails->installEventFilter(&follow);
+    small->installEventFilter(&follow);
     QObject::connect(window.tvCodeItems, &QTreeWidget::itemClicked, editor, [&](QTreeWidgetItem *node) {
         const QString key = kova::cheatdb::CodeTreeWidget::Key(node);
         if (key == QLatin1String("ROOT") || !window.database()) {
