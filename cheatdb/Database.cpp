@@ -661,6 +661,7 @@ void Database::Close()
         if (m_transactionDepth > 0)
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         m_transactionDepth = 0;
+        finalizeCached();
         // Record sets still open keep the connection until they finish.
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -758,6 +759,55 @@ qint64 Database::Execute(const QString &sql, const QVariantList &params)
     if (rc != SQLITE_DONE)
         fail(rc, QStringLiteral("execute"));
     return sqlite3_changes64(m_db);
+}
+
+void Database::finalizeCached()
+{
+    for (sqlite3_stmt *stmt : std::as_const(m_cached))
+        sqlite3_finalize(stmt);
+    m_cached.clear();
+}
+
+QVariantList Database::QueryRow(const QString &sql, const QVariantList &params)
+{
+    if (!m_db)
+        throw KovaError(DbErr::ObjectClosed, QStringLiteral("Object invalid or no longer set."));
+    sqlite3_stmt *stmt = m_cached.value(sql);
+    if (!stmt) {
+        const int rc = sqlite3_prepare_v3(m_db, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &stmt,
+                                          nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            fail(rc, QStringLiteral("prepare"));
+        }
+        m_cached.insert(sql, stmt);
+    }
+    // Ready for the next run on every way out, and holding no text of this one.
+    struct Reset {
+        sqlite3_stmt *s;
+        ~Reset()
+        {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
+    } reset{stmt};
+    bindAll(*this, stmt, params);
+    QVariantList row;
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+        const int count = sqlite3_column_count(stmt);
+        row.reserve(count);
+        for (int i = 0; i < count; ++i)
+            row << columnValue(stmt, i);
+    } else if (rc != SQLITE_DONE) {
+        fail(rc, QStringLiteral("execute"));
+    }
+    return row;
+}
+
+qint64 Database::LastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
 bool Database::TableExists(const QString &name)

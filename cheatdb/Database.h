@@ -1,6 +1,7 @@
 #pragma once
 #include "KovaError.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -199,6 +200,12 @@ public:
                                          RecordsetType type = RecordsetType::Dynaset);
     // Runs a statement that returns no rows; the result is the number of rows changed.
     qint64 Execute(const QString &sql, const QVariantList &params = {});
+    // Runs a statement that is kept prepared for the life of the connection,
+    // for the same SQL run many times in a row (an import, an export). The
+    // result is its first row, or an empty list when it gives none.
+    QVariantList QueryRow(const QString &sql, const QVariantList &params = {});
+    // Row identity of the row last inserted on this connection.
+    qint64 LastInsertRowId() const;
     void CreateTable(const TableDef &table);
     bool TableExists(const QString &name);
     QStringList TableNames();
@@ -232,8 +239,11 @@ private:
     void exec(const char *sql);
     sqlite3_stmt *prepare(const QString &sql);
 
+    void finalizeCached();
+
     sqlite3 *m_db = nullptr;
     QString m_path;
+    QHash<QString, sqlite3_stmt *> m_cached;
     int m_transactionDepth = 0;
 };
 

@@ -47,3 +47,45 @@ QString makeCheatDb(const QString &path, const QString &extraSql)
 }
 
 } // namespace kova::cheatdb::test
+
+namespace kova::cheatdb::test
+{
+
+QString dumpAll(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    QStringList tables;
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name", -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        tables << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    QString out;
+    for (const QString &table : tables) {
+        out += QStringLiteral("== ") + table + QLatin1Char('\n');
+        const QByteArray sql = "SELECT * FROM \"" + table.toUtf8() + "\" ORDER BY rowid";
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            continue;
+        }
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            QStringList cells;
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                if (sqlite3_column_type(stmt, c) == SQLITE_BLOB)
+                    cells << QString::fromLatin1(
+                        QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, c)),
+                                   sqlite3_column_bytes(stmt, c))
+                            .toHex());
+                else
+                    cells << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)));
+            }
+            out += cells.join(QLatin1Char('|')) + QLatin1Char('\n');
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+} // namespace kova::cheatdb::test

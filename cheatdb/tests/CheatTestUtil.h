@@ -11,3 +11,10 @@ void runSql(const QString &path, const QString &sql);
 QString queryText(const QString &path, const QString &sql);
 
 } // namespace kova::cheatdb::test
+
+namespace kova::cheatdb::test
+{
+// Every row of every table of a database file, as text, in a fixed order:
+// equal dumps mean the database was left exactly as it was.
+QString dumpAll(const QString &path);
+} // namespace kova::cheatdb::test

@@ -199,7 +199,7 @@ TEST_F(Window, MissingForeignAndJetFiles)
         EXPECT_EQ(CodeTreeWidget::Key(w->tvCodeItems->topLevelItem(0)), QStringLiteral("No Database Found"));
         EXPECT_EQ(w->tvCodeItems->topLevelItem(0)->text(0),
                   QStringLiteral("There was no database found for this system. Please download one."));
-        EXPECT_EQ(w->ctlCodeItemDetails->text(), ctlCodeDetails::NoDatabaseText().remove(QLatin1Char('\r')));
+        EXPECT_EQ(w->ctlCodeItemDetails->text(), details::ctlCodeDetails::NoDatabaseText());
         EXPECT_FALSE(w->database());
     };
     w->OpenDatabase(program + QStringLiteral("/CheatLibs/none.mdb"));
@@ -212,7 +212,7 @@ TEST_F(Window, MissingForeignAndJetFiles)
     onlyFailureNode();
     // Clicking the message node loads nothing.
     Q_EMIT w->tvCodeItems->itemClicked(w->tvCodeItems->topLevelItem(0), 0);
-    EXPECT_EQ(w->ctlCodeItemDetails->text(), ctlCodeDetails::NoDatabaseText().remove(QLatin1Char('\r')));
+    EXPECT_EQ(w->ctlCodeItemDetails->text(), details::ctlCodeDetails::NoDatabaseText());
     EXPECT_TRUE(prompter.messages().isEmpty());
 
     // A Jet file: converted once, the user told once, the tables added.

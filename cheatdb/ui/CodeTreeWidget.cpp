@@ -1,7 +1,15 @@
 #include "CodeTreeWidget.h"
 #include "CodeTreeLayout.h"
 
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QSet>
+#include <QStyledItemDelegate>
 
 namespace kova::cheatdb
 {
@@ -20,6 +28,9 @@ public:
         : QTreeWidgetItem(Type), id(id), key(key), icon(icon)
     {
         setText(0, text);
+        // Only code items can be renamed: the root keeps "Cheat Library".
+        if (key.isEmpty())
+            setFlags(flags() | Qt::ItemIsEditable);
     }
 
     QVariant data(int column, int role) const override
@@ -75,6 +86,44 @@ bool codeId(const QString &key, qint64 *id)
     return ok && QLatin1Char('C') + QString::number(*id) == key;
 }
 
+// The label edit box: at most 50 characters, and the window decides
+// whether the new text is taken.
+class LabelDelegate : public QStyledItemDelegate
+{
+public:
+    explicit LabelDelegate(CodeTreeWidget *tree) : QStyledItemDelegate(tree), m_tree(tree) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            line->setMaxLength(CodeTreeWidget::MaxLabelLength);
+            line->setObjectName(QStringLiteral("tvCodeItemsLabelEdit"));
+        }
+        return editor;
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        QTreeWidgetItem *item = m_tree->itemFromIndex(index);
+        if (!line || !item) {
+            QStyledItemDelegate::setModelData(editor, model, index);
+            return;
+        }
+        const QString text = line->text();
+        if (text == item->text(0))
+            return;
+        if (m_tree->handlers.afterLabelEdit && !m_tree->handlers.afterLabelEdit(item, text))
+            return;
+        item->setText(0, text);
+    }
+
+private:
+    CodeTreeWidget *m_tree;
+};
+
 } // namespace
 
 CodeTreeWidget::CodeTreeWidget(QWidget *parent) : QTreeWidget(parent)
@@ -84,6 +133,133 @@ CodeTreeWidget::CodeTreeWidget(QWidget *parent) : QTreeWidget(parent)
     setColumnCount(1);
     setUniformRowHeights(true);
     setSortingEnabled(false);
+    setItemDelegate(new LabelDelegate(this));
+    // F2 renames; a click selects, a double click opens.
+    setEditTriggers(QAbstractItemView::EditKeyPressed);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+}
+
+bool CodeTreeWidget::IsSelfOrBelow(const QTreeWidgetItem *candidate, const QTreeWidgetItem *item)
+{
+    for (const QTreeWidgetItem *p = candidate; p; p = p->parent())
+        if (p == item)
+            return true;
+    return false;
+}
+
+bool CodeTreeWidget::MoveNode(QTreeWidgetItem *item, QTreeWidgetItem *parent)
+{
+    if (!item || !parent || IsSelfOrBelow(parent, item))
+        return false;
+    QTreeWidgetItem *old = item->parent();
+    const bool wasCurrent = currentItem() == item;
+    if (old)
+        old->removeChild(item);
+    else
+        takeTopLevelItem(indexOfTopLevelItem(item));
+    parent->addChild(item);
+    if (wasCurrent)
+        setCurrentItem(item);
+    return true;
+}
+
+void CodeTreeWidget::SetDropHighlight(QTreeWidgetItem *item)
+{
+    if (item == m_dropHighlight)
+        return;
+    if (m_dropHighlight)
+        m_dropHighlight->setData(0, Qt::BackgroundRole, QVariant());
+    m_dropHighlight = item;
+    if (item)
+        item->setBackground(0, palette().highlight());
+}
+
+void CodeTreeWidget::ScrollOneLine(int direction)
+{
+    verticalScrollBar()->triggerAction(direction < 0 ? QAbstractSlider::SliderSingleStepSub
+                                                     : QAbstractSlider::SliderSingleStepAdd);
+}
+
+Qt::DropAction CodeTreeWidget::StartDrag(const QString &key, const QString &format)
+{
+    auto *data = new QMimeData;
+    // The key as its 16-bit characters.
+    data->setData(format, QByteArray(reinterpret_cast<const char *>(key.utf16()), key.size() * 2));
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    const Qt::DropAction result = drag->exec(Qt::MoveAction, Qt::MoveAction);
+    if (handlers.dragComplete)
+        handlers.dragComplete();
+    return result;
+}
+
+void CodeTreeWidget::StartLabelEdit(QTreeWidgetItem *item)
+{
+    if (item && (item->flags() & Qt::ItemIsEditable)) {
+        scrollToItem(item);
+        editItem(item, 0);
+    }
+}
+
+void CodeTreeWidget::mousePressEvent(QMouseEvent *event)
+{
+    // A right click pops up the menu and leaves the selection alone.
+    if (event->button() != Qt::RightButton)
+        QTreeWidget::mousePressEvent(event);
+    if (handlers.mouseDown)
+        handlers.mouseDown(event->button(), event->position().toPoint());
+}
+
+void CodeTreeWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (handlers.mouseMove)
+        handlers.mouseMove(event->buttons(), event->position().toPoint());
+    else
+        QTreeWidget::mouseMoveEvent(event);
+}
+
+void CodeTreeWidget::keyReleaseEvent(QKeyEvent *event)
+{
+    QTreeWidget::keyReleaseEvent(event);
+    if (handlers.keyUp)
+        handlers.keyUp(event->key());
+}
+
+void CodeTreeWidget::dragEnterEvent(QDragEnterEvent *event)
+{
+    dragMoveEvent(event);
+}
+
+void CodeTreeWidget::dragMoveEvent(QDragMoveEvent *event)
+{
+    const Qt::DropAction effect = handlers.dragOver
+                                      ? handlers.dragOver(event->mimeData(), event->position().toPoint())
+                                      : Qt::IgnoreAction;
+    if (effect == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(effect);
+    event->accept();
+}
+
+void CodeTreeWidget::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    event->accept();
+}
+
+void CodeTreeWidget::dropEvent(QDropEvent *event)
+{
+    const Qt::DropAction effect =
+        handlers.drop ? handlers.drop(event->mimeData(), event->position().toPoint()) : Qt::IgnoreAction;
+    if (effect == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(effect);
+    event->accept();
 }
 
 QString CodeTreeWidget::Key(const QTreeWidgetItem *item)
@@ -211,6 +387,8 @@ void CodeTreeWidget::RemoveNode(QTreeWidgetItem *item)
             stack.append(i->child(c));
     }
     m_order.removeIf([&](QTreeWidgetItem *i) { return gone.contains(i); });
+    if (gone.contains(m_dropHighlight))
+        m_dropHighlight = nullptr;
     delete item;
 }
 
@@ -219,6 +397,7 @@ void CodeTreeWidget::ClearNodes()
     m_byId.clear();
     m_special.clear();
     m_order.clear();
+    m_dropHighlight = nullptr;
     clear();
 }
 

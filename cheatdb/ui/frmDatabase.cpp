@@ -10,7 +10,7 @@
 #include "Prompter.h"
 #include "SettingsStore.h"
 #include "Shell.h"
-#include "ctlCodeDetails.h"
+#include "ctlCodeDetails.h" // the details editor (details/ui)
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -89,7 +89,15 @@ frmDatabase::frmDatabase(AppContext &context, QWidget *parent)
     prgBar->setGeometry(twips(30), twips(5910), twips(1290), twips(270));
     prgBar->hide();
 
-    ctlCodeItemDetails = new ctlCodeDetails(this);
+    ctlCodeItemDetails = new details::ctlCodeDetails(m_ctx, this);
+    ctlCodeItemDetails->setObjectName(QStringLiteral("ctlCodeItemDetails"));
+    // The attached-files pane asks for file names through the editor; the
+    // window's file dialog answers.
+    connect(ctlCodeItemDetails, &details::ctlCodeDetails::RequestFileName, this,
+            [this](int dialogType, QString &sFilename, const QString &sDialogTitle) {
+                QString filter = QStringLiteral("All Files|*.*");
+                sFilename = GetFileName(dialogType, sFilename, sDialogTitle, filter);
+            });
 
     connect(List, &QComboBox::activated, this, [this](int) { List_Click(); });
     connect(tvCodeItems, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *n, int) { NodeClick(n); });
@@ -101,6 +109,7 @@ frmDatabase::frmDatabase(AppContext &context, QWidget *parent)
             });
     connect(tvCodeItems, &QTreeWidget::itemExpanded, this, &frmDatabase::NodeExpand);
     connect(tvCodeItems, &QTreeWidget::itemCollapsed, this, &frmDatabase::NodeCollapse);
+    setupTreeEditing();
     resize(twips(11000), twips(6600));
 }
 
@@ -589,5 +598,23 @@ int frmDatabase::RecursiveCountNodes(QTreeWidgetItem *nNode, bool bResetToZero)
     }
     return m_countNodes;
 }
+
+void frmDatabase::NewTextFile_Click() { ctlCodeItemDetails->NewCheat(); }
+void frmDatabase::Save_Click() { ctlCodeItemDetails->SaveCurrent(); }
+void frmDatabase::OpenTextFile_Click() { ctlCodeItemDetails->OpenTextFile(); }
+void frmDatabase::OpenKVXFile_Click() { ctlCodeItemDetails->OpenKVXFile(); }
+void frmDatabase::OpenRTFFile_Click() { ctlCodeItemDetails->OpenRTFFile(); }
+void frmDatabase::SaveAsText_Click() { ctlCodeItemDetails->SaveText(); }
+void frmDatabase::SaveAsKVX_Click() { ctlCodeItemDetails->SaveKVX(); }
+void frmDatabase::SaveAsRTF_Click() { ctlCodeItemDetails->SaveRTF(); }
+void frmDatabase::FilePrint() { ctlCodeItemDetails->PrintText(); }
+void frmDatabase::EditUndo_Click() { ctlCodeItemDetails->UndoText(); }
+void frmDatabase::EditCut_Click() { ctlCodeItemDetails->CutText(); }
+void frmDatabase::EditCopy_Click() { ctlCodeItemDetails->CopyText(); }
+void frmDatabase::EditPaste_Click() { ctlCodeItemDetails->PasteText(); }
+void frmDatabase::EditDelete_Click() { ctlCodeItemDetails->DeleteText(); }
+void frmDatabase::EditSelectAll_Click() { ctlCodeItemDetails->SelectAll(); }
+void frmDatabase::FixTabs() { ctlCodeItemDetails->DisableTabs(); }
+void frmDatabase::CheckTabs() { ctlCodeItemDetails->HasFiles(); }
 
 } // namespace kova::cheatdb

@@ -13,10 +13,17 @@ class QPushButton;
 namespace kova { class axButton; }
 class QTimer;
 class QTreeWidgetItem;
+class QMimeData;
+class QMenu;
 
 namespace kova
 {
 struct AppContext;
+}
+
+namespace kova::details
+{
+class ctlCodeDetails;
 }
 
 namespace kova::cheatdb
@@ -24,7 +31,7 @@ namespace kova::cheatdb
 
 class Database;
 class CodeTreeWidget;
-class ctlCodeDetails;
+class KvdExporter;
 
 // The cheat database window: the system list, the one open database, the
 // code tree and the details editor beside it.
@@ -54,6 +61,25 @@ public:
     bool CompactDatabase();
     bool RepairDatabase();
     QString GetFileName(int DialogType, QString &sFilename, const QString &sDialogTitle, QString &sFilter);
+
+    // The main window's File and Edit commands, handed on to the details editor.
+    void NewTextFile_Click();
+    void Save_Click();
+    void OpenTextFile_Click();
+    void OpenKVXFile_Click();
+    void OpenRTFFile_Click();
+    void SaveAsText_Click();
+    void SaveAsKVX_Click();
+    void SaveAsRTF_Click();
+    void FilePrint();
+    void EditUndo_Click();
+    void EditCut_Click();
+    void EditCopy_Click();
+    void EditPaste_Click();
+    void EditDelete_Click();
+    void EditSelectAll_Click();
+    void FixTabs();
+    void CheckTabs();
     void Terminate();
 
     // Code tree.
@@ -64,6 +90,42 @@ public:
     void BoldTreeNode(QTreeWidgetItem *nNode);
     void SelectCodeItem(const QString &sNodeKey);
     int RecursiveCountNodes(QTreeWidgetItem *nNode, bool bResetToZero);
+
+    // Tree editing.
+    void AddCode();
+    void DeleteCodeItem();
+    void RecursiveDeleteCode(QTreeWidgetItem *nNode);
+    void Rename_Click();
+    // Tree search: the Go! button (also Enter in the search box).
+    void cmdGo_Click();
+    // Data-update files.
+    void ExportCodeItems();
+    void RecursiveExportCode(QTreeWidgetItem *nNode, KvdExporter &iFileNumber);
+    void ImportCodeItems();
+    void ShowProgressInStatusBar(bool bShowProgressBar);
+
+    // The tree's mouse, key, label and drag events, and the drag timer's
+    // tick. Positions are in the tree's viewport.
+    void tvCodeItems_KeyUp(int KeyCode);
+    void tvCodeItems_MouseDown(Qt::MouseButton Button, const QPoint &pos);
+    void tvCodeItems_MouseMove(Qt::MouseButtons Buttons, const QPoint &pos);
+    // False cancels the edit (the label keeps its old text).
+    bool tvCodeItems_AfterLabelEdit(QTreeWidgetItem *node, const QString &NewString);
+    Qt::DropAction tvCodeItems_OLEDragOver(const QMimeData *Data, const QPoint &pos);
+    Qt::DropAction tvCodeItems_OLEDragDrop(const QMimeData *Data, const QPoint &pos);
+    void tvCodeItems_OLECompleteDrag();
+    void tmrDragTimer_Timer();
+
+    // Drag state: the key of the node being dragged (empty when none), the
+    // scrolling direction near the edges, and the timer's tick count.
+    QString DragNode;
+    int ScrollDirection = 0;
+    int DragTickCount = 0;
+
+    // Set by the main window: pops up its Data menu at a screen position.
+    // Without it a right click shows the tree's own menu with the same
+    // commands (Add, Export, Import, Delete, Rename).
+    std::function<void(const QPoint &)> PopupDataMenu;
 
     std::shared_ptr<Database> database() const { return m_db; }
     AppContext &context() const { return m_ctx; }
@@ -80,7 +142,7 @@ public:
     CodeTreeWidget *tvCodeItems;
     QTimer *tmrDragTimer;
     QProgressBar *prgBar;
-    ctlCodeDetails *ctlCodeItemDetails;
+    details::ctlCodeDetails *ctlCodeItemDetails;
     QHash<QString, QIcon> ImageList2;
 
     // Set by the main window: its menu mode, and closing the cheat files
@@ -102,6 +164,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void setupTreeEditing();
+    void letEventsRun(bool force = false);
+    QString nodeItemId(QTreeWidgetItem *node) const;
+    QMenu *m_treeMenu = nullptr;
+    QPoint m_pressPos;
+    qint64 m_lastEvents = 0;
     void List_Click();
     void NodeClick(QTreeWidgetItem *node);
     void NodeExpand(QTreeWidgetItem *node);

@@ -1,0 +1,204 @@
+#include "KvdFile.h"
+#include "CodePage.h"
+#include "Database.h"
+#include "KovaError.h"
+
+#include <QHash>
+#include <QIODevice>
+#include <QtEndian>
+
+namespace kova::cheatdb
+{
+
+namespace
+{
+
+const char *const TextNames[KvdRecord::Count] = {"description", "ID", "ParentID", "(unused)",
+                                                  "parent key", "cheat text", "strategy text", "tips text"};
+
+[[noreturn]] void damaged(const QString &where)
+{
+    throw KovaError(KvdErr::Damaged,
+                    QStringLiteral("Input past end of file: the data-update file is damaged (it ends ") +
+                        where + QStringLiteral(")."),
+                    QStringLiteral("KOVA"));
+}
+
+QVariant idValue(const QString &key)
+{
+    bool ok = false;
+    const qint64 id = key.trimmed().toLongLong(&ok);
+    return ok ? QVariant(id) : QVariant(key);
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ writer
+
+void KvdWriter::put(const QByteArray &bytes)
+{
+    if (m_device->write(bytes) != bytes.size())
+        throw KovaError(KvdErr::WriteFailed,
+                        QStringLiteral("The data-update file could not be written: ") + m_device->errorString(),
+                        QStringLiteral("KOVA"));
+}
+
+void KvdWriter::writeCount(qint32 count)
+{
+    char bytes[4];
+    qToLittleEndian<qint32>(count, bytes);
+    put(QByteArray(bytes, 4));
+}
+
+void KvdWriter::writeRecord(const KvdRecord &record)
+{
+    // Every text is checked before any byte of the record is written.
+    std::array<QByteArray, KvdRecord::Count> encoded;
+    for (int i = 0; i < KvdRecord::Count; ++i) {
+        encoded[size_t(i)] = CodePage::encode(record[i]);
+        if (encoded[size_t(i)].size() > 65535)
+            throw KovaError(KvdErr::TextTooLong,
+                            QStringLiteral("The ") + QLatin1String(TextNames[i]) + QStringLiteral(" of \"") +
+                                record[KvdRecord::Description] + QStringLiteral("\" is ") +
+                                QString::number(encoded[size_t(i)].size()) +
+                                QStringLiteral(" bytes long; a data-update file holds at most 65535 "
+                                               "bytes per text. Nothing was exported."),
+                            QStringLiteral("KOVA"));
+    }
+    QByteArray out;
+    for (const QByteArray &text : encoded) {
+        char length[2];
+        qToLittleEndian<quint16>(quint16(text.size()), length);
+        out.append(length, 2);
+        out.append(text);
+    }
+    put(out);
+}
+
+// ------------------------------------------------------------------ reader
+
+qint32 KvdReader::readCount()
+{
+    char bytes[4];
+    if (m_device->read(bytes, 4) != 4)
+        damaged(QStringLiteral("before its record count"));
+    const qint32 count = qFromLittleEndian<qint32>(bytes);
+    if (count < 0)
+        throw KovaError(KvdErr::Damaged,
+                        QStringLiteral("The data-update file is damaged: its record count is ") +
+                            QString::number(count) + QLatin1Char('.'),
+                        QStringLiteral("KOVA"));
+    return count;
+}
+
+bool KvdReader::readText(QString &text, bool atStart)
+{
+    char length[2];
+    const qint64 got = m_device->read(length, 2);
+    if (got == 0 && atStart)
+        return false;
+    if (got != 2)
+        return false;
+    const quint16 size = qFromLittleEndian<quint16>(length);
+    const QByteArray bytes = m_device->read(size);
+    if (bytes.size() != size)
+        return false;
+    text = CodePage::decode(bytes);
+    return true;
+}
+
+bool KvdReader::readRecord(KvdRecord &record, qint32 index)
+{
+    for (int i = 0; i < KvdRecord::Count; ++i) {
+        if (!readText(record[i], i == 0)) {
+            if (i == 0 && m_device->atEnd())
+                return false;
+            damaged(QStringLiteral("in the middle of record ") + QString::number(index));
+        }
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------ import
+
+qint32 ImportKvd(Database &db, QIODevice *file, const QString &parentId, const KvdImportCallbacks &callbacks)
+{
+    KvdReader reader(file);
+    // Old "ID" (compared without regard to case) to the new one.
+    QHash<QString, QString> newIds;
+    qint32 imported = 0;
+    db.BeginTrans();
+    try {
+        const qint32 count = reader.readCount();
+        if (callbacks.onCount)
+            callbacks.onCount(count);
+        const QString insert = QStringLiteral(
+            "insert into codeitems (ParentID, Description, Code, Notes, Example) values (?, ?, ?, ?, ?)");
+        const QString newId = QStringLiteral("select ID from codeitems where rowid = ?");
+        KvdRecord record;
+        for (qint32 i = 1; i <= count; ++i) {
+            if (!reader.readRecord(record, i))
+                damaged(QStringLiteral("after ") + QString::number(i - 1) + QStringLiteral(" of the ") +
+                        QString::number(count) + QStringLiteral(" records it announces"));
+            if (record[KvdRecord::Description].isEmpty())
+                break;
+            const QString oldId = record[KvdRecord::Id].toLower();
+            if (newIds.contains(oldId))
+                throw KovaError(KvdErr::DuplicateId,
+                                QStringLiteral("This key is already associated with an element of this "
+                                               "collection (the ID ") +
+                                    record[KvdRecord::Id] + QStringLiteral(" comes twice in the file)"),
+                                QStringLiteral("KOVA"));
+            // The parent is looked up before the record's own "ID" is known,
+            // so a record cannot become its own parent.
+            QString parent = parentId;
+            const QString &oldParent = record[KvdRecord::ParentId];
+            if (i > 1 && !oldParent.isEmpty() && oldParent != QLatin1String("0")) {
+                const auto found = newIds.constFind(oldParent.toLower());
+                if (found == newIds.constEnd())
+                    throw KovaError(KvdErr::UnknownParent,
+                                    QStringLiteral("Invalid procedure call or argument (record ") +
+                                        QString::number(i) + QStringLiteral(" names the parent ") + oldParent +
+                                        QStringLiteral(", which no earlier record has)"),
+                                    QStringLiteral("KOVA"));
+                parent = *found;
+            }
+            db.QueryRow(insert, {idValue(parent), record[KvdRecord::Description], record[KvdRecord::Code],
+                                 record[KvdRecord::Notes], record[KvdRecord::Example]});
+            const QVariantList row = db.QueryRow(newId, {db.LastInsertRowId()});
+            newIds.insert(oldId, row.value(0).toString());
+            ++imported;
+            if (callbacks.onProgress)
+                callbacks.onProgress(i);
+        }
+        db.CommitTrans();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+    return imported;
+}
+
+// ------------------------------------------------------------------ export
+
+void KvdExporter::writeItem(const QString &id, const QString &parentNodeKey)
+{
+    const QVariantList row = m_db.QueryRow(
+        QStringLiteral("select ID, ParentID, Description, Code, Notes, Example from codeitems where id = ?"),
+        {idValue(id)});
+    KvdRecord record;
+    record[KvdRecord::Id] = id;
+    if (!row.isEmpty()) {
+        record[KvdRecord::ParentId] = row.at(1).toString();
+        record[KvdRecord::Description] = row.at(2).toString();
+        record[KvdRecord::Code] = row.at(3).toString();
+        record[KvdRecord::Notes] = row.at(4).toString();
+        record[KvdRecord::Example] = row.at(5).toString();
+    } else {
+        record[KvdRecord::ParentId] = QStringLiteral("0");
+    }
+    record[KvdRecord::ParentNodeKey] = parentNodeKey;
+    m_writer.writeRecord(record);
+}
+
+} // namespace kova::cheatdb

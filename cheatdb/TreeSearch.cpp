@@ -1,0 +1,183 @@
+#include "TreeSearch.h"
+#include "KovaError.h"
+
+#include <QString>
+#include <QVarLengthArray>
+
+namespace kova::cheatdb
+{
+
+namespace
+{
+
+char32_t upper(char32_t c)
+{
+    return QChar::toUpper(c);
+}
+
+// Upper-cased code points of a text.
+template <typename Out> void appendUpper(QStringView text, Out &out)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        out.append(upper(c));
+    }
+}
+
+QVector<char32_t> codePoints(QStringView text)
+{
+    QVector<char32_t> out;
+    out.reserve(text.size());
+    appendUpper(text, out);
+    return out;
+}
+
+} // namespace
+
+LikePattern::LikePattern(const QString &pattern)
+{
+    const QVector<char32_t> p = codePoints(pattern);
+    for (qsizetype i = 0; i < p.size(); ++i) {
+        Token t;
+        const char32_t c = p.at(i);
+        if (c == U'*') {
+            // Runs of stars are one star.
+            if (!m_tokens.isEmpty() && m_tokens.last().kind == Token::Star)
+                continue;
+            t.kind = Token::Star;
+        } else if (c == U'?') {
+            t.kind = Token::Any;
+        } else if (c == U'#') {
+            t.kind = Token::Digit;
+        } else if (c == U'[') {
+            qsizetype j = i + 1;
+            t.kind = Token::Set;
+            if (j < p.size() && p.at(j) == U'!') {
+                t.negated = true;
+                ++j;
+            }
+            const qsizetype start = j;
+            while (j < p.size() && p.at(j) != U']')
+                ++j;
+            if (j >= p.size()) {
+                m_valid = false;
+                m_tokens.clear();
+                return;
+            }
+            for (qsizetype k = start; k < j; ++k) {
+                const char32_t from = p.at(k);
+                // A "-" between two characters is a range; at either end it
+                // stands for itself.
+                if (k + 2 < j && p.at(k + 1) == U'-') {
+                    const char32_t to = p.at(k + 2);
+                    if (to < from) {
+                        m_valid = false;
+                        m_tokens.clear();
+                        return;
+                    }
+                    t.ranges.append({from, to});
+                    k += 2;
+                } else {
+                    t.ranges.append({from, from});
+                }
+            }
+            i = j;
+        } else {
+            t.ch = c;
+        }
+        m_tokens.append(t);
+    }
+}
+
+bool LikePattern::matchSet(const Token &t, char32_t c) const
+{
+    bool in = false;
+    for (const auto &r : t.ranges)
+        if (c >= r.first && c <= r.second) {
+            in = true;
+            break;
+        }
+    return in != t.negated;
+}
+
+bool LikePattern::matchOne(const Token &t, char32_t c) const
+{
+    switch (t.kind) {
+    case Token::Literal:
+        return t.ch == c;
+    case Token::Any:
+        return true;
+    case Token::Digit:
+        return c >= U'0' && c <= U'9';
+    case Token::Set:
+        // "[]" matches no character.
+        return !t.ranges.isEmpty() || t.negated ? matchSet(t, c) : false;
+    case Token::Star:
+        break;
+    }
+    return false;
+}
+
+bool LikePattern::matches(QStringView text) const
+{
+    if (!m_valid)
+        return false;
+    // Upper-cased code points, on the stack for the usual short label.
+    QVarLengthArray<char32_t, 128> s;
+    appendUpper(text, s);
+    // Greedy walk with one step back to the last star: linear for patterns
+    // without stars, never exponential.
+    qsizetype ti = 0, pi = 0, starP = -1, starT = 0;
+    const qsizetype n = s.size(), m = m_tokens.size();
+    while (ti < n) {
+        if (pi < m && m_tokens.at(pi).kind != Token::Star && matchOne(m_tokens.at(pi), s[ti])) {
+            ++ti;
+            ++pi;
+        } else if (pi < m && m_tokens.at(pi).kind == Token::Star) {
+            starP = pi++;
+            starT = ti;
+        } else if (starP >= 0) {
+            pi = starP + 1;
+            ti = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (pi < m && m_tokens.at(pi).kind == Token::Star)
+        ++pi;
+    return pi == m;
+}
+
+bool TextLike(const QString &text, const QString &pattern)
+{
+    const LikePattern p(pattern);
+    if (!p.valid())
+        throw KovaError(InvalidPatternError, QStringLiteral("Invalid pattern string"));
+    return p.matches(text);
+}
+
+qsizetype FindTextIndex(qsizetype count, const std::function<QString(qsizetype)> &label,
+                        const QString &searchText, bool exact)
+{
+    if (exact) {
+        const QVector<char32_t> wanted = codePoints(searchText);
+        for (qsizetype i = 0; i < count; ++i)
+            if (codePoints(label(i)) == wanted)
+                return i;
+        return -1;
+    }
+    const LikePattern pattern(QLatin1Char('*') + searchText + QLatin1Char('*'));
+    if (!pattern.valid())
+        return count > 0 ? 0 : -1;
+    for (qsizetype i = 0; i < count; ++i)
+        if (pattern.matches(label(i)))
+            return i;
+    return -1;
+}
+
+} // namespace kova::cheatdb

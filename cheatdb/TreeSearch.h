@@ -1,0 +1,54 @@
+#pragma once
+#include <QString>
+#include <QStringView>
+#include <QVector>
+#include <functional>
+
+namespace kova::cheatdb
+{
+
+// A wildcard pattern as the tree search understands it: "*" any run of
+// characters (also none), "?" any one character, "#" any one digit,
+// "[list]" one character of the list (ranges such as A-Z allowed) and
+// "[!list]" one character not in it. Inside brackets "*", "?" and "#" stand
+// for themselves. Letters are compared without regard to case.
+class LikePattern
+{
+public:
+    explicit LikePattern(const QString &pattern);
+
+    // False for a pattern that cannot be read (an unclosed "[", a range
+    // that runs backwards); such a pattern matches nothing.
+    bool valid() const { return m_valid; }
+    bool matches(QStringView text) const;
+
+private:
+    struct Token {
+        enum Kind { Literal, Any, Digit, Star, Set } kind = Literal;
+        char32_t ch = 0;
+        bool negated = false;
+        QVector<std::pair<char32_t, char32_t>> ranges;
+    };
+    bool matchSet(const Token &t, char32_t c) const;
+    bool matchOne(const Token &t, char32_t c) const;
+
+    QVector<Token> m_tokens;
+    bool m_valid = true;
+};
+
+// The error a pattern that cannot be read gives: 93 "Invalid pattern string".
+constexpr long InvalidPatternError = 93;
+
+// True when `text` fits `pattern`; a pattern that cannot be read throws
+// KovaError 93.
+bool TextLike(const QString &text, const QString &pattern);
+
+// The first of `count` labels (given in the order the tree added its nodes)
+// that the search finds, or -1. Exact: the label equals the search text,
+// case aside. Otherwise the label contains it, wildcards allowed. A search
+// text that is not a valid pattern makes the first label the match, as a
+// failed comparison counts as a match.
+qsizetype FindTextIndex(qsizetype count, const std::function<QString(qsizetype)> &label,
+                        const QString &searchText, bool exact);
+
+} // namespace kova::cheatdb

@@ -1,0 +1,453 @@
+// Tree editing, drag and drop, search and data-update files through the
+// database window, offscreen, with a scripted prompter.
+#include "AppContext.h"
+#include "AppPaths.h"
+#include "CheatTestUtil.h"
+#include "CodeTreeWidget.h"
+#include "Database.h"
+#include "RecordingShell.h"
+#include "ScriptedPrompter.h"
+#include "SettingsStore.h"
+#include "TestUtil.h"
+#include "frmDatabase.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using namespace kova;
+using namespace kova::cheatdb;
+using kova::cheatdb::test::dumpAll;
+using kova::cheatdb::test::makeCheatDb;
+using kova::cheatdb::test::queryText;
+
+namespace
+{
+
+// Zelda (1) > Level 1 (2) > Secret (3); Mario (4) > World 1 (5); Metroid (6).
+const char *const Items = "INSERT INTO codeitems VALUES (1, 0, 'Zelda', 'zc', 'zn', 'ze');"
+                          "INSERT INTO codeitems VALUES (2, 1, 'Level 1', 'lc', 'ln', 'le');"
+                          "INSERT INTO codeitems VALUES (3, 2, 'Secret', 'sc', 'sn', 'se');"
+                          "INSERT INTO codeitems VALUES (4, 0, 'Mario', 'mc', '', '');"
+                          "INSERT INTO codeitems VALUES (5, 4, 'World 1', 'wc', '', '');"
+                          "INSERT INTO codeitems VALUES (6, 0, 'Metroid', '', '', '');"
+                          "INSERT INTO bookmarks (CodeID, Description) VALUES (2, 'b2'), (3, 'b3'), (5, 'b5');";
+
+class TreeEdit : public ::testing::Test
+{
+protected:
+    void SetUp() override { prepare(); }
+
+    void prepare(const QString &extraSql = QString())
+    {
+        program = dir.path() + QStringLiteral("/Kovador");
+        QDir().mkpath(program + QStringLiteral("/CheatLibs"));
+        AppPaths::setProgramFolder(program);
+        settings = std::make_unique<SettingsStore>(dir.path() + QStringLiteral("/settings.ini"));
+        settings->setValue(QStringLiteral("Settings"), QStringLiteral("Times"), QStringLiteral("1"));
+        settings->setValue(QStringLiteral("Folders"), QStringLiteral("CheatDatabases"),
+                           program + QStringLiteral("/CheatLibs"));
+        context.prompter = &prompter;
+        context.shell = &shell;
+        context.settings = settings.get();
+        makeCheatDb(program + QStringLiteral("/Empty.mdb"));
+        dbPath = program + QStringLiteral("/CheatLibs/sys.mdb");
+        makeCheatDb(dbPath, QString::fromLatin1(Items) + extraSql);
+        kova::test::writeAll(program + QStringLiteral("/CheatDB.ini"),
+                             QByteArray("[CheatDatabases]\r\nSys=sys.mdb\r\n"));
+    }
+
+    void open()
+    {
+        w = std::make_unique<frmDatabase>(context);
+        w->resize(900, 600);
+        ASSERT_TRUE(w->Load());
+        w->show();
+        tree()->expandAll();
+        QApplication::processEvents();
+        ASSERT_TRUE(w->database());
+        // Files are attached once the table exists (the window creates it).
+        kova::test::writeAll(dir.path() + QStringLiteral("/f.bin"), QByteArray("xyz"));
+        w->database()->Execute(QStringLiteral("insert into codefiles (CodeID, Description, File) values (3, 'a', x'01'), "
+                                              "(5, 'b', x'02')"));
+        prompter.clear();
+    }
+
+    CodeTreeWidget *tree() const { return w->tvCodeItems; }
+    QTreeWidgetItem *node(const char *key) const { return tree()->Node(QString::fromLatin1(key)); }
+    void select(const char *key) { tree()->setCurrentItem(node(key)); }
+    QPoint at(const char *key) const { return tree()->visualItemRect(node(key)).center(); }
+    QString q(const QString &sql) const { return queryText(dbPath, sql); }
+    static std::unique_ptr<QMimeData> dragData(const QString &format = QStringLiteral("Kovador!"))
+    {
+        auto data = std::make_unique<QMimeData>();
+        data->setData(format, QByteArray("C\0" "1\0", 4));
+        return data;
+    }
+    // Descriptions of a subtree, indented by depth: the hierarchy as text.
+    static QString shape(QTreeWidgetItem *item, int depth = 0)
+    {
+        QString out = QString(depth * 2, QLatin1Char(' ')) + item->text(0) + QLatin1Char('\n');
+        QStringList children;
+        for (int i = 0; i < item->childCount(); ++i)
+            children << shape(item->child(i), depth + 1);
+        children.sort();
+        return out + children.join(QString());
+    }
+
+    QTemporaryDir dir;
+    QString program;
+    QString dbPath;
+    ScriptedPrompter prompter;
+    RecordingShell shell;
+    std::unique_ptr<SettingsStore> settings;
+    AppContext context;
+    std::unique_ptr<frmDatabase> w;
+};
+
+TEST_F(TreeEdit, InsertAddsBelowTheSelectedNodeAndStartsRenaming)
+{
+    open();
+    select("ROOT");
+    w->tvCodeItems_KeyUp(Qt::Key_Insert);
+    const QString top = q(QStringLiteral("select max(ID) from codeitems"));
+    EXPECT_EQ(q(QStringLiteral("select ParentID || '/' || Description from codeitems where ID = ") + top),
+              QStringLiteral("0/New Code item"));
+    QTreeWidgetItem *added = tree()->Node(QStringLiteral("C") + top);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->parent(), node("ROOT"));
+    EXPECT_EQ(CodeTreeWidget::IconKey(added), QStringLiteral("CHILD"));
+    EXPECT_EQ(tree()->currentItem(), added);
+    EXPECT_TRUE(tree()->IsEditingLabel());
+    auto *edit = tree()->findChild<QLineEdit *>(QStringLiteral("tvCodeItemsLabelEdit"));
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->maxLength(), 50);
+    // Typing a name and Enter renames it in the database.
+    edit->setText(QStringLiteral("Castlevania"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents(); // the edit box commits on the next turn
+    EXPECT_EQ(added->text(0), QStringLiteral("Castlevania"));
+    EXPECT_EQ(q(QStringLiteral("select Description from codeitems where ID = ") + top), QStringLiteral("Castlevania"));
+
+    select("C6");
+    w->AddCode();
+    const QString child = q(QStringLiteral("select max(ID) from codeitems"));
+    EXPECT_EQ(q(QStringLiteral("select ParentID from codeitems where ID = ") + child), QStringLiteral("6"));
+    EXPECT_EQ(CodeTreeWidget::IconKey(node("C6")), QStringLiteral("FOLDER"));
+    EXPECT_TRUE(node("C6")->isExpanded());
+    EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+TEST_F(TreeEdit, DeleteRemovesTheSubtreeWithBookmarksAndFiles)
+{
+    open();
+    select("C1");
+    prompter.queueAnswer(Answer::No);
+    w->tvCodeItems_KeyUp(Qt::Key_Delete);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.last().text, QStringLiteral("Delete selected Code and all child records ?"));
+    EXPECT_EQ(prompter.last().caption, QStringLiteral("Delete Code Record"));
+    EXPECT_EQ(prompter.last().buttons, Buttons::YesNo);
+    EXPECT_EQ(q(QStringLiteral("select count(*) from codeitems")), QStringLiteral("6"));
+
+    prompter.queueAnswer(Answer::Yes);
+    w->DeleteCodeItem();
+    EXPECT_EQ(q(QStringLiteral("select group_concat(ID) from (select ID from codeitems order by ID)")), QStringLiteral("4,5,6"));
+    EXPECT_EQ(q(QStringLiteral("select group_concat(CodeID) from bookmarks")), QStringLiteral("5"));
+    EXPECT_EQ(q(QStringLiteral("select group_concat(CodeID) from codefiles")), QStringLiteral("5"));
+    EXPECT_FALSE(node("C1"));
+    EXPECT_FALSE(node("C3"));
+    EXPECT_EQ(tree()->NodeCount(), 4);
+
+    // A leaf: the parent that loses its last child shows "CHILD", closed.
+    select("C5");
+    prompter.queueAnswer(Answer::Yes);
+    w->DeleteCodeItem();
+    EXPECT_EQ(prompter.messages().at(prompter.messages().size() - 1).text, QStringLiteral("Delete selected Code ?"));
+    EXPECT_EQ(CodeTreeWidget::IconKey(node("C4")), QStringLiteral("CHILD"));
+    EXPECT_FALSE(node("C4")->isExpanded());
+    EXPECT_EQ(q(QStringLiteral("select count(*) from bookmarks")), QStringLiteral("0"));
+
+    // The root is never deleted, and asks nothing.
+    prompter.clear();
+    select("ROOT");
+    w->tvCodeItems_KeyUp(Qt::Key_Delete);
+    w->DeleteCodeItem();
+    EXPECT_TRUE(prompter.calls().isEmpty());
+}
+
+TEST_F(TreeEdit, FailedDeleteLeavesDatabaseAndTreeAsTheyWere)
+{
+    // The second-level child cannot be deleted: the parent's row goes first,
+    // then the failure must bring it back.
+    prepare(QStringLiteral("CREATE TRIGGER stop BEFORE DELETE ON codeitems WHEN old.ID = 3 "
+                           "BEGIN SELECT RAISE(ABORT, 'disk on fire'); END;"));
+    open();
+    const QString before = dumpAll(dbPath);
+    select("C1");
+    prompter.queueAnswer(Answer::Yes);
+    w->DeleteCodeItem();
+    ASSERT_EQ(prompter.messages().size(), 2);
+    EXPECT_TRUE(prompter.last().text.contains(QStringLiteral("disk on fire")));
+    EXPECT_TRUE(prompter.last().text.endsWith(QStringLiteral(" KOVA::DeleteCodeItem")));
+    EXPECT_EQ(prompter.last().caption, QStringLiteral("KOVA"));
+    EXPECT_EQ(dumpAll(dbPath), before);
+    EXPECT_EQ(w->database()->TransactionDepth(), 0);
+    ASSERT_TRUE(node("C1"));
+    EXPECT_EQ(node("C3")->parent(), node("C2"));
+    EXPECT_EQ(tree()->NodeCount(), 7);
+}
+
+TEST_F(TreeEdit, RenameRules)
+{
+    open();
+    select("C4");
+    const QString caption = w->windowTitle();
+    EXPECT_FALSE(w->tvCodeItems_AfterLabelEdit(node("C4"), QString()));
+    EXPECT_EQ(prompter.last().text, QStringLiteral("You must enter some text for a description"));
+    EXPECT_EQ(prompter.last().caption, caption);
+    EXPECT_EQ(prompter.last().icon, Icon::Information);
+    EXPECT_EQ(q(QStringLiteral("select Description from codeitems where ID = 4")), QStringLiteral("Mario"));
+
+    // Through the edit box: emptied and Enter keeps the old label.
+    w->Rename_Click();
+    auto *edit = tree()->findChild<QLineEdit *>(QStringLiteral("tvCodeItemsLabelEdit"));
+    ASSERT_TRUE(edit);
+    edit->clear();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(prompter.last().text, QStringLiteral("You must enter some text for a description"));
+    EXPECT_EQ(prompter.messages().size(), 2);
+    EXPECT_EQ(node("C4")->text(0), QStringLiteral("Mario"));
+
+    EXPECT_TRUE(w->tvCodeItems_AfterLabelEdit(node("C4"), QStringLiteral("Super Mario")));
+    EXPECT_EQ(q(QStringLiteral("select Description || Code from codeitems where ID = 4")),
+              QStringLiteral("Super Mariomc"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Cheat Database - Super Mario"));
+
+    // The root's label is not edited.
+    select("ROOT");
+    w->Rename_Click();
+    EXPECT_FALSE(tree()->IsEditingLabel());
+}
+
+TEST_F(TreeEdit, DropOntoRootItselfAndDescendant)
+{
+    open();
+    const auto data = dragData();
+    // Secret onto the root: a top-level item; Level 1 lost its only child.
+    w->DragNode = QStringLiteral("C3");
+    EXPECT_EQ(w->tvCodeItems_OLEDragOver(data.get(), at("ROOT")), Qt::MoveAction);
+    EXPECT_EQ(tree()->DropHighlight(), node("ROOT"));
+    EXPECT_EQ(w->tvCodeItems_OLEDragDrop(data.get(), at("ROOT")), Qt::MoveAction);
+    EXPECT_EQ(q(QStringLiteral("select ParentID from codeitems where ID = 3")), QStringLiteral("0"));
+    EXPECT_EQ(node("C3")->parent(), node("ROOT"));
+    EXPECT_EQ(CodeTreeWidget::IconKey(node("C2")), QStringLiteral("CHILD"));
+    EXPECT_EQ(CodeTreeWidget::ExpandedIconKey(node("C2")), QStringLiteral("CHILD"));
+    EXPECT_FALSE(tree()->DropHighlight());
+    EXPECT_TRUE(w->DragNode.isEmpty());
+
+    // Onto a game: it becomes the game's last child, the game shows open.
+    w->DragNode = QStringLiteral("C3");
+    w->tvCodeItems_OLEDragOver(data.get(), at("C6"));
+    EXPECT_EQ(w->tvCodeItems_OLEDragDrop(data.get(), at("C6")), Qt::MoveAction);
+    EXPECT_EQ(q(QStringLiteral("select ParentID from codeitems where ID = 3")), QStringLiteral("6"));
+    EXPECT_EQ(CodeTreeWidget::ExpandedIconKey(node("C6")), QStringLiteral("OPENFOLDER"));
+
+    // Onto itself: no drop.
+    tree()->expandAll();
+    w->DragNode = QStringLiteral("C4");
+    EXPECT_EQ(w->tvCodeItems_OLEDragOver(data.get(), at("C4")), Qt::IgnoreAction);
+    EXPECT_FALSE(tree()->DropHighlight());
+    EXPECT_EQ(w->tvCodeItems_OLEDragDrop(data.get(), at("C4")), Qt::IgnoreAction);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+
+    // Onto its own descendant: refused with a message, nothing changes.
+    const QString before = dumpAll(dbPath);
+    w->DragNode = QStringLiteral("C4");
+    EXPECT_EQ(w->tvCodeItems_OLEDragOver(data.get(), at("C5")), Qt::MoveAction);
+    EXPECT_EQ(w->tvCodeItems_OLEDragDrop(data.get(), at("C5")), Qt::IgnoreAction);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.last().caption, QStringLiteral("KOVA"));
+    EXPECT_FALSE(prompter.last().text.contains(QStringLiteral("KOVA::")));
+    EXPECT_EQ(node("C5")->parent(), node("C4"));
+    EXPECT_EQ(node("C4")->parent(), node("ROOT"));
+    EXPECT_EQ(dumpAll(dbPath), before);
+    EXPECT_TRUE(w->DragNode.isEmpty());
+
+    // Other data is not ours.
+    w->DragNode = QStringLiteral("C6");
+    const auto foreign = dragData(QStringLiteral("text/plain"));
+    EXPECT_EQ(w->tvCodeItems_OLEDragOver(foreign.get(), at("ROOT")), Qt::IgnoreAction);
+    EXPECT_EQ(w->tvCodeItems_OLEDragDrop(foreign.get(), at("ROOT")), Qt::IgnoreAction);
+    EXPECT_EQ(node("C6")->parent(), node("ROOT"));
+}
+
+TEST_F(TreeEdit, DragTimerOpensHoveredNodeAndScrollsNearEdges)
+{
+    open();
+    tree()->collapseItem(node("C4"));
+    const auto data = dragData();
+    w->DragNode = QStringLiteral("C6");
+    w->tvCodeItems_OLEDragOver(data.get(), at("C4"));
+    EXPECT_EQ(tree()->DropHighlight(), node("C4"));
+    w->DragTickCount = 0;
+    for (int i = 0; i < 10; ++i)
+        w->tmrDragTimer_Timer();
+    EXPECT_FALSE(node("C4")->isExpanded());
+    w->tmrDragTimer_Timer();
+    EXPECT_TRUE(node("C4")->isExpanded());
+    EXPECT_EQ(w->DragTickCount, 0);
+
+    // Within 300 twips of the top scrolls up, within 500 of the bottom down.
+    // (Only over a node: elsewhere the direction is left as it was.)
+    w->tvCodeItems_OLEDragOver(data.get(), QPoint(10, 2));
+    const int topDirection = w->ScrollDirection;
+    w->tvCodeItems_OLEDragOver(data.get(), at("C6"));
+    const int middleDirection = w->ScrollDirection;
+    EXPECT_EQ(topDirection, -1);
+    EXPECT_EQ(middleDirection, 0);
+
+    // Without a dragged node the timer stops itself.
+    w->tmrDragTimer->start();
+    w->DragNode.clear();
+    w->tmrDragTimer_Timer();
+    EXPECT_FALSE(w->tmrDragTimer->isActive());
+}
+
+TEST_F(TreeEdit, SearchSelectsRevealsAndReportsNotFound)
+{
+    open();
+    tree()->collapseAll();
+    w->SearchBox->setEditText(QStringLiteral("secr"));
+    w->cmdGo_Click();
+    EXPECT_EQ(tree()->currentItem(), node("C3"));
+    EXPECT_TRUE(node("C2")->isExpanded());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Cheat Database - Secret"));
+
+    w->SearchBox->setEditText(QStringLiteral("lib"));
+    w->cmdGo_Click();
+    EXPECT_EQ(tree()->currentItem(), node("ROOT"));
+
+    w->SearchBox->setEditText(QStringLiteral("w?rld #"));
+    w->cmdGo_Click();
+    EXPECT_EQ(tree()->currentItem(), node("C5"));
+
+    w->SearchBox->setEditText(QStringLiteral("["));
+    w->cmdGo_Click();
+    EXPECT_EQ(tree()->currentItem(), node("ROOT"));
+    EXPECT_TRUE(prompter.messages().isEmpty());
+
+    w->SearchBox->setEditText(QStringLiteral("xyz"));
+    w->cmdGo_Click();
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.last().text, QStringLiteral("xyzNot found"));
+    EXPECT_EQ(prompter.last().caption, QStringLiteral("KOVA"));
+    EXPECT_EQ(w->SearchBox->count(), 0);
+}
+
+TEST_F(TreeEdit, ExportThenImportReproducesTheSubtreeWithNewIds)
+{
+    open();
+    const QString file = dir.path() + QStringLiteral("/zelda.kvd");
+    select("C1");
+    prompter.queueFile(file);
+    w->ExportCodeItems();
+    EXPECT_EQ(prompter.calls().first().file.title, QStringLiteral("Export Data To File :"));
+    EXPECT_EQ(prompter.calls().first().file.fileName, QStringLiteral("Zelda"));
+    EXPECT_EQ(prompter.calls().first().file.filter, QStringLiteral("KOVA Update Export *.kvd|*.kvd"));
+    EXPECT_EQ(kova::test::readAll(file).left(4), QByteArray("\x03\x00\x00\x00", 4));
+    EXPECT_FALSE(w->prgBar->isVisible());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Cheat Database - "));
+
+    select("C6");
+    prompter.queueFile(file);
+    w->ImportCodeItems();
+    EXPECT_EQ(prompter.calls().last().kind, QStringLiteral("message"));
+    EXPECT_EQ(prompter.last().text, QStringLiteral("Successfully imported 3 Code snippets."));
+    EXPECT_EQ(prompter.last().icon, Icon::Information);
+    EXPECT_EQ(q(QStringLiteral("select count(*) from codeitems")), QStringLiteral("9"));
+    EXPECT_EQ(tree()->currentItem(), node("C6"));
+    EXPECT_TRUE(node("C6")->isExpanded());
+    ASSERT_EQ(node("C6")->childCount(), 1);
+    EXPECT_EQ(shape(node("C6")->child(0)), shape(node("C1")));
+    EXPECT_NE(CodeTreeWidget::Key(node("C6")->child(0)), QStringLiteral("C1"));
+    const QString copy = CodeTreeWidget::Key(node("C6")->child(0)->child(0)->child(0)).mid(1);
+    EXPECT_EQ(q(QStringLiteral("select Code || Notes || Example from codeitems where ID = ") + copy),
+              QStringLiteral("scsnse"));
+
+    // The whole library from the root, back in at the top level.
+    const QString all = dir.path() + QStringLiteral("/all.kvd");
+    select("ROOT");
+    prompter.queueFile(all);
+    w->ExportCodeItems();
+    EXPECT_EQ(kova::test::readAll(all).left(4), QByteArray("\x09\x00\x00\x00", 4));
+    const QString rootShape = shape(tree()->Root());
+    select("ROOT");
+    prompter.queueFile(all);
+    w->ImportCodeItems();
+    EXPECT_EQ(prompter.last().text, QStringLiteral("Successfully imported 9 Code snippets."));
+    // Every game now twice, with the same hierarchy below it.
+    EXPECT_EQ(tree()->Root()->childCount(), 6);
+    QStringList lines = rootShape.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1);
+    lines += lines;
+    lines.sort();
+    QStringList now = shape(tree()->Root()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1);
+    now.sort();
+    EXPECT_EQ(now, lines);
+    EXPECT_EQ(q(QStringLiteral("select count(*) from codeitems")), QStringLiteral("18"));
+}
+
+TEST_F(TreeEdit, DamagedImportShowsTheErrorAndChangesNothing)
+{
+    open();
+    QByteArray bytes("\x02\x00\x00\x00", 4);
+    for (const char *t : {"Game", "1", "0", "", "ROOT", "c", "n", "e"}) {
+        const QByteArray b(t);
+        char len[2];
+        qToLittleEndian(quint16(b.size()), len);
+        bytes.append(len, 2).append(b);
+    }
+    // Count says 2, one record follows, and half of the next.
+    bytes.append("\x04\x00Ga", 4);
+    const QString file = dir.path() + QStringLiteral("/cut.kvd");
+    kova::test::writeAll(file, bytes);
+    const QString before = dumpAll(dbPath);
+    select("C4");
+    prompter.queueFile(file);
+    w->ImportCodeItems();
+    EXPECT_EQ(prompter.last().caption, QStringLiteral("KOVA"));
+    EXPECT_TRUE(prompter.last().text.startsWith(QStringLiteral("62 ")));
+    EXPECT_TRUE(prompter.last().text.endsWith(QStringLiteral("\r\n\r\nKOVA::ImportCodeItems")));
+    EXPECT_EQ(dumpAll(dbPath), before);
+    EXPECT_EQ(tree()->NodeCount(), 7);
+    EXPECT_FALSE(w->prgBar->isVisible());
+}
+
+TEST_F(TreeEdit, ExportRefusesTextsTooLongForTheFormat)
+{
+    open();
+    w->database()->Execute(QStringLiteral("update codeitems set Notes = ? where ID = 3"),
+                           {QString(70000, QLatin1Char('x'))});
+    const QString file = dir.path() + QStringLiteral("/long.kvd");
+    kova::test::writeAll(file, QByteArray("earlier export"));
+    select("C1");
+    prompter.queueFile(file);
+    w->ExportCodeItems();
+    EXPECT_EQ(prompter.last().caption, QStringLiteral("KOVA"));
+    EXPECT_TRUE(prompter.last().text.contains(QStringLiteral("65535"))) << prompter.last().text.toStdString();
+    EXPECT_TRUE(prompter.last().text.endsWith(QStringLiteral(" KOVA::ExportCodeItems")));
+    // No damaged file: an earlier file of that name stays as it was.
+    EXPECT_EQ(kova::test::readAll(file), QByteArray("earlier export"));
+}
+
+} // namespace

@@ -1,0 +1,515 @@
+// The database window's tree editing, drag and drop, search and data-update
+// files.
+#include "AppContext.h"
+#include "CCodeItem.h"
+#include "CWaitCursor.h"
+#include "CodeTreeWidget.h"
+#include "Database.h"
+#include "EditMenu.h"
+#include "KvdFile.h"
+#include "Prompter.h"
+#include "ctlCodeDetails.h"
+#include "ctlFileDetails.h"
+#include "frmDatabase.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QTimer>
+#include "axButton.h"
+
+namespace kova::cheatdb
+{
+
+namespace
+{
+const QString Root = QStringLiteral("ROOT");
+const QString CaptionPrefix = QStringLiteral("Cheat Database - ");
+
+void requireOpen(const std::shared_ptr<Database> &db)
+{
+    if (!db || !db->IsOpen())
+        throw KovaError(91, QStringLiteral("Object variable or With block variable not set"),
+                        QStringLiteral("KOVA"));
+}
+} // namespace
+
+void frmDatabase::setupTreeEditing()
+{
+    CodeTreeWidget::Handlers &h = tvCodeItems->handlers;
+    h.keyUp = [this](int key) { tvCodeItems_KeyUp(key); };
+    h.mouseDown = [this](Qt::MouseButton b, const QPoint &p) { tvCodeItems_MouseDown(b, p); };
+    h.mouseMove = [this](Qt::MouseButtons b, const QPoint &p) { tvCodeItems_MouseMove(b, p); };
+    h.dragOver = [this](const QMimeData *d, const QPoint &p) { return tvCodeItems_OLEDragOver(d, p); };
+    h.drop = [this](const QMimeData *d, const QPoint &p) { return tvCodeItems_OLEDragDrop(d, p); };
+    h.dragComplete = [this] { tvCodeItems_OLECompleteDrag(); };
+    h.afterLabelEdit = [this](QTreeWidgetItem *n, const QString &t) { return tvCodeItems_AfterLabelEdit(n, t); };
+    connect(tmrDragTimer, &QTimer::timeout, this, &frmDatabase::tmrDragTimer_Timer);
+
+    // The attached-files pane on the editor's Files tab; its file-name
+    // requests come back through the editor to GetFileName.
+    auto *files = new ctlFileDetails(m_ctx);
+    files->CheckTabs = [this] { CheckTabs(); };
+    files->FixTabs = [this] { FixTabs(); };
+    ctlCodeItemDetails->setFileDetails(files);
+
+    connect(cmdGo, &kova::axButton::Click, this, &frmDatabase::cmdGo_Click);
+    // The search box's list is never filled; Enter searches like Go!.
+    SearchBox->setInsertPolicy(QComboBox::NoInsert);
+    if (QLineEdit *edit = SearchBox->lineEdit())
+        connect(edit, &QLineEdit::returnPressed, this, &frmDatabase::cmdGo_Click);
+}
+
+QString frmDatabase::nodeItemId(QTreeWidgetItem *node) const
+{
+    const QString key = CodeTreeWidget::Key(node);
+    return key == Root ? QStringLiteral("0") : key.mid(1);
+}
+
+void frmDatabase::letEventsRun(bool force)
+{
+    // Often enough to keep the window alive, seldom enough to cost nothing.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (force || now - m_lastEvents >= 50) {
+        m_lastEvents = now;
+        QCoreApplication::processEvents();
+    }
+}
+
+// ------------------------------------------------------------------ editing
+
+void frmDatabase::AddCode()
+{
+    try {
+        QTreeWidgetItem *S = tvCodeItems->currentItem();
+        requireOpen(m_db);
+        if (!S || CodeTreeWidget::Key(S) == FailureNodeKey())
+            throw KovaError(91, QStringLiteral("Object variable or With block variable not set"),
+                            QStringLiteral("KOVA"));
+        const QString P = nodeItemId(S);
+        if (P != QLatin1String("0")) {
+            tvCodeItems->SetIcon(S, QStringLiteral("FOLDER"));
+            tvCodeItems->SetExpandedIcon(S, QStringLiteral("FOLDER"));
+        }
+        auto item = std::make_shared<CCodeItem>();
+        item->Initialise(m_db, QString());
+        item->setDescription(QStringLiteral("New Code item"));
+        item->setParentKey(P);
+        item->Commit();
+        ctlCodeItemDetails->Initialise(m_db, item);
+        QTreeWidgetItem *node = tvCodeItems->AddNode(S, QLatin1Char('C') + item->Key(), item->Description(),
+                                                     QStringLiteral("CHILD"));
+        m_treeQuiet = true;
+        tvCodeItems->setCurrentItem(node);
+        m_treeQuiet = false;
+        tvCodeItems->scrollToItem(node);
+        tvCodeItems->StartLabelEdit(node);
+    } catch (const KovaError &e) {
+        m_treeQuiet = false;
+        showStandardError(*m_ctx.prompter, e, kovaContext(QStringLiteral("AddCode")));
+    }
+}
+
+void frmDatabase::DeleteCodeItem()
+{
+    QTreeWidgetItem *S = tvCodeItems->currentItem();
+    if (!S) {
+        m_ctx.prompter->message(QStringLiteral("No Selected Record"), QStringLiteral("KOVA"), Buttons::Ok);
+        return;
+    }
+    const QString key = CodeTreeWidget::Key(S);
+    if (key == Root || key == FailureNodeKey())
+        return;
+    const QString question = QStringLiteral("Delete selected Code ") +
+                             (S->childCount() == 0 ? QStringLiteral("?") : QStringLiteral("and all child records ?"));
+    if (m_ctx.prompter->message(question, QStringLiteral("Delete Code Record"), Buttons::YesNo, Icon::Exclamation) !=
+        Answer::Yes)
+        return;
+    QTreeWidgetItem *P = S->parent();
+    bool inTransaction = false;
+    try {
+        CWaitCursor wait;
+        requireOpen(m_db);
+        // The whole subtree goes in one transaction; the tree changes only
+        // once the database has.
+        m_db->BeginTrans();
+        inTransaction = true;
+        RecursiveDeleteCode(S);
+        m_db->CommitTrans();
+        inTransaction = false;
+        m_treeQuiet = true;
+        tvCodeItems->RemoveNode(S);
+        m_treeQuiet = false;
+        if (QTreeWidgetItem *selected = tvCodeItems->currentItem())
+            SelectCodeItem(CodeTreeWidget::Key(selected));
+        if (P && P->childCount() == 0) {
+            P->setExpanded(false);
+            if (CodeTreeWidget::Key(P) != Root)
+                tvCodeItems->SetIcon(P, QStringLiteral("CHILD"));
+        }
+    } catch (const KovaError &e) {
+        m_treeQuiet = false;
+        if (inTransaction) {
+            try {
+                m_db->Rollback();
+            } catch (const KovaError &) {
+            }
+        }
+        showStandardError(*m_ctx.prompter, e, kovaContext(QStringLiteral("DeleteCodeItem")));
+    }
+}
+
+void frmDatabase::RecursiveDeleteCode(QTreeWidgetItem *nNode)
+{
+    CCodeItem item;
+    item.Initialise(m_db, CodeTreeWidget::Key(nNode).mid(1));
+    item.Delete();
+    item.Commit();
+    for (int i = 0; i < nNode->childCount(); ++i)
+        RecursiveDeleteCode(nNode->child(i));
+}
+
+void frmDatabase::Rename_Click()
+{
+    QTreeWidgetItem *S = tvCodeItems->currentItem();
+    if (S && CodeTreeWidget::Key(S) != Root)
+        tvCodeItems->StartLabelEdit(S);
+}
+
+bool frmDatabase::tvCodeItems_AfterLabelEdit(QTreeWidgetItem *node, const QString &NewString)
+{
+    if (NewString.isEmpty()) {
+        m_ctx.prompter->message(QStringLiteral("You must enter some text for a description"), windowTitle(),
+                                Buttons::Ok, Icon::Information);
+        return false;
+    }
+    try {
+        requireOpen(m_db);
+        CCodeItem item;
+        item.Initialise(m_db, CodeTreeWidget::Key(node).mid(1));
+        item.setDescription(NewString);
+        setCaption(NewString);
+        item.Commit();
+        SelectCodeItem(CodeTreeWidget::Key(node));
+        return true;
+    } catch (const KovaError &e) {
+        m_ctx.prompter->message(standardErrorText(e, QStringLiteral("KOVA::tvCodeItems_AfterLabelEdit")),
+                                QStringLiteral("KOVA"), Buttons::Ok, Icon::Critical);
+        // The label shows what the database holds.
+        return false;
+    }
+}
+
+void frmDatabase::tvCodeItems_KeyUp(int KeyCode)
+{
+    QTreeWidgetItem *selected = tvCodeItems->currentItem();
+    if (selected && CodeTreeWidget::Key(selected) != Root && KeyCode == Qt::Key_Delete)
+        DeleteCodeItem();
+    else if (KeyCode == Qt::Key_Insert)
+        AddCode();
+}
+
+// ------------------------------------------------------------------ mouse and drag
+
+void frmDatabase::tvCodeItems_MouseDown(Qt::MouseButton Button, const QPoint &pos)
+{
+    if (Button == Qt::RightButton) {
+        const QPoint global = tvCodeItems->viewport()->mapToGlobal(pos);
+        if (PopupDataMenu) {
+            PopupDataMenu(global);
+        } else {
+            if (!m_treeMenu) {
+                m_treeMenu = new QMenu(this);
+                m_treeMenu->setObjectName(QStringLiteral("mnuData"));
+                m_treeMenu->addAction(QStringLiteral("&Add"), this, &frmDatabase::AddCode)
+                    ->setObjectName(QStringLiteral("mnuAddCode"));
+                m_treeMenu->addAction(QStringLiteral("&Export"), this, &frmDatabase::ExportCodeItems)
+                    ->setObjectName(QStringLiteral("mnuExport"));
+                m_treeMenu->addAction(QStringLiteral("&Import"), this, &frmDatabase::ImportCodeItems)
+                    ->setObjectName(QStringLiteral("mnuImport"));
+                m_treeMenu->addAction(QStringLiteral("&Delete"), this, &frmDatabase::DeleteCodeItem)
+                    ->setObjectName(QStringLiteral("mnuDeleteCode"));
+                m_treeMenu->addSeparator();
+                m_treeMenu->addAction(QStringLiteral("&Rename"), this, &frmDatabase::Rename_Click)
+                    ->setObjectName(QStringLiteral("mnuRename"));
+            }
+            m_treeMenu->popup(global);
+        }
+    }
+    QTreeWidgetItem *node = tvCodeItems->itemAt(pos);
+    DragNode = node ? CodeTreeWidget::Key(node) : QString();
+    m_pressPos = pos;
+}
+
+void frmDatabase::tvCodeItems_MouseMove(Qt::MouseButtons Buttons, const QPoint &pos)
+{
+    if (DragNode.isEmpty())
+        return;
+    if (!(Buttons & Qt::LeftButton)) {
+        DragNode.clear();
+        return;
+    }
+    // A click that shakes a little is still a click.
+    if ((pos - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+        return;
+    QTreeWidgetItem *node = tvCodeItems->Node(DragNode);
+    if (!node || DragNode == Root || DragNode == FailureNodeKey())
+        return;
+    tvCodeItems->setCurrentItem(node);
+    tmrDragTimer->setInterval(100);
+    tmrDragTimer->start();
+    tvCodeItems->StartDrag(DragNode, DragFormat);
+}
+
+Qt::DropAction frmDatabase::tvCodeItems_OLEDragOver(const QMimeData *Data, const QPoint &pos)
+{
+    if (!Data || !Data->hasFormat(DragFormat))
+        return Qt::IgnoreAction;
+    QTreeWidgetItem *H = tvCodeItems->itemAt(pos);
+    if (!H) {
+        tvCodeItems->SetDropHighlight(nullptr);
+        return Qt::IgnoreAction;
+    }
+    Qt::DropAction effect = Qt::MoveAction;
+    if (CodeTreeWidget::Key(H) == DragNode) {
+        tvCodeItems->SetDropHighlight(nullptr);
+        effect = Qt::IgnoreAction;
+    } else {
+        tvCodeItems->SetDropHighlight(H);
+    }
+    // 300 twips from the top and 500 from the bottom scroll.
+    const double twipsPerPixel = 1440.0 / logicalDpiY();
+    const double y = pos.y() * twipsPerPixel;
+    const double height = tvCodeItems->viewport()->height() * twipsPerPixel;
+    if (y > 0 && y < 300)
+        ScrollDirection = -1;
+    else if (y > height - 500 && y < height)
+        ScrollDirection = 1;
+    else
+        ScrollDirection = 0;
+    return effect;
+}
+
+Qt::DropAction frmDatabase::tvCodeItems_OLEDragDrop(const QMimeData *Data, const QPoint &)
+{
+    if (!Data || !Data->hasFormat(DragFormat)) {
+        DragNode.clear();
+        tvCodeItems->SetDropHighlight(nullptr);
+        return Qt::IgnoreAction;
+    }
+    if (DragNode.isEmpty()) {
+        tvCodeItems->SetDropHighlight(nullptr);
+        return Qt::IgnoreAction;
+    }
+    QTreeWidgetItem *T = tvCodeItems->DropHighlight();
+    QTreeWidgetItem *dragged = tvCodeItems->Node(DragNode);
+    if (!T || !dragged) {
+        DragNode.clear();
+        tvCodeItems->SetDropHighlight(nullptr);
+        return Qt::IgnoreAction;
+    }
+    QTreeWidgetItem *O = dragged->parent();
+    try {
+        if (!tvCodeItems->MoveNode(dragged, T))
+            throw KovaError(35614, QStringLiteral("A cheat cannot be moved onto itself or below itself."),
+                            QStringLiteral("KOVA"));
+        const QString parentId = nodeItemId(T);
+        requireOpen(m_db);
+        CCodeItem item;
+        item.Initialise(m_db, DragNode.mid(1));
+        item.setParentKey(parentId);
+        item.Commit();
+        tvCodeItems->SetDropHighlight(nullptr);
+        DragNode.clear();
+        tmrDragTimer->stop();
+        if (CodeTreeWidget::Key(T) != Root)
+            tvCodeItems->SetExpandedIcon(T, QStringLiteral("OPENFOLDER"));
+        if (O != T && O && CodeTreeWidget::Key(O) != Root && O->childCount() == 0) {
+            tvCodeItems->SetIcon(O, QStringLiteral("CHILD"));
+            tvCodeItems->SetExpandedIcon(O, QStringLiteral("CHILD"));
+        }
+        return Qt::MoveAction;
+    } catch (const KovaError &e) {
+        DragNode.clear();
+        tvCodeItems->SetDropHighlight(nullptr);
+        m_ctx.prompter->message(e.description(), QStringLiteral("KOVA"), Buttons::Ok);
+        return Qt::IgnoreAction;
+    }
+}
+
+void frmDatabase::tvCodeItems_OLECompleteDrag()
+{
+    QApplication::restoreOverrideCursor();
+    tmrDragTimer->stop();
+    tvCodeItems->SetDropHighlight(nullptr);
+}
+
+void frmDatabase::tmrDragTimer_Timer()
+{
+    if (DragNode.isEmpty()) {
+        tmrDragTimer->stop();
+        return;
+    }
+    ++DragTickCount;
+    if (DragTickCount > 10) {
+        QTreeWidgetItem *H = tvCodeItems->DropHighlight();
+        if (!H)
+            return;
+        if (!H->isExpanded())
+            H->setExpanded(true);
+        DragTickCount = 0;
+    }
+    if (ScrollDirection == -1)
+        tvCodeItems->ScrollOneLine(-1);
+    else if (ScrollDirection == 1)
+        tvCodeItems->ScrollOneLine(1);
+}
+
+// ------------------------------------------------------------------ search
+
+void frmDatabase::cmdGo_Click()
+{
+    const QString text = SearchBox->currentText();
+    QTreeWidgetItem *node = FindTextTreeView(tvCodeItems, text, false);
+    if (!node) {
+        m_ctx.prompter->message(text + QStringLiteral("Not found"), QStringLiteral("KOVA"), Buttons::Ok);
+        return;
+    }
+    m_treeQuiet = true;
+    tvCodeItems->setCurrentItem(node);
+    m_treeQuiet = false;
+    tvCodeItems->scrollToItem(node);
+    SelectCodeItem(CodeTreeWidget::Key(node));
+}
+
+// ------------------------------------------------------------------ data-update files
+
+void frmDatabase::ShowProgressInStatusBar(bool bShowProgressBar)
+{
+    if (!bShowProgressBar) {
+        prgBar->hide();
+        return;
+    }
+    prgBar->setGeometry(twips(30), twips(5910), twips(1290), twips(270));
+    prgBar->setValue(qBound(prgBar->minimum(), 1, prgBar->maximum()));
+    prgBar->show();
+    prgBar->raise();
+}
+
+void frmDatabase::RecursiveExportCode(QTreeWidgetItem *nNode, KvdExporter &iFileNumber)
+{
+    if (prgBar->value() < prgBar->maximum())
+        prgBar->setValue(prgBar->value() + 1);
+    const QString key = CodeTreeWidget::Key(nNode);
+    if (key.compare(Root, Qt::CaseInsensitive) != 0)
+        iFileNumber.writeItem(key.mid(1), CodeTreeWidget::Key(nNode->parent()));
+    letEventsRun();
+    for (int i = 0; i < nNode->childCount(); ++i)
+        RecursiveExportCode(nNode->child(i), iFileNumber);
+}
+
+void frmDatabase::ExportCodeItems()
+{
+    QTreeWidgetItem *S = tvCodeItems->currentItem();
+    if (!S || CodeTreeWidget::Key(S) == FailureNodeKey())
+        return;
+    QString name = S->text(0);
+    QString filter = QStringLiteral("KOVA Update Export *.kvd|*.kvd");
+    const QString path = GetFileName(1, name, QStringLiteral("Export Data To File :"), filter);
+    if (path.isEmpty())
+        return;
+    try {
+        CWaitCursor wait;
+        requireOpen(m_db);
+        // Written beside and put in place at the end: a failed export leaves
+        // no damaged file (and an earlier file of that name as it was).
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw KovaError(75, QStringLiteral("Path/File access error: ") + path, QStringLiteral("KOVA"));
+        const int N = RecursiveCountNodes(S, true) + (CodeTreeWidget::Key(S) != Root ? 1 : 0);
+        prgBar->setMinimum(1);
+        prgBar->setMaximum(qMax(1, N));
+        prgBar->setValue(1);
+        setWindowTitle(CaptionPrefix + QStringLiteral("Exporting Code Items...."));
+        letEventsRun(true);
+        ShowProgressInStatusBar(true);
+        KvdExporter exporter(*m_db, &file);
+        exporter.writeCount(N);
+        RecursiveExportCode(S, exporter);
+        if (!file.commit())
+            throw KovaError(KvdErr::WriteFailed,
+                            QStringLiteral("The data-update file could not be written: ") + file.errorString(),
+                            QStringLiteral("KOVA"));
+    } catch (const KovaError &e) {
+        ShowProgressInStatusBar(false);
+        setWindowTitle(CaptionPrefix);
+        showStandardError(*m_ctx.prompter, e, kovaContext(QStringLiteral("ExportCodeItems")));
+        return;
+    }
+    ShowProgressInStatusBar(false);
+    setWindowTitle(CaptionPrefix);
+}
+
+void frmDatabase::ImportCodeItems()
+{
+    QTreeWidgetItem *S = tvCodeItems->currentItem();
+    if (!S || CodeTreeWidget::Key(S) == FailureNodeKey())
+        return;
+    QString name;
+    QString filter = QStringLiteral("KOVA Data Update *.kvd|*.kvd");
+    const QString path = GetFileName(0, name, QStringLiteral("Import Data Update From File :"), filter);
+    if (path.isEmpty())
+        return;
+    const QString P = nodeItemId(S);
+    qint32 imported = 0;
+    try {
+        CWaitCursor wait;
+        requireOpen(m_db);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw KovaError(53, QStringLiteral("File not found: ") + path, QStringLiteral("KOVA"));
+        KvdImportCallbacks callbacks;
+        callbacks.onCount = [this](qint32 count) {
+            prgBar->setMinimum(1);
+            prgBar->setMaximum(qMax(1, count));
+            setWindowTitle(CaptionPrefix + QStringLiteral("Importing Items...."));
+            letEventsRun(true);
+            ShowProgressInStatusBar(true);
+        };
+        callbacks.onProgress = [this](qint32 i) {
+            prgBar->setValue(qMin(i, prgBar->maximum()));
+            letEventsRun();
+        };
+        imported = ImportKvd(*m_db, &file, P, callbacks);
+        ShowProgressInStatusBar(false);
+        setWindowTitle(CaptionPrefix);
+        FillTree();
+        if (P != QLatin1String("0")) {
+            if (QTreeWidgetItem *node = tvCodeItems->Node(QLatin1Char('C') + P)) {
+                m_treeQuiet = true;
+                tvCodeItems->setCurrentItem(node);
+                m_treeQuiet = false;
+                node->setExpanded(true);
+                tvCodeItems->scrollToItem(node);
+            }
+        }
+    } catch (const KovaError &e) {
+        ShowProgressInStatusBar(false);
+        setWindowTitle(CaptionPrefix);
+        m_ctx.prompter->message(standardErrorText(e, QStringLiteral("\r\n\r\nKOVA::ImportCodeItems")),
+                                QStringLiteral("KOVA"), Buttons::Ok, Icon::Critical);
+        return;
+    }
+    m_ctx.prompter->message(QStringLiteral("Successfully imported ") + QString::number(imported) +
+                                QStringLiteral(" Code snippets."),
+                            windowTitle(), Buttons::Ok, Icon::Information);
+}
+
+} // namespace kova::cheatdb
