@@ -1,0 +1,12 @@
+#pragma once
+#include "Kovadb.h"
+
+#include <QStringList>
+
+namespace kova::kovadb
+{
+
+// kovadb site DB OUTDIR [--template FILE] [--system NAME]
+int cmdSite(const QStringList &args, Console &console);
+
+} // namespace kova::kovadb
