@@ -10,8 +10,12 @@ namespace kova::cheatdb
 namespace
 {
 
-char32_t upper(char32_t c)
+// Upper case; letters of plain ASCII without a call, as nearly every label
+// is made of them.
+inline char32_t upper(char32_t c)
 {
+    if (c < 128)
+        return c >= U'a' && c <= U'z' ? c - 32 : c;
     return QChar::toUpper(c);
 }
 
@@ -92,6 +96,17 @@ LikePattern::LikePattern(const QString &pattern)
         }
         m_tokens.append(t);
     }
+    if (m_tokens.size() >= 2 && m_tokens.first().kind == Token::Star && m_tokens.last().kind == Token::Star) {
+        m_containsOnly = true;
+        for (qsizetype i = 1; i + 1 < m_tokens.size(); ++i) {
+            const Token &t = m_tokens.at(i);
+            if (t.kind != Token::Literal || t.ch > 0xFFFF || QChar::isSurrogate(t.ch)) {
+                m_containsOnly = false;
+                break;
+            }
+            m_literal.append(QChar(char16_t(t.ch)));
+        }
+    }
 }
 
 bool LikePattern::matchSet(const Token &t, char32_t c) const
@@ -127,15 +142,45 @@ bool LikePattern::matches(QStringView text) const
 {
     if (!m_valid)
         return false;
-    // Upper-cased code points, on the stack for the usual short label.
-    QVarLengthArray<char32_t, 128> s;
-    appendUpper(text, s);
+    if (m_containsOnly) {
+        // Upper-cased one unit at a time, no copy; a text with characters
+        // beyond the basic plane takes the general way.
+        const qsizetype n = text.size(), m = m_literal.size();
+        const QChar *s = text.data();
+        const QChar *lit = m_literal.constData();
+        bool surrogates = false;
+        for (qsizetype i = 0; i + m <= n && !surrogates; ++i) {
+            qsizetype j = 0;
+            for (; j < m; ++j) {
+                const char16_t c = s[i + j].unicode();
+                if (QChar::isSurrogate(c)) {
+                    surrogates = true;
+                    break;
+                }
+                if (upper(c) != lit[j].unicode())
+                    break;
+            }
+            if (j == m)
+                return true;
+        }
+        if (!surrogates) {
+            for (qsizetype i = 0; i < n; ++i)
+                if (s[i].isSurrogate())
+                    return matchesTokens(text);
+            return false;
+        }
+    }
+    return matchesTokens(text);
+}
+
+template <typename At> bool LikePattern::greedy(qsizetype n, At at) const
+{
     // Greedy walk with one step back to the last star: linear for patterns
     // without stars, never exponential.
     qsizetype ti = 0, pi = 0, starP = -1, starT = 0;
-    const qsizetype n = s.size(), m = m_tokens.size();
+    const qsizetype m = m_tokens.size();
     while (ti < n) {
-        if (pi < m && m_tokens.at(pi).kind != Token::Star && matchOne(m_tokens.at(pi), s[ti])) {
+        if (pi < m && m_tokens.at(pi).kind != Token::Star && matchOne(m_tokens.at(pi), at(ti))) {
             ++ti;
             ++pi;
         } else if (pi < m && m_tokens.at(pi).kind == Token::Star) {
@@ -153,6 +198,20 @@ bool LikePattern::matches(QStringView text) const
     return pi == m;
 }
 
+bool LikePattern::matchesTokens(QStringView text) const
+{
+    const QChar *s = text.data();
+    const qsizetype n = text.size();
+    bool surrogates = false;
+    for (qsizetype i = 0; i < n && !surrogates; ++i)
+        surrogates = s[i].isSurrogate();
+    if (!surrogates)
+        return greedy(n, [s](qsizetype i) { return upper(s[i].unicode()); });
+    QVarLengthArray<char32_t, 128> cps;
+    appendUpper(text, cps);
+    return greedy(cps.size(), [&cps](qsizetype i) { return cps[i]; });
+}
+
 bool TextLike(const QString &text, const QString &pattern)
 {
     const LikePattern p(pattern);
@@ -166,9 +225,12 @@ qsizetype FindTextIndex(qsizetype count, const std::function<QString(qsizetype)>
 {
     if (exact) {
         const QVector<char32_t> wanted = codePoints(searchText);
-        for (qsizetype i = 0; i < count; ++i)
-            if (codePoints(label(i)) == wanted)
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString text = label(i);
+            // Upper-casing keeps the length, so most labels end here.
+            if (text.size() == searchText.size() && codePoints(text) == wanted)
                 return i;
+        }
         return -1;
     }
     const LikePattern pattern(QLatin1Char('*') + searchText + QLatin1Char('*'));

@@ -32,8 +32,14 @@ private:
     bool matchSet(const Token &t, char32_t c) const;
     bool matchOne(const Token &t, char32_t c) const;
 
+    bool matchesTokens(QStringView text) const;
+    template <typename At> bool greedy(qsizetype n, At at) const;
+
     QVector<Token> m_tokens;
     bool m_valid = true;
+    // "*" + plain text + "*" (the usual search): matched by a direct scan.
+    bool m_containsOnly = false;
+    QString m_literal; // upper-cased
 };
 
 // The error a pattern that cannot be read gives: 93 "Invalid pattern string".

@@ -25,9 +25,8 @@ public:
     static constexpr int Type = QTreeWidgetItem::UserType + 17;
 
     CodeNode(qint64 id, const QString &key, const QString &text, const QString &icon)
-        : QTreeWidgetItem(Type), id(id), key(key), icon(icon)
+        : QTreeWidgetItem(Type), id(id), key(key), icon(icon), label(text)
     {
-        setText(0, text);
         // Only code items can be renamed: the root keeps "Cheat Library".
         if (key.isEmpty())
             setFlags(flags() | Qt::ItemIsEditable);
@@ -43,6 +42,9 @@ public:
                 return icon;
             case CodeTreeWidget::ExpandedIconRole:
                 return expandedIcon;
+            case Qt::DisplayRole:
+            case Qt::EditRole:
+                return label;
             case Qt::DecorationRole:
                 if (auto *tree = qobject_cast<CodeTreeWidget *>(treeWidget()))
                     return tree->DisplayIcon(this);
@@ -61,6 +63,11 @@ public:
             emitDataChanged();
             return;
         }
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+            label = value.toString();
+            emitDataChanged();
+            return;
+        }
         QTreeWidgetItem::setData(column, role, value);
     }
 
@@ -70,6 +77,7 @@ public:
     QString key; // empty for a code item: "C" + id
     QString icon;
     QString expandedIcon;
+    QString label;
 };
 
 const CodeNode *asNode(const QTreeWidgetItem *item)
@@ -260,6 +268,14 @@ void CodeTreeWidget::dropEvent(QDropEvent *event)
     }
     event->setDropAction(effect);
     event->accept();
+}
+
+const QString &CodeTreeWidget::Label(const QTreeWidgetItem *item)
+{
+    static const QString none;
+    if (const CodeNode *node = asNode(item))
+        return node->label;
+    return none;
 }
 
 QString CodeTreeWidget::Key(const QTreeWidgetItem *item)

@@ -32,6 +32,8 @@ public:
     QTreeWidgetItem *Node(const QString &key) const;
     QTreeWidgetItem *Root() const { return Node(QStringLiteral("ROOT")); }
     static QString Key(const QTreeWidgetItem *item);
+    // A node's text, read without a copy (the search reads every label).
+    static const QString &Label(const QTreeWidgetItem *item);
     static QString IconKey(const QTreeWidgetItem *item);
     static QString ExpandedIconKey(const QTreeWidgetItem *item);
     void SetIcon(QTreeWidgetItem *item, const QString &key);

@@ -11,7 +11,7 @@ QTreeWidgetItem *FindTextTreeView(CodeTreeWidget *tree, const QString &text, boo
         return nullptr;
     const QList<QTreeWidgetItem *> &nodes = tree->NodesInAddedOrder();
     const qsizetype found =
-        FindTextIndex(nodes.size(), [&](qsizetype i) { return nodes.at(i)->text(0); }, text, exact);
+        FindTextIndex(nodes.size(), [&](qsizetype i) { return CodeTreeWidget::Label(nodes.at(i)); }, text, exact);
     return found < 0 ? nullptr : nodes.at(found);
 }
 
