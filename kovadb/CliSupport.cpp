@@ -1,5 +1,7 @@
 #include "CliSupport.h"
 
+#include <QRegularExpression>
+
 namespace kova::kovadb
 {
 
@@ -87,7 +89,10 @@ ParsedArgs ParsedArgs::parse(const QString &command, const QStringList &args, co
     bool optionsEnded = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
-        if (optionsEnded || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
+        // A negative number is a value (an ID the command then refuses), not an option.
+        static const QRegularExpression number(QStringLiteral("^-[0-9]+$"));
+        if (optionsEnded || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-") ||
+            number.match(arg).hasMatch()) {
             p.positional << arg;
             continue;
         }

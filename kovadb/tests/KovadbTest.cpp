@@ -1,0 +1,499 @@
+// kovadb run as a user runs it: the built program in a child process, on
+// small databases made here, checking its output, exit code and messages.
+#include "ConsolePrompter.h"
+#include "Database.h"
+#include "KvdFile.h"
+#include "TestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kova;
+using namespace kova::cheatdb;
+
+namespace
+{
+
+struct Result {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Result kovadb(const QStringList &args)
+{
+    QProcess p;
+    p.start(test::outDir() + QStringLiteral("/kovadb"), args);
+    EXPECT_TRUE(p.waitForFinished(60000)) << "kovadb did not finish: " << args.join(' ').toStdString();
+    Result r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+// One line on stderr, the reason; nothing on stdout.
+void expectFailure(const Result &r, const QString &reasonPart)
+{
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("kovadb: "))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(reasonPart)) << r.err.toStdString() << " lacks " << reasonPart.toStdString();
+}
+
+void sql(const QString &db, const QString &script)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), db});
+    p.waitForStarted();
+    p.write(script.toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished();
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+// A cheat database made from the template's schema.
+QString makeDb(const QString &path, const QString &rows = QString())
+{
+    QFile::remove(path);
+    sql(path, QString::fromUtf8(test::readAll(test::sourceDir() + QStringLiteral("/shipped/schema/Empty.sql"))) +
+                  rows);
+    return path;
+}
+
+qint64 count(const QString &db, const QString &query)
+{
+    auto d = Database::Open(db);
+    auto rs = d->OpenRecordset(query, {}, RecordsetType::Snapshot);
+    return rs->Field(0).toLongLong();
+}
+
+// A small tree: two games; Zelda holds a category with two cheats.
+const char *const SampleRows =
+    "insert into codeitems (ID, ParentID, Description, Code, Notes, Example) values "
+    "(1, 0, 'Zelda', 'zelda code', 'zelda notes', 'zelda tips'),"
+    "(2, 1, 'Codes', 'c', '', ''),"
+    "(3, 2, 'Infinite hearts', 'hold L', 'n3', 'e3'),"
+    "(4, 0, 'Abe''s Oddysee', 'abe', NULL, NULL),"
+    "(5, 2, 'All items', 'press <X> & O', 'n5', ''),"
+    "(6, 4, 'Level 12 skip', 'x', '', '');";
+
+class KovadbTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString path(const QString &name) const { return dir.filePath(name); }
+};
+
+TEST(ConsolePrompterTest, QuestionsGetTheSafeAnswerUnlessYesIsGiven)
+{
+    struct Case {
+        Buttons buttons;
+        Answer safe, withYes;
+    } cases[] = {
+        {Buttons::Ok, Answer::Ok, Answer::Ok},
+        {Buttons::OkCancel, Answer::Cancel, Answer::Ok},
+        {Buttons::YesNo, Answer::No, Answer::Yes},
+        {Buttons::YesNoCancel, Answer::Cancel, Answer::Yes},
+        {Buttons::RetryCancel, Answer::Cancel, Answer::Cancel},
+        {Buttons::AbortRetryIgnore, Answer::Abort, Answer::Abort},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(kovadb::ConsolePrompter::safeAnswer(c.buttons, false), c.safe) << int(c.buttons);
+        EXPECT_EQ(kovadb::ConsolePrompter::safeAnswer(c.buttons, true), c.withYes) << int(c.buttons);
+    }
+    EXPECT_EQ(kovadb::ConsolePrompter::oneLine(QStringLiteral("5 Bad\r\n\r\nKOVA::X\n")),
+              QStringLiteral("5 Bad KOVA::X"));
+}
+
+TEST_F(KovadbTest, UsageAndHelp)
+{
+    const Result none = kovadb({});
+    EXPECT_EQ(none.code, 2);
+    EXPECT_TRUE(none.err.contains(QStringLiteral("Usage: kovadb"))) << none.err.toStdString();
+    EXPECT_TRUE(none.out.isEmpty());
+
+    const Result help = kovadb({QStringLiteral("--help")});
+    EXPECT_EQ(help.code, 0);
+    for (const char *command : {"info", "convert", "export", "import", "site", "search", "compact", "check"})
+        EXPECT_TRUE(help.out.contains(QStringLiteral("kovadb ") + QLatin1String(command))) << command;
+
+    for (const char *command : {"info", "convert", "export", "import", "site", "search", "compact", "check"}) {
+        const Result r = kovadb({QLatin1String(command), QStringLiteral("--help")});
+        EXPECT_EQ(r.code, 0) << command;
+        EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: kovadb ") + QLatin1String(command))) << command;
+        EXPECT_TRUE(r.err.isEmpty()) << command;
+    }
+
+    const QString db = makeDb(path(QStringLiteral("a.mdb")));
+    struct Case {
+        QStringList args;
+        const char *reason;
+    } bad[] = {
+        {{QStringLiteral("frobnicate")}, "unknown command: frobnicate"},
+        {{QStringLiteral("info")}, "missing arguments"},
+        {{QStringLiteral("info"), db, db}, "too many arguments"},
+        {{QStringLiteral("info"), db, QStringLiteral("--fast")}, "unknown option: --fast"},
+        {{QStringLiteral("info"), db, QStringLiteral("--catalogue")}, "--catalogue needs a value"},
+        {{QStringLiteral("export"), db, QStringLiteral("C1"), path(QStringLiteral("o.kvd"))}, "ID must be a number"},
+        {{QStringLiteral("import"), db, QStringLiteral("-3"), path(QStringLiteral("o.kvd"))}, "ID must be a number"},
+        {{QStringLiteral("search"), db}, "missing arguments"},
+        {{QStringLiteral("site"), db}, "missing arguments"},
+    };
+    for (const Case &c : bad) {
+        const Result r = kovadb(c.args);
+        EXPECT_EQ(r.code, 2) << c.reason;
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("kovadb: ") + QLatin1String(c.reason))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Usage: kovadb"))) << c.reason;
+        EXPECT_TRUE(r.out.isEmpty()) << c.reason;
+    }
+}
+
+TEST_F(KovadbTest, FilesThatAreNoCheatDatabaseAreRefusedWithOneLine)
+{
+    const QString text = path(QStringLiteral("notes.mdb"));
+    test::writeAll(text, "just some text, long enough to be looked at as a header\n");
+    const QString jet = test::fixture(QStringLiteral("mdb/jet3_basic_types.mdb"));
+    const QString other = path(QStringLiteral("other.db"));
+    sql(other, QStringLiteral("create table t (x);"));
+    const QString missing = path(QStringLiteral("gone.mdb"));
+    for (const char *command : {"info", "check", "compact", "search", "export", "import"}) {
+        QStringList tail;
+        if (QLatin1String(command) == QLatin1String("search"))
+            tail << QStringLiteral("x");
+        if (QLatin1String(command) == QLatin1String("export") || QLatin1String(command) == QLatin1String("import"))
+            tail << QStringLiteral("0") << path(QStringLiteral("x.kvd"));
+        expectFailure(kovadb(QStringList{QLatin1String(command), missing} + tail), QStringLiteral("no such file: "));
+        expectFailure(kovadb(QStringList{QLatin1String(command), text} + tail), QStringLiteral("is not a cheat database"));
+        expectFailure(kovadb(QStringList{QLatin1String(command), other} + tail),
+                      QStringLiteral("is not a cheat database (it has no table codeitems)"));
+        expectFailure(kovadb(QStringList{QLatin1String(command), jet} + tail),
+                      QStringLiteral("is a Jet database; convert it first with: kovadb convert"));
+    }
+    // Nothing was converted behind the user's back.
+    EXPECT_EQ(Database::DetectFileKind(jet), FileKind::Jet);
+}
+
+TEST_F(KovadbTest, InfoReportsSystemItemsDepthAndFiles)
+{
+    const QString db = makeDb(path(QStringLiteral("psx.mdb")),
+                              QString::fromLatin1(SampleRows) +
+                                  QStringLiteral("create table codefiles (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                                 "CodeID INTEGER, Description TEXT, File BLOB, OrigDateTime "
+                                                 "REAL, DateAdded REAL);"
+                                                 "insert into codefiles (CodeID, Description, File) values "
+                                                 "(3, 'a.txt', zeroblob(1000)), (6, 'b.bin', zeroblob(24));"
+                                                 "create table CodeDBVersion (Version TEXT);"
+                                                 "insert into CodeDBVersion values ('1.0.0');"));
+    const QString catalogue = path(QStringLiteral("CheatDB.ini"));
+    test::writeAll(catalogue, "[CheatDatabases]\r\nNintendo 64=n64.mdb\r\nPlaystation=psx.mdb\r\n"
+                              "Psone=Sub\\PSX.MDB\r\n[CheatFilesPaths]\r\nPlaystation=Psx\r\n");
+    const Result r = kovadb({QStringLiteral("info"), db, QStringLiteral("--catalogue"), catalogue});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    for (const char *line : {"System: Playstation, Psone\n", "Version stamp: 1.0.0\n", "Items: 6\n",
+                             "Top-level items: 2\n", "Tree depth: 3\n", "Attached files: 2 (1024 bytes)\n"})
+        EXPECT_TRUE(r.out.contains(QLatin1String(line))) << line << " in\n" << r.out.toStdString();
+
+    // An empty database from the template, outside the catalogue, stays as it was.
+    const QString empty = makeDb(path(QStringLiteral("empty.mdb")));
+    const QByteArray before = test::readAll(empty);
+    const Result e = kovadb({QStringLiteral("info"), empty, QStringLiteral("--catalogue"), catalogue});
+    ASSERT_EQ(e.code, 0) << e.err.toStdString();
+    for (const char *line : {"System: (not in the catalogue)\n", "Version stamp: (not stamped yet)\n", "Items: 0\n",
+                             "Tree depth: 0\n", "Attached files: 0 (0 bytes)\n"})
+        EXPECT_TRUE(e.out.contains(QLatin1String(line))) << line << " in\n" << e.out.toStdString();
+    EXPECT_EQ(test::readAll(empty), before);
+
+    // A tree that cannot be built is reported, not hidden.
+    sql(db, QStringLiteral("insert into codeitems (ID, ParentID, Description) values (9, 77, 'lost');"));
+    const Result broken = kovadb({QStringLiteral("info"), db, QStringLiteral("--catalogue"), catalogue});
+    EXPECT_EQ(broken.code, 0);
+    EXPECT_TRUE(broken.out.contains(QStringLiteral("Tree depth: unknown (C9 names a missing parent)")))
+        << broken.out.toStdString();
+}
+
+TEST_F(KovadbTest, SearchFollowsTheTreeSearchRules)
+{
+    const QString db = makeDb(path(QStringLiteral("s.mdb")),
+                              QStringLiteral("insert into codeitems (ID, ParentID, Description) values "
+                                             "(1, 0, 'Abc Racing'), (2, 1, 'Zelda code'), (3, 0, 'Zelda'),"
+                                             "(4, 3, 'Level 7 skip'), (5, 3, 'The Legend of Zelda');"));
+    struct Case {
+        QStringList extra;
+        QString pattern;
+        QString out;
+    } cases[] = {
+        // Labels in the fill order (ParentID ascending): the root, 1, 3, 2, 4, 5.
+        {{}, QStringLiteral("zel"),
+         QStringLiteral("C3\tCheat Library/Zelda\nC2\tCheat Library/Abc Racing/Zelda code\n"
+                        "C5\tCheat Library/Zelda/The Legend of Zelda\n")},
+        {{QStringLiteral("--first")}, QStringLiteral("zelda"), QStringLiteral("C3\tCheat Library/Zelda\n")},
+        {{}, QStringLiteral("lib"), QStringLiteral("ROOT\tCheat Library\n")},
+        {{}, QStringLiteral("a?c"),
+         QStringLiteral("C1\tCheat Library/Abc Racing\nC2\tCheat Library/Abc Racing/Zelda code\n")},
+        {{}, QStringLiteral("l #"), QStringLiteral("C4\tCheat Library/Zelda/Level 7 skip\n")},
+        {{}, QStringLiteral("[x-z]e"),
+         QStringLiteral("C3\tCheat Library/Zelda\nC2\tCheat Library/Abc Racing/Zelda code\n"
+                        "C5\tCheat Library/Zelda/The Legend of Zelda\n")},
+        {{QStringLiteral("--exact")}, QStringLiteral("ZELDA"), QStringLiteral("C3\tCheat Library/Zelda\n")},
+        {{QStringLiteral("--exact")}, QStringLiteral("a?c racing"), QString()},
+        {{QStringLiteral("--")}, QStringLiteral("-x"), QString()},
+    };
+    for (const Case &c : cases) {
+        const Result r = kovadb(QStringList{QStringLiteral("search"), db} + c.extra + QStringList{c.pattern});
+        if (c.out.isEmpty()) {
+            expectFailure(r, c.pattern + QStringLiteral("Not found"));
+        } else {
+            EXPECT_EQ(r.code, 0) << c.pattern.toStdString() << r.err.toStdString();
+            EXPECT_EQ(r.out, c.out) << c.pattern.toStdString();
+        }
+    }
+    expectFailure(kovadb({QStringLiteral("search"), db, QStringLiteral("xyz")}), QStringLiteral("kovadb: xyzNot found"));
+    expectFailure(kovadb({QStringLiteral("search"), db, QStringLiteral("[")}),
+                  QStringLiteral("Invalid pattern string: ["));
+}
+
+std::vector<KvdRecord> readKvd(const QString &file, qint32 *announced)
+{
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    KvdReader reader(&f);
+    *announced = reader.readCount();
+    std::vector<KvdRecord> records;
+    KvdRecord r;
+    while (reader.readRecord(r, qint32(records.size() + 1)))
+        records.push_back(r);
+    return records;
+}
+
+TEST_F(KovadbTest, ExportWritesTheSubtreeInDisplayedOrder)
+{
+    const QString db = makeDb(path(QStringLiteral("e.mdb")), QString::fromLatin1(SampleRows));
+    const QString all = path(QStringLiteral("all.kvd"));
+    const Result r = kovadb({QStringLiteral("export"), db, QStringLiteral("0"), all});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Exported 6 Code snippets to ") + all + QLatin1Char('\n'));
+    qint32 n = 0;
+    auto records = readKvd(all, &n);
+    EXPECT_EQ(n, 6);
+    // Top level sorted by label (Abe's before Zelda), each item before its children.
+    QStringList order;
+    for (const KvdRecord &rec : records)
+        order << rec[KvdRecord::Description] + QLatin1Char('|') + rec[KvdRecord::Id] + QLatin1Char('|') +
+                     rec[KvdRecord::ParentId] + QLatin1Char('|') + rec[KvdRecord::ParentNodeKey];
+    EXPECT_EQ(order, QStringList({"Abe's Oddysee|4|0|ROOT", "Level 12 skip|6|4|C4", "Zelda|1|0|ROOT",
+                                  "Codes|2|1|C1", "All items|5|2|C2", "Infinite hearts|3|2|C2"}));
+    EXPECT_EQ(records.at(4)[KvdRecord::Code], QStringLiteral("press <X> & O"));
+    EXPECT_EQ(records.at(4)[KvdRecord::Notes], QStringLiteral("n5"));
+    EXPECT_EQ(records.at(5)[KvdRecord::Example], QStringLiteral("e3"));
+
+    // A leaf: one record that keeps its real parent.
+    const QString leaf = path(QStringLiteral("leaf.kvd"));
+    ASSERT_EQ(kovadb({QStringLiteral("export"), db, QStringLiteral("3"), leaf}).code, 0);
+    records = readKvd(leaf, &n);
+    ASSERT_EQ(n, 1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.at(0)[KvdRecord::ParentId], QStringLiteral("2"));
+
+    expectFailure(kovadb({QStringLiteral("export"), db, QStringLiteral("99"), path(QStringLiteral("x.kvd"))}),
+                  QStringLiteral("no item with ID 99"));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("x.kvd"))));
+    expectFailure(kovadb({QStringLiteral("export"), db, QStringLiteral("0"), path(QStringLiteral("nodir/x.kvd"))}),
+                  QStringLiteral("cannot write"));
+}
+
+TEST_F(KovadbTest, ImportRoundTripAndAllOrNothing)
+{
+    const QString source = makeDb(path(QStringLiteral("src.mdb")), QString::fromLatin1(SampleRows));
+    const QString all = path(QStringLiteral("all.kvd"));
+    ASSERT_EQ(kovadb({QStringLiteral("export"), source, QStringLiteral("0"), all}).code, 0);
+
+    // Into an empty database at the root: the same tree with new IDs.
+    const QString target = makeDb(path(QStringLiteral("dst.mdb")),
+                                  QStringLiteral("insert into codeitems (ID, ParentID, Description) values "
+                                                 "(40, 0, 'Existing');"));
+    Result r = kovadb({QStringLiteral("import"), target, QStringLiteral("0"), all});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Successfully imported 6 Code snippets.\n"));
+    const QString again = path(QStringLiteral("again.kvd"));
+    ASSERT_EQ(kovadb({QStringLiteral("export"), target, QStringLiteral("0"), again}).code, 0);
+    const Result tree1 = kovadb({QStringLiteral("search"), source, QStringLiteral("*")});
+    const Result tree2 = kovadb({QStringLiteral("search"), target, QStringLiteral("*")});
+    QStringList paths1, paths2;
+    for (const QString &line : tree1.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        paths1 << line.section(QLatin1Char('\t'), 1);
+    for (const QString &line : tree2.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        paths2 << line.section(QLatin1Char('\t'), 1);
+    paths2.removeAll(QStringLiteral("Cheat Library/Existing"));
+    paths1.sort();
+    paths2.sort();
+    EXPECT_EQ(paths1, paths2);
+    EXPECT_EQ(count(target, QStringLiteral("select count(*) from codeitems where Code = 'press <X> & O' and "
+                                           "Notes = 'n5'")),
+              1);
+
+    // Below an item: the first record goes there whatever its own parent.
+    const QString leaf = path(QStringLiteral("leaf.kvd"));
+    ASSERT_EQ(kovadb({QStringLiteral("export"), source, QStringLiteral("3"), leaf}).code, 0);
+    r = kovadb({QStringLiteral("import"), target, QStringLiteral("40"), leaf});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Successfully imported 1 Code snippets.\n"));
+    EXPECT_EQ(count(target, QStringLiteral("select count(*) from codeitems where ParentID = 40 and "
+                                           "Description = 'Infinite hearts'")),
+              1);
+
+    // A record naming a parent the file does not hold: nothing stays.
+    const QString bad = path(QStringLiteral("bad.kvd"));
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        KvdWriter w(&f);
+        w.writeCount(3);
+        KvdRecord one, two, three;
+        one[KvdRecord::Description] = QStringLiteral("Game");
+        one[KvdRecord::Id] = QStringLiteral("10");
+        one[KvdRecord::ParentId] = QStringLiteral("0");
+        two[KvdRecord::Description] = QStringLiteral("Cheat");
+        two[KvdRecord::Id] = QStringLiteral("11");
+        two[KvdRecord::ParentId] = QStringLiteral("10");
+        three[KvdRecord::Description] = QStringLiteral("Orphan");
+        three[KvdRecord::Id] = QStringLiteral("12");
+        three[KvdRecord::ParentId] = QStringLiteral("55");
+        w.writeRecord(one);
+        w.writeRecord(two);
+        w.writeRecord(three);
+    }
+    const qint64 before = count(target, QStringLiteral("select count(*) from codeitems"));
+    r = kovadb({QStringLiteral("import"), target, QStringLiteral("0"), bad});
+    expectFailure(r, QStringLiteral(" KOVA::ImportCodeItems"));
+    EXPECT_TRUE(r.err.trimmed().endsWith(QStringLiteral("KOVA::ImportCodeItems"))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(count(target, QStringLiteral("select count(*) from codeitems")), before);
+
+    // A file cut short is damaged, not a shorter file.
+    const QByteArray whole = test::readAll(all);
+    const QString cut = path(QStringLiteral("cut.kvd"));
+    test::writeAll(cut, whole.left(whole.size() - 3));
+    expectFailure(kovadb({QStringLiteral("import"), target, QStringLiteral("0"), cut}),
+                  QStringLiteral("KOVA::ImportCodeItems"));
+    EXPECT_EQ(count(target, QStringLiteral("select count(*) from codeitems")), before);
+
+    expectFailure(kovadb({QStringLiteral("import"), target, QStringLiteral("0"), path(QStringLiteral("none.kvd"))}),
+                  QStringLiteral("53 File not found: "));
+    expectFailure(kovadb({QStringLiteral("import"), target, QStringLiteral("999"), all}),
+                  QStringLiteral("no item with ID 999"));
+    EXPECT_EQ(count(target, QStringLiteral("select count(*) from codeitems")), before);
+}
+
+TEST_F(KovadbTest, ConvertJetFiles)
+{
+    const QString jet = test::fixture(QStringLiteral("mdb/jet3_basic_types.mdb"));
+    const QString out = path(QStringLiteral("converted.mdb"));
+    Result r = kovadb({QStringLiteral("convert"), jet, out});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Converted ") + jet + QStringLiteral(" into ") + out + QLatin1Char('\n'));
+    EXPECT_EQ(Database::DetectFileKind(out), FileKind::SQLite);
+    EXPECT_EQ(count(out, QStringLiteral("select count(*) from Table1")), 2);
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral(".converting")));
+
+    // An existing target is never overwritten.
+    const QByteArray kept = test::readAll(out);
+    expectFailure(kovadb({QStringLiteral("convert"), jet, out}), QStringLiteral("exists already"));
+    EXPECT_EQ(test::readAll(out), kept);
+    expectFailure(kovadb({QStringLiteral("convert"), out}), QStringLiteral("is not a Jet database"));
+    expectFailure(kovadb({QStringLiteral("convert"), path(QStringLiteral("none.mdb"))}), QStringLiteral("no such file"));
+
+    // In place, as the program does on opening: the original is kept beside it.
+    const QString copy = path(QStringLiteral("memo.mdb"));
+    ASSERT_TRUE(QFile::copy(test::fixture(QStringLiteral("mdb/jet4_memo_ole_v2000.mdb")), copy));
+    r = kovadb({QStringLiteral("convert"), copy});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString backup = path(QStringLiteral("memo.jet-backup.mdb"));
+    EXPECT_EQ(r.out, QStringLiteral("Converted ") + copy + QStringLiteral("; the original is kept as ") + backup +
+                         QLatin1Char('\n'));
+    EXPECT_EQ(Database::DetectFileKind(copy), FileKind::SQLite);
+    EXPECT_EQ(test::readAll(backup), test::readAll(test::fixture(QStringLiteral("mdb/jet4_memo_ole_v2000.mdb"))));
+}
+
+TEST_F(KovadbTest, CompactShrinksAndKeepsEveryRow)
+{
+    const QString db = makeDb(path(QStringLiteral("c.mdb")), QString::fromLatin1(SampleRows));
+    sql(db, QStringLiteral("insert into codeitems (ParentID, Description, Notes) "
+                           "select 0, 'filler', hex(randomblob(20000)) from codeitems;"
+                           "delete from codeitems where Description = 'filler';"));
+    const qint64 before = QFileInfo(db).size();
+    const Result r = kovadb({QStringLiteral("compact"), db});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const qint64 after = QFileInfo(db).size();
+    EXPECT_LT(after, before);
+    EXPECT_EQ(r.out, QStringLiteral("Compacted %1: %2 -> %3 bytes\n").arg(db).arg(before).arg(after));
+    EXPECT_EQ(count(db, QStringLiteral("select count(*) from codeitems")), 6);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("c.mdb")});
+}
+
+TEST_F(KovadbTest, CheckReportsEachKindOfProblem)
+{
+    const QString good = makeDb(path(QStringLiteral("good.mdb")), QString::fromLatin1(SampleRows));
+    Result r = kovadb({QStringLiteral("check"), good});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("engine integrity: ok")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("note: the table codefiles is missing")));
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("Result: no problems found\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.err.isEmpty());
+
+    const QString bad = makeDb(path(QStringLiteral("bad.mdb")),
+                               QString::fromLatin1(SampleRows) +
+                                   QStringLiteral("insert into codeitems (ID, ParentID, Description) values "
+                                                  "(20, 21, 'loop a'), (21, 20, 'loop b'), (22, 300, 'lost'),"
+                                                  "(23, 1, NULL);"
+                                                  "insert into bookmarks (CodeID) values (3), (400);"
+                                                  "drop table if exists codefiles;"
+                                                  "create table codefiles (ID INTEGER PRIMARY KEY, CodeID "
+                                                  "INTEGER, Description TEXT, File BLOB, OrigDateTime REAL, "
+                                                  "DateAdded REAL);"
+                                                  "insert into codefiles (ID, CodeID) values (7, 500);"));
+    r = kovadb({QStringLiteral("check"), bad});
+    expectFailure(r, QStringLiteral("5 problem(s) found in ") + bad);
+    for (const char *line : {"PROBLEM: items without a description (the tree cannot be filled): 23",
+                             "PROBLEM: items whose parent does not exist: 22",
+                             "PROBLEM: items that lie below themselves: 20, 21",
+                             "PROBLEM: attached files whose item does not exist: 7",
+                             "PROBLEM: bookmarks whose item does not exist: 2", "Result: 5 problem(s) found"})
+        EXPECT_TRUE(r.out.contains(QLatin1String(line))) << line << " in\n" << r.out.toStdString();
+
+    // Damage inside the file: the engine's check names it, --repair rebuilds it.
+    const QString damaged = makeDb(path(QStringLiteral("damaged.mdb")),
+                                   QString::fromLatin1(SampleRows) +
+                                       QStringLiteral("insert into codeitems (ParentID, Description, Notes) "
+                                                      "select 0, 'more', hex(randomblob(3000)) from codeitems, "
+                                                      "codeitems as b;"));
+    {
+        // Overwrite the middle of an index page: the rows stay readable.
+        auto d = Database::Open(damaged);
+        auto rs = d->OpenRecordset(QStringLiteral("select rootpage from sqlite_schema where name = "
+                                                  "'codeitems_parent'"),
+                                   {}, RecordsetType::Snapshot);
+        const qint64 page = rs->Field(0).toLongLong();
+        rs.reset();
+        d->Close();
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek((page - 1) * 4096 + 8);
+        f.write(QByteArray(4088, '\x5a'));
+    }
+    r = kovadb({QStringLiteral("check"), damaged});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("PROBLEM: engine integrity: "))) << r.out.toStdString();
+    r = kovadb({QStringLiteral("check"), damaged, QStringLiteral("--repair")});
+    EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Repaired ") + damaged)) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("engine integrity: ok")));
+    EXPECT_EQ(count(damaged, QStringLiteral("select count(*) from codeitems")), 42);
+}
+
+} // namespace
