@@ -102,7 +102,16 @@ MdiMain::MdiMain(AppContext &context, QWidget *settingsDialog, QWidget *parent)
     }
 }
 
-MdiMain::~MdiMain() = default;
+MdiMain::~MdiMain()
+{
+    // Windows destroyed with the main window need no menu changes any more.
+    m_unloaded = true;
+    delete m_windows;
+    m_windows = nullptr;
+    const auto subs = m_mdi->subWindowList();
+    for (QMdiSubWindow *sub : subs)
+        delete sub;
+}
 
 QAction *MdiMain::addEntry(QMenu *menu, const QString &caption, const QString &name, std::function<void()> handler)
 {
@@ -288,6 +297,8 @@ void MdiMain::registerWindow(WindowType type)
 void MdiMain::onSubWindowActivated()
 {
     QMdiSubWindow *sub = m_mdi->activeSubWindow();
+    const QPointer<QWidget> previous = m_lastActive;
+    m_lastActive = sub ? sub->widget() : nullptr;
     if (!sub || !sub->widget())
         return;
     const QString name = sub->widget()->objectName();
@@ -295,8 +306,11 @@ void MdiMain::onSubWindowActivated()
         m_context.DatabaseIsActiveDocument = false;
         m_context.CheatFilesIsActiveDocument = false;
         FixMenu(QStringLiteral("Other"));
+    } else if (!previous || previous == sub->widget()) {
+        // A window that has just opened sets its own menus.
     } else if (name == Db && m_windows->existing(Db) == sub->widget()) {
-        // Back to the database window: its commands apply again.
+        // The user went back to the database window from another document:
+        // its commands apply again.
         m_context.DatabaseIsActiveDocument = true;
         m_context.CheatFilesIsActiveDocument = false;
         FixMenu(QStringLiteral("CheatDatabase"));

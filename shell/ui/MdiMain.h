@@ -98,6 +98,7 @@ private:
     QMenu *m_sysTray = nullptr;
     QHash<QString, QAction *> m_actions;
     QString m_menuMode;
+    QPointer<QWidget> m_lastActive;
     bool m_trayBusy = false;
     bool m_unloaded = false;
 };

@@ -7,6 +7,17 @@
 #include <QSvgRenderer>
 #include <QtMath>
 
+// The pictures live in a static library: their resource must be set up
+// by hand before the first use.
+static void initShellResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(shell);
+        return true;
+    }();
+    (void)done;
+}
+
 namespace kova::shell::ShellArt {
 
 namespace {
@@ -17,6 +28,7 @@ QPixmap svgPixmap(int size)
 {
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
+    initShellResources();
     QSvgRenderer renderer(QStringLiteral(":/kova/shell/kovador.svg"));
     QPainter p(&pm);
     renderer.render(&p);

@@ -1,0 +1,620 @@
+// The shell's real windows, driven offscreen: start-up, the second instance,
+// menu modes, command routing, the tray, the list bar, the settings dialog,
+// the about box and shut-down.
+#include "AppContext.h"
+#include "AppPaths.h"
+#include "KovaProgram.h"
+#include "ListBar.h"
+#include "MdiMain.h"
+#include "RecordingShell.h"
+#include "ScriptedPrompter.h"
+#include "SettingsStore.h"
+#include "TestUtil.h"
+#include "WindowRegistry.h"
+#include "frmAbout.h"
+#include "frmMenu.h"
+#include "frmOptions.h"
+#include "frmSplash.h"
+#include "objTimer.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QtTest>
+#include "axButton.h"
+
+using namespace kova;
+using namespace kova::shell;
+
+namespace {
+
+// A stand-in document window that records what was asked of it.
+class FakeWindow : public QWidget {
+public:
+    FakeWindow(QStringList &log, const QString &name, std::function<void()> onClose = {})
+        : m_log(log), m_name(name), m_onClose(std::move(onClose))
+    {
+        setObjectName(name);
+        resize(300, 200);
+    }
+
+protected:
+    void closeEvent(QCloseEvent *e) override
+    {
+        if (m_onClose)
+            m_onClose();
+        m_log << m_name + QStringLiteral(":closed");
+        QWidget::closeEvent(e);
+    }
+
+private:
+    QStringList &m_log;
+    QString m_name;
+    std::function<void()> m_onClose;
+};
+
+WindowType fakeType(QStringList &log, const QString &name, const QStringList &operations,
+                    std::function<void()> onClose = {})
+{
+    WindowType t;
+    t.name = name;
+    t.create = [&log, name, onClose](AppContext &, QWidget *) -> QWidget * {
+        log << name + QStringLiteral(":created");
+        return new FakeWindow(log, name, onClose);
+    };
+    for (const QString &op : operations)
+        t.operations.insert(op, [&log, name, op](QWidget *, const QString &arg) {
+            log << name + QLatin1Char('.') + op + (arg.isEmpty() ? QString() : QLatin1Char('(') + arg + QLatin1Char(')'));
+        });
+    return t;
+}
+
+QStringList visibleTexts(QMenu *menu)
+{
+    QStringList out;
+    for (QAction *a : menu->actions())
+        if (a->isVisible())
+            out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+} // namespace
+
+class ShellWindowsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_program; // the program folder of these tests
+    std::unique_ptr<QTemporaryDir> m_config;
+    std::unique_ptr<SettingsStore> m_store;
+    ScriptedPrompter m_prompter;
+    RecordingShell m_shell;
+    AppContext m_ctx;
+    QStringList m_log;
+
+    void freshContext()
+    {
+        m_config = std::make_unique<QTemporaryDir>();
+        m_store = std::make_unique<SettingsStore>(m_config->filePath(QStringLiteral("Kovador!.ini")));
+        m_prompter.clear();
+        m_shell.opened.clear();
+        m_log.clear();
+        m_ctx = AppContext();
+        m_ctx.prompter = &m_prompter;
+        m_ctx.shell = &m_shell;
+        m_ctx.settings = m_store.get();
+    }
+
+    std::unique_ptr<MdiMain> newMain()
+    {
+        auto main = std::make_unique<MdiMain>(m_ctx);
+        main->registerWindow(fakeType(m_log, QStringLiteral("frmDatabase"),
+                                      {"CompactDatabase", "RepairDatabase", "EditCopy_Click", "EditSelectAll_Click",
+                                       "FilePrint", "SelectDataBase", "AddCode"}));
+        main->registerWindow(fakeType(m_log, QStringLiteral("frmCheatfiles"),
+                                      {"EditCopy_Click", "EditSelectAll_Click", "PrintCheatFile", "ActivateCheats"}));
+        main->registerWindow(fakeType(m_log, QStringLiteral("frmSections"), {"LoadSection"}));
+        main->registerWindow(fakeType(m_log, QStringLiteral("frmReviews"), {}));
+        return main;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // A private runtime folder for the single-instance lock.
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        QVERIFY(!runtime.isEmpty());
+        QDir().mkpath(QString::fromLocal8Bit(runtime));
+        QFile::setPermissions(QString::fromLocal8Bit(runtime), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(!QString::fromLocal8Bit(runtime).startsWith(QStringLiteral("/run/user")));
+
+        AppPaths::setProgramFolder(m_program.path());
+        QDir(m_program.path()).mkpath(QStringLiteral("CheatUpdater"));
+        QVERIFY(test::writeAll(m_program.filePath(QStringLiteral("CheatUpdater/KOVASettings.ini")),
+                               "[MainSettings]\r\nIRCChatServer=irc.test.kovador.net\r\nIRCChatRoom=#kova\r\n"));
+        QVERIFY(test::writeAll(m_program.filePath(QStringLiteral("Empty.mdb")), QByteArray("SQLite format 3\0", 16)));
+    }
+
+    void init() { freshContext(); }
+
+    // The three start-up options, each alone and all together.
+    void startUpOrder_data()
+    {
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<bool>("repair");
+        QTest::addColumn<bool>("music");
+        QTest::newRow("none") << false << false << false;
+        QTest::newRow("compact") << true << false << false;
+        QTest::newRow("repair") << false << true << false;
+        QTest::newRow("music") << false << false << true;
+        QTest::newRow("all") << true << true << true;
+    }
+    void startUpOrder()
+    {
+        QFETCH(bool, compact);
+        QFETCH(bool, repair);
+        QFETCH(bool, music);
+        m_store->setValue("Settings", "CompactDatabase", compact ? "1" : "0");
+        m_store->setValue("Settings", "RepairDatabase", repair ? "1" : "0");
+        m_store->setValue("MusicPlayer", "LoadMusicPlayerAtStart", music ? "1" : "0");
+
+        QPointer<MdiMain> mainSeen;
+        KovaProgram program(m_ctx, [&](MdiMain &main) {
+            mainSeen = &main;
+            auto job = [&](const QString &what) {
+                // The jobs run before the list bar and the tray icon come up.
+                m_log << what + (main.listBarWindow()->isVisibleTo(&main) ? QStringLiteral("+bar") : QString())
+                             + (main.trayIcon() ? QStringLiteral("+tray") : QString());
+            };
+            WindowType db = fakeType(m_log, QStringLiteral("frmDatabase"), {});
+            db.operations.insert(QStringLiteral("CompactDatabase"), [job](QWidget *, const QString &) { job("compact"); });
+            db.operations.insert(QStringLiteral("RepairDatabase"), [job](QWidget *, const QString &) { job("repair"); });
+            main.registerWindow(db);
+        });
+        QVERIFY(program.Main());
+        QVERIFY(program.splash());
+        QCOMPARE(m_store->value("Settings", "Path"), AppPaths::programFolder());
+        program.splash()->timer()->setEnabled(false); // the test ticks it
+        QCOMPARE(program.splash()->shownFrame(), 0);
+        QVERIFY(program.splash()->isVisible());
+        for (int tick = 1; tick <= 6; ++tick) {
+            program.splash()->Timer1_Timer();
+            QCOMPARE(program.splash()->shownFrame(), tick);
+            QVERIFY(!program.options());
+            QVERIFY(!program.mainWindow());
+        }
+        QVERIFY(m_shell.opened.isEmpty());
+        program.splash()->Timer1_Timer(); // the 7th tick
+        QVERIFY(program.options());
+        QVERIFY(!program.options()->isVisible());
+        QVERIFY(program.mainWindow());
+        QVERIFY(program.mainWindow()->isVisible());
+        QVERIFY(program.mainWindow()->listBarWindow()->isVisible());
+        QVERIFY(program.mainWindow()->trayIcon());
+        QCOMPARE(program.mainWindow()->windowTitle(), QStringLiteral("Kovador! 2000 Beta 5"));
+        QCOMPARE(program.mainWindow()->menuMode(), QStringLiteral("Other"));
+        QTRY_VERIFY(!program.splash());
+
+        QStringList expected;
+        if (compact || repair)
+            expected << "frmDatabase:created";
+        if (compact)
+            expected << "compact";
+        if (repair)
+            expected << "repair";
+        QCOMPARE(m_log, expected);
+        QCOMPARE(bool(program.mainWindow()->windows().existing("frmDatabase")), compact || repair);
+        QCOMPARE(m_shell.opened, music ? QStringList{AppPaths::musicPlayerProgram()} : QStringList{});
+        // The chat server came from the shared settings file.
+        QCOMPARE(m_ctx.options.Server, QStringLiteral("irc.test.kovador.net"));
+        QVERIFY(m_prompter.calls().isEmpty());
+    }
+
+    void secondInstanceIsToldAndWritesNothing()
+    {
+        KovaProgram first(m_ctx);
+        QVERIFY(first.Main());
+
+        QTemporaryDir otherConfig;
+        SettingsStore otherStore(otherConfig.filePath(QStringLiteral("second.ini")));
+        ScriptedPrompter otherPrompter;
+        AppContext other;
+        other.prompter = &otherPrompter;
+        other.shell = &m_shell;
+        other.settings = &otherStore;
+        KovaProgram second(other);
+        QVERIFY(!second.Main());
+        QVERIFY(!second.splash());
+        QCOMPARE(otherPrompter.calls().size(), 1);
+        QCOMPARE(otherPrompter.last().text, QStringLiteral("An Instance of the Kovador! is already Running"));
+        QCOMPARE(otherPrompter.last().caption, QStringLiteral("KOVA"));
+        QCOMPARE(otherPrompter.last().buttons, Buttons::Ok);
+        QVERIFY(!QFile::exists(otherConfig.filePath(QStringLiteral("second.ini"))));
+        QVERIFY(first.splash()); // the first copy goes on untouched
+    }
+
+    void fixMenuShowsTheEntriesOfEachMode_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("file");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QStringList>("editEntries");
+        QTest::addColumn<bool>("data");
+        QTest::newRow("Other") << "Other" << QStringList{"E&xit"} << false << QStringList{} << false;
+        QTest::newRow("CheatFiles") << "CheatFiles" << QStringList{"&Print", "E&xit"} << true
+                                    << QStringList{"Prin&t..", "-", "&Copy", "-", "Select &All"} << false;
+        QTest::newRow("CheatDatabase")
+            << "CheatDatabase"
+            << QStringList{"&New", "-", "&Open", "-", "&Save", "Save &As..", "-", "&Print", "E&xit"} << true
+            << QStringList{"&Undo", "-", "Prin&t..", "-", "Cu&t", "&Copy", "&Paste", "&Delete", "-", "Select &All"}
+            << true;
+    }
+    void fixMenuShowsTheEntriesOfEachMode()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QStringList, file);
+        QFETCH(bool, edit);
+        QFETCH(QStringList, editEntries);
+        QFETCH(bool, data);
+        auto main = newMain();
+        main->FixMenu(QStringLiteral("Other")); // as after start-up
+        main->FixMenu(mode);
+        QCOMPARE(visibleTexts(main->findChild<QMenu *>("mnuFile")), file);
+        QCOMPARE(main->action("mnuEdit")->isVisible(), edit);
+        if (edit)
+            QCOMPARE(visibleTexts(main->findChild<QMenu *>("mnuEdit")), editEntries);
+        QCOMPARE(main->action("mnuData")->isVisible(), data);
+        QVERIFY(main->action("mnuView")->isVisible());
+        QVERIFY(main->action("mnuHelp")->isVisible());
+        // Any other text changes nothing.
+        main->FixMenu(QStringLiteral("Nonsense"));
+        QCOMPARE(visibleTexts(main->findChild<QMenu *>("mnuFile")), file);
+    }
+
+    void editCopyFollowsTheActiveDocument()
+    {
+        auto main = newMain();
+        QAction *copy = main->action("mnuEditCopy");
+        QAction *all = main->action("mnuEditSelectAll");
+
+        // Neither document is active: nothing is addressed or created.
+        copy->trigger();
+        QVERIFY(m_log.isEmpty());
+
+        // The cheat files window's load makes it the active document.
+        main->windows().window("frmCheatfiles");
+        QVERIFY(m_ctx.CheatFilesIsActiveDocument && !m_ctx.DatabaseIsActiveDocument);
+        m_log.clear();
+        copy->trigger();
+        all->trigger();
+        QCOMPARE(m_log, (QStringList{"frmCheatfiles.EditCopy_Click", "frmCheatfiles.EditSelectAll_Click"}));
+
+        // Opening the database closes the cheat files window and takes over.
+        main->windows().window("frmDatabase");
+        QVERIFY(!main->windows().existing("frmCheatfiles"));
+        QVERIFY(m_ctx.DatabaseIsActiveDocument && !m_ctx.CheatFilesIsActiveDocument);
+        m_log.clear();
+        copy->trigger();
+        main->action("mnuFilePrint")->trigger();
+        QCOMPARE(m_log, (QStringList{"frmDatabase.EditCopy_Click", "frmDatabase.FilePrint"}));
+
+        // Both flags set: the cheat files window first, then the database.
+        main->windows().window("frmCheatfiles");
+        m_ctx.DatabaseIsActiveDocument = true;
+        m_ctx.CheatFilesIsActiveDocument = true;
+        m_log.clear();
+        copy->trigger();
+        QCOMPARE(m_log.first(), QStringLiteral("frmCheatfiles.EditCopy_Click"));
+        QVERIFY(m_log.contains("frmDatabase.EditCopy_Click"));
+    }
+
+    void databaseCommandsCreateTheDatabaseWindow()
+    {
+        auto main = newMain();
+        main->action("mnuOpenDatabase")->trigger();
+        QCOMPARE(m_log, (QStringList{"frmDatabase:created", "frmDatabase.SelectDataBase"}));
+        main->action("mnuAddCode")->trigger();
+        QCOMPARE(m_log.last(), QStringLiteral("frmDatabase.AddCode"));
+        QCOMPARE(m_log.count("frmDatabase:created"), 1);
+        // An operation the window does not offer does nothing.
+        main->action("mnuSaveAsKVX")->trigger();
+        QCOMPARE(m_log.last(), QStringLiteral("frmDatabase.AddCode"));
+    }
+
+    void trayDoubleClickTogglesMinimised()
+    {
+        auto main = newMain();
+        main->Form_Load();
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        QSystemTrayIcon *tray = main->trayIcon();
+        QVERIFY(tray);
+        QCOMPARE(tray->toolTip(), QStringLiteral("Kovador! - Right Click for more options"));
+        QVERIFY(!main->isMinimized());
+        Q_EMIT tray->activated(QSystemTrayIcon::DoubleClick);
+        QTRY_VERIFY(main->isMinimized());
+        Q_EMIT tray->activated(QSystemTrayIcon::DoubleClick);
+        QTRY_VERIFY(!main->isMinimized());
+        // Other tray messages are ignored.
+        main->picSysBar_MouseMove(512);
+        QVERIFY(!main->isMinimized());
+        // Without a tray the tray's database jobs are on the View menu.
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+            QVERIFY(main->action("mnuViewCompact"));
+            main->action("mnuViewCompact")->trigger();
+            QCOMPARE(m_log.last(), QStringLiteral("frmDatabase.CompactDatabase"));
+        }
+    }
+
+    void listBarGroupsItemsAndActions()
+    {
+        auto main = newMain();
+        main->Form_Load();
+        main->show();
+        ListBar *bar = main->listBarWindow()->SSListBar1();
+        QCOMPARE(bar->groups(), (QStringList{"Cheats", "Game Info", "Game Files", "Tools"}));
+        QCOMPARE(bar->items("Cheats"), (QStringList{"Cheat Files", "Cheat Databases", "Download Cheats", "Chat"}));
+        QCOMPARE(bar->items("Game Files"), (QStringList{"UHS Files", "Game Cracks", "Game Trainers", "Game Patches"}));
+        QCOMPARE(bar->items("Tools"), (QStringList{"KOVA Updater", "Music Player", "Mini Browser"}));
+        QCOMPARE(bar->currentGroup(), 0);
+        bar->groupButton("Tools")->click();
+        QCOMPARE(bar->currentGroup(), 3);
+        QVERIFY(bar->itemButton("Music Player")->isVisible());
+        QVERIFY(!bar->itemButton("Cheat Files")->isVisible());
+
+        // Companion programs: started, never waited for.
+        QTest::mouseClick(bar->itemButton("Music Player"), Qt::LeftButton);
+        bar->setCurrentGroup(0);
+        QTest::mouseClick(bar->itemButton("Download Cheats"), Qt::LeftButton);
+        main->listBarWindow()->SSListBar1_ListItemClick("KOVA Updater");
+        QCOMPARE(m_shell.opened, (QStringList{AppPaths::musicPlayerProgram(), AppPaths::updaterProgram(),
+                                              AppPaths::updaterProgram()}));
+        QVERIFY(!QGuiApplication::overrideCursor()); // the hourglass does not remain
+
+        // "Cheat Databases" twice: one database window, freshly made.
+        QTest::mouseClick(bar->itemButton("Cheat Databases"), Qt::LeftButton);
+        QPointer<QWidget> first = main->windows().existing("frmDatabase");
+        QVERIFY(first);
+        QCOMPARE(main->menuMode(), QStringLiteral("CheatDatabase"));
+        QCOMPARE(main->windows().frame("frmDatabase")->pos(), QPoint(0, 0));
+        main->listBarWindow()->SSListBar1_ListItemClick("Cheat Databases");
+        QWidget *second = main->windows().existing("frmDatabase");
+        QVERIFY(second && second != first.data());
+        QTRY_VERIFY(!first);
+        QCOMPARE(main->mdiArea()->subWindowList().size(), 1);
+        QCOMPARE(m_log.count("frmDatabase:created"), 2);
+        QCOMPARE(main->menuMode(), QStringLiteral("CheatDatabase"));
+
+        // Cheat files replace the database and set their menus.
+        main->listBarWindow()->SSListBar1_ListItemClick("Cheat Files");
+        QVERIFY(!main->windows().existing("frmDatabase"));
+        QCOMPARE(m_log.last(), QStringLiteral("frmCheatfiles.ActivateCheats"));
+        QCOMPARE(main->menuMode(), QStringLiteral("CheatFiles"));
+        // Closing it brings the menus back to "Other".
+        main->windows().close("frmCheatfiles");
+        QCOMPARE(main->menuMode(), QStringLiteral("Other"));
+        QVERIFY(!m_ctx.CheatFilesIsActiveDocument);
+
+        // The sections: a fresh window each time, loaded with the section.
+        m_log.clear();
+        main->listBarWindow()->SSListBar1_ListItemClick("UHS Files");
+        main->listBarWindow()->SSListBar1_ListItemClick("Game Cracks");
+        QCOMPARE(m_log, (QStringList{"frmSections:created", "frmSections.LoadSection(UhsHints)", "frmSections:closed",
+                                     "frmSections:created", "frmSections.LoadSection(Cracks)"}));
+        // Items whose windows this build lacks do nothing and say nothing.
+        main->listBarWindow()->SSListBar1_ListItemClick("Chat");
+        main->listBarWindow()->SSListBar1_ListItemClick("Game Companys");
+        QVERIFY(m_prompter.calls().isEmpty());
+    }
+
+    void settingsDialogWithAnEmptyStore()
+    {
+        frmOptions dlg(m_ctx);
+        auto box = [&](const char *name) { return dlg.findChild<QCheckBox *>(name)->isChecked(); };
+        QVERIFY(box("LastSystem"));
+        QVERIFY(box("DetectUrl"));
+        for (const char *n : {"CompactData", "RepairData", "Sort", "LoadMusic", "PlayMusic"})
+            QVERIFY2(!box(n), n);
+        QVERIFY(box("AutoLoadPls") && box("AutoSavePls"));
+        QVERIFY(dlg.findChild<QRadioButton *>("optSearchType_1")->isChecked());
+        for (const char *n : {"DataFiles", "CheatFiles", "Reviews", "CheatDatabases", "Companys"})
+            QVERIFY2(dlg.findChild<QWidget *>(n)->findChild<QLineEdit *>()->text().isEmpty(), n);
+        QCOMPARE(dlg.findChild<QLineEdit *>("PortText")->text(), QStringLiteral("6669"));
+        QCOMPARE(dlg.findChild<QLineEdit *>("NickText")->text(), QStringLiteral("KOVA2kBeta5a"));
+        QCOMPARE(dlg.findChild<QComboBox *>("ServerCombo")->currentText(), QStringLiteral("irc.test.kovador.net"));
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("KOVA Settings"));
+        QVERIFY(m_prompter.calls().isEmpty());
+        // Nothing is stored by merely opening it.
+        QVERIFY(!m_store->contains("Settings", "DetectURL"));
+    }
+
+    void settingsDialogIsTheLiveSourceAndOkChecksTheChatBoxes()
+    {
+        frmOptions dlg(m_ctx);
+        dlg.show();
+        // Changes take effect at once...
+        dlg.findChild<QCheckBox *>("DetectUrl")->setChecked(false);
+        QVERIFY(!m_ctx.options.DetectUrl);
+        dlg.findChild<QLineEdit *>("NickText")->setText(QString());
+        QCOMPARE(m_ctx.options.NickName, QString());
+        // ...Cancel stores nothing and keeps them.
+        QTest::mouseClick(dlg.findChild<QPushButton *>("cmdCancel"), Qt::LeftButton);
+        QVERIFY(!dlg.isVisible());
+        QVERIFY(!m_store->contains("Settings", "DetectURL"));
+        QVERIFY(!m_ctx.options.DetectUrl);
+
+        // OK with an empty nickname: stored, a beep, the dialog stays open.
+        dlg.show();
+        QTest::mouseClick(dlg.findChild<QPushButton *>("cmdOK"), Qt::LeftButton);
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(m_prompter.calls().size(), 1);
+        QCOMPARE(m_prompter.last().kind, QStringLiteral("beep"));
+        QVERIFY(m_store->contains("Chat", "NickName"));
+        QCOMPARE(m_store->value("Chat", "NickName", "x"), QString());
+        QCOMPARE(m_store->value("Settings", "DetectURL"), QStringLiteral("0"));
+        // The stored template is the box's text, with CR LF line breaks.
+        QVERIFY(m_store->value("Settings", "HTMLFormat").startsWith("<html>\r\n<head>\r\n"));
+
+        // An empty server beeps first.
+        dlg.findChild<QComboBox *>("ServerCombo")->setCurrentText(QString());
+        dlg.findChild<QLineEdit *>("NickText")->setText("Player1");
+        dlg.cmdOK_Click();
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(m_prompter.calls().size(), 2);
+
+        dlg.findChild<QComboBox *>("ServerCombo")->setCurrentText("irc.mine.org");
+        dlg.cmdOK_Click();
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(m_prompter.calls().size(), 2);
+        QCOMPARE(m_store->value("Chat", "Server2"), QStringLiteral("irc.mine.org"));
+        QCOMPARE(m_store->value("Chat", "NickName"), QStringLiteral("Player1"));
+        QCOMPARE(m_ctx.options.Server, QStringLiteral("irc.mine.org"));
+    }
+
+    void defaultSettingsStoresTheFoldersAtOnce()
+    {
+        frmOptions dlg(m_ctx);
+        dlg.cmdDefault_Click();
+        const QString p = AppPaths::programFolder();
+        QCOMPARE(m_store->value("Folders", "CheatDatabases"), p + "/CheatLibs");
+        QCOMPARE(m_store->value("Folders", "Companys"), p);
+        QCOMPARE(m_ctx.options.CheatFiles, p + "/Cheats");
+        QCOMPARE(dlg.findChild<QWidget *>("DataFiles")->findChild<QLineEdit *>()->text(), p + "/data");
+        QVERIFY(!m_store->contains("Settings", "DetectURL")); // only the folders
+    }
+
+    void aboutBoxFirstTickPauseAndLinks()
+    {
+        m_ctx.options.DetectUrl = true;
+        frmAbout about(m_ctx);
+        about.show();
+        QCOMPARE(about.windowTitle(), QStringLiteral("About KOVA"));
+        QVERIFY(about.Timer1()->Enabled());
+        QCOMPARE(about.Timer1()->Interval(), 55);
+        about.Timer1()->setEnabled(false); // the test ticks it
+        QCOMPARE(about.VScroll1()->maximum(), 2085);
+        QCOMPARE(about.VScroll1()->minimum(), -30240);
+        QCOMPARE(about.VScroll1()->value(), 2085);
+        QCOMPARE(about.Text1()->y(), 2085 / 15); // at the bottom edge of the viewing area
+        about.Timer1_Timer();
+        QCOMPARE(about.VScroll1()->value(), 2065);
+        QCOMPARE(about.Text1()->y(), 2065 / 15);
+        // Starts again from the bottom once it has passed the top.
+        about.VScroll1()->setValue(-30240 + 29);
+        about.Timer1_Timer();
+        QCOMPARE(about.VScroll1()->value(), 2085);
+
+        // A double click pauses, another resumes.
+        about.Timer1()->setEnabled(true);
+        QTest::mouseDClick(about.Text1()->viewport(), Qt::LeftButton);
+        QVERIFY(!about.Timer1()->Enabled());
+        QTest::mouseDClick(about.Text1()->viewport(), Qt::LeftButton);
+        QVERIFY(about.Timer1()->Enabled());
+
+        // The web address in the credits is marked as a link.
+        const QString text = about.Text1()->toPlainText();
+        const int at = int(text.indexOf("www.kovador.net"));
+        QVERIFY(at >= 0);
+        QTextCursor c(about.Text1()->document());
+        c.setPosition(at + 1);
+        QCOMPARE(c.charFormat().foreground().color(), QColor(0, 0, 255));
+        QVERIFY(c.charFormat().fontUnderline());
+
+        // The two link buttons open the product page and a mail.
+        Q_EMIT about.webButton()->Click();
+        Q_EMIT about.mailButton()->Click();
+        QCOMPARE(m_shell.opened.size(), 2);
+        QVERIFY(m_shell.opened.at(0).startsWith("http://"));
+        QVERIFY(m_shell.opened.at(1).startsWith("mailto:"));
+    }
+
+    void aboutBoxWithoutDetectUrlsMarksNothing()
+    {
+        m_ctx.options.DetectUrl = false;
+        frmAbout about(m_ctx);
+        QTextBlock b = about.Text1()->document()->begin();
+        for (; b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                QVERIFY(!it.fragment().charFormat().fontUnderline());
+                QCOMPARE(it.fragment().charFormat().foreground().color(), QColor(0, 255, 0));
+            }
+    }
+
+    void helpOpensTheHtmlPagesWithoutCompiledHelp()
+    {
+        auto main = newMain();
+        main->action("mnuHelpContents")->trigger();
+        QCOMPARE(m_shell.opened, QStringList{AppPaths::programFolder() + "/help/HelpCheat.html"});
+        QCOMPARE(main->action("mnuHelpContents")->shortcut(), QKeySequence(Qt::Key_F1));
+        main->action("mnuTechSupport")->trigger();
+        QVERIFY(m_shell.opened.last().endsWith(
+            "/cgi-bin/UltimateBB/forumdisplay.cgi?action=topics&forum=Tech+Support!&number=3&DaysPrune=1000&LastLogin="));
+    }
+
+    void newDatabaseCopiesTheTemplate()
+    {
+        auto main = newMain();
+        QTemporaryDir where;
+        // Cancelled: nothing happens.
+        m_prompter.queueFile(QString());
+        main->action("mnuNewDatabase")->trigger();
+        QCOMPARE(m_prompter.last().file.title, QStringLiteral("Select Database Name and Location."));
+        QCOMPARE(m_prompter.last().file.fileName, QStringLiteral("MyCheats"));
+        QCOMPARE(m_prompter.last().file.filter, QStringLiteral("KOVA Database Files (*.mdb)|*.mdb"));
+        QVERIFY(QDir(where.path()).isEmpty());
+
+        QString opened;
+        main->openDatabaseOnce = [&](const QString &p) { opened = p; };
+        m_prompter.queueFile(where.filePath("Mine"));
+        main->action("mnuNewDatabase")->trigger();
+        QCOMPARE(test::readAll(where.filePath("Mine.mdb")), test::readAll(AppPaths::templateDatabase()));
+        QCOMPARE(opened, where.filePath("Mine.mdb"));
+        QVERIFY(!main->windows().existing("frmDatabase")); // not shown
+    }
+
+    void shutDownRemovesTheTrayFirstAndStoresThePath()
+    {
+        auto main = newMain();
+        // The database window notes whether the tray icon is already gone.
+        main->registerWindow(fakeType(m_log, "frmDatabase", {}, [&] {
+            m_log << (main->trayIcon() ? QStringLiteral("tray still there") : QStringLiteral("tray gone"));
+        }));
+        main->Form_Load();
+        main->show();
+        main->ShowAbout();
+        main->windows().window("frmDatabase");
+        m_store->remove("Settings", "Path");
+        main->action("mnuExit")->trigger();
+        QVERIFY(!main->isVisible());
+        QVERIFY(!main->trayIcon());
+        QVERIFY(m_log.contains("tray gone"));
+        QVERIFY(!m_log.contains("tray still there"));
+        QVERIFY(main->windows().openWindows().isEmpty());
+        QCOMPARE(m_store->value("Settings", "Path"), AppPaths::programFolder());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    ShellWindowsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "ShellWindowsTest.moc"
