@@ -1,29 +1,37 @@
+// The main program: the shell's life cycle over the real desktop services.
+#include "AppContext.h"
 #include "AppPaths.h"
+#include "DesktopShell.h"
+#include "KnownWindows.h"
+#include "KovaProgram.h"
+#include "MdiMain.h"
 #include "QtPrompter.h"
 #include "SettingsStore.h"
 
 #include <QApplication>
-#include <QFileInfo>
-#include <QLabel>
-#include <QMainWindow>
 
 int main(int argc, char **argv)
 {
+    // The mini browser's engine shares its graphics context with the widgets.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KOVA"));
+    QApplication::setDesktopFileName(QStringLiteral("net.kovador.KOVA2k"));
     kova::AppPaths::setProgramFolder(QApplication::applicationDirPath());
 
     kova::QtPrompter prompter;
-    const QString catalogue = kova::AppPaths::catalogueFile();
-    if (!QFileInfo::exists(catalogue))
-        prompter.message(catalogue + QStringLiteral(" not found."), QStringLiteral("File Not Found"),
-                         kova::Buttons::Ok, kova::Icon::Critical);
+    kova::DesktopShell shell;
+    kova::SettingsStore settings;
+    kova::AppContext context;
+    context.prompter = &prompter;
+    context.shell = &shell;
+    context.settings = &settings;
 
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("MdiMain"));
-    window.setWindowTitle(QStringLiteral("Kovador!"));
-    window.setCentralWidget(new QLabel(QStringLiteral("Kovador!"), &window));
-    window.resize(1024, 700);
-    window.show();
+    kova::shell::KovaProgram program(context, [&prompter](kova::shell::MdiMain &main) {
+        prompter.setParent(&main);
+        kova::shell::registerKnownWindows(main);
+    });
+    if (!program.Main())
+        return 0;
     return app.exec();
 }

@@ -26,6 +26,16 @@ KovaProgram::~KovaProgram()
         delete m_options.data();
 }
 
+frmSplash *KovaProgram::splash() const
+{
+    return m_splash.data();
+}
+
+frmOptions *KovaProgram::options() const
+{
+    return m_options.data();
+}
+
 bool KovaProgram::Main()
 {
     m_instance = std::make_unique<InstanceGuard>();

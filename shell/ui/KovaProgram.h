@@ -31,8 +31,8 @@ public:
     // nothing else was created or written).
     bool Main();
 
-    frmSplash *splash() const { return m_splash; }
-    frmOptions *options() const { return m_options.data(); }
+    frmSplash *splash() const;
+    frmOptions *options() const;
     MdiMain *mainWindow() const { return m_main.get(); }
 
     // The 7th splash tick's steps, in order.
