@@ -13,8 +13,8 @@ namespace kova::cheatdb
 namespace
 {
 
-const char *const TextNames[KvdRecord::Count] = {"description", "ID", "ParentID", "(unused)",
-                                                  "parent key", "cheat text", "strategy text", "tips text"};
+const char *const TextNames[KvdRecord::Count] = {"description", "ID",         "ParentID",      "(unused)",
+                                                 "parent key",  "cheat text", "strategy text", "tips text"};
 
 [[noreturn]] void damaged(const QString &where)
 {
@@ -39,7 +39,8 @@ void KvdWriter::put(const QByteArray &bytes)
 {
     if (m_device->write(bytes) != bytes.size())
         throw KovaError(KvdErr::WriteFailed,
-                        QStringLiteral("The data-update file could not be written: ") + m_device->errorString(),
+                        QStringLiteral("The data-update file could not be written: ") +
+                            m_device->errorString(),
                         QStringLiteral("KOVA"));
 }
 
@@ -132,9 +133,20 @@ qint32 ImportKvd(Database &db, QIODevice *file, const QString &parentId, const K
         const qint32 count = reader.readCount();
         if (callbacks.onCount)
             callbacks.onCount(count);
+        // Room for the announced count, within reason: the count is not
+        // trusted until the records are there.
+        newIds.reserve(qMin<qint32>(count, 1 << 20));
         const QString insert = QStringLiteral(
             "insert into codeitems (ParentID, Description, Code, Notes, Example) values (?, ?, ?, ?, ?)");
         const QString newId = QStringLiteral("select ID from codeitems where rowid = ?");
+        // When "ID" is the row identity itself (as in every database the
+        // program makes), the new "ID" needs no query.
+        const bool idIsRowId =
+            db.QueryRow(QStringLiteral(
+                            "select count(*) from pragma_table_info('codeitems') where lower(name) = 'id' "
+                            "and pk = 1 and upper(type) = 'INTEGER'"))
+                .value(0)
+                .toInt() == 1;
         KvdRecord record;
         for (qint32 i = 1; i <= count; ++i) {
             if (!reader.readRecord(record, i))
@@ -158,15 +170,16 @@ qint32 ImportKvd(Database &db, QIODevice *file, const QString &parentId, const K
                 if (found == newIds.constEnd())
                     throw KovaError(KvdErr::UnknownParent,
                                     QStringLiteral("Invalid procedure call or argument (record ") +
-                                        QString::number(i) + QStringLiteral(" names the parent ") + oldParent +
-                                        QStringLiteral(", which no earlier record has)"),
+                                        QString::number(i) + QStringLiteral(" names the parent ") +
+                                        oldParent + QStringLiteral(", which no earlier record has)"),
                                     QStringLiteral("KOVA"));
                 parent = *found;
             }
             db.QueryRow(insert, {idValue(parent), record[KvdRecord::Description], record[KvdRecord::Code],
                                  record[KvdRecord::Notes], record[KvdRecord::Example]});
-            const QVariantList row = db.QueryRow(newId, {db.LastInsertRowId()});
-            newIds.insert(oldId, row.value(0).toString());
+            const qint64 rowId = db.LastInsertRowId();
+            newIds.insert(oldId, idIsRowId ? QString::number(rowId)
+                                           : db.QueryRow(newId, {rowId}).value(0).toString());
             ++imported;
             if (callbacks.onProgress)
                 callbacks.onProgress(i);

@@ -23,11 +23,11 @@ struct KvdRecord {
 // Error numbers of the format.
 namespace KvdErr
 {
-constexpr long TextTooLong = 6;      // "Overflow"
-constexpr long Damaged = 62;         // "Input past end of file"
-constexpr long WriteFailed = 61;     // "Disk full"
-constexpr long UnknownParent = 5;    // the parent named by a record is not in the file before it
-constexpr long DuplicateId = 457;    // "This key is already associated with an element of this collection"
+constexpr long TextTooLong = 6;   // "Overflow"
+constexpr long Damaged = 62;      // "Input past end of file"
+constexpr long WriteFailed = 61;  // "Disk full"
+constexpr long UnknownParent = 5; // the parent named by a record is not in the file before it
+constexpr long DuplicateId = 457; // "This key is already associated with an element of this collection"
 } // namespace KvdErr
 
 // Writes a data-update file: the record count (signed 32-bit little-endian),

@@ -37,6 +37,17 @@ using namespace kova::cheatdb;
 namespace
 {
 
+// One machine-readable line per figure, which bench/run gathers into its
+// table: BENCH|figure|ours|reference|unit|target ("-" where there is none).
+void benchLine(const char *figure, double ours, double reference, const char *unit, const char *target)
+{
+    if (reference < 0)
+        std::printf("BENCH|%s|%.3f|-|%s|%s\n", figure, ours, unit, target);
+    else
+        std::printf("BENCH|%s|%.3f|%.3f|%s|%s\n", figure, ours, reference, unit, target);
+    std::fflush(stdout);
+}
+
 qint64 procStatus(const char *field)
 {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -240,7 +251,21 @@ void benchKvd(const QString &folder, int count)
                 exportSeconds, count / exportSeconds, exportPeak, QFileInfo(file).size() / 1048576.0);
 
     // Import below the root: the window's command (with the tree refill)
-    // and the file code alone into a fresh copy of the empty template.
+    // into an empty database like the reference's, and the file code alone
+    // into a fresh copy of the empty template.
+    {
+        const QString empty = program + QStringLiteral("/CheatLibs/empty-copy.mdb");
+        QFile::remove(empty);
+        QProcess make;
+        make.start(QStringLiteral("sqlite3"),
+                   {empty, QStringLiteral("CREATE TABLE codeitems (ID INTEGER PRIMARY KEY AUTOINCREMENT, ParentID "
+                                          "INTEGER NOT NULL DEFAULT 0, Description TEXT, Code TEXT, Notes TEXT, Example "
+                                          "TEXT); CREATE INDEX codeitems_parent ON codeitems (ParentID); CREATE TABLE "
+                                          "bookmarks (ID INTEGER PRIMARY KEY AUTOINCREMENT, CodeID INTEGER NOT NULL "
+                                          "DEFAULT 0, Description TEXT);")});
+        make.waitForFinished(-1);
+        w.OpenDatabase(empty);
+    }
     w.tvCodeItems->setCurrentItem(w.tvCodeItems->Root());
     prompter.files.push_back(file);
     double importSeconds, importPeak;
@@ -255,6 +280,14 @@ void benchKvd(const QString &folder, int count)
     std::printf("  import (window command, with refill): %.2f s  %8.0f records/s  peak +%.1f MB  (%s)\n",
                 importSeconds, count / importSeconds, importPeak,
                 prompter.shown.isEmpty() ? "" : prompter.shown.last().toUtf8().constData());
+    benchLine(".kvd import (window command): peak memory", importPeak, -1, "MB", "-");
+    {
+        QElapsedTimer t;
+        t.start();
+        w.FillTree();
+        std::printf("    of which the tree's refill (%d nodes, old ones removed): about %.2f s\n", count,
+                    seconds(t));
+    }
     w.Terminate();
 
     const QString fresh = folder + QStringLiteral("/fresh.mdb");
@@ -267,8 +300,12 @@ void benchKvd(const QString &folder, int count)
                                           "TEXT); CREATE INDEX codeitems_parent ON codeitems (ParentID);")});
         make.waitForFinished(-1);
     }
-    double plainSeconds, plainPeak;
-    {
+    double plainSeconds = 1e9, plainPeak = 0;
+    const QString freshCopy = folder + QStringLiteral("/fresh-copy.mdb");
+    QFile::copy(fresh, freshCopy);
+    for (int run = 0; run < 3; ++run) {
+        QFile::remove(fresh);
+        QFile::copy(freshCopy, fresh);
         auto db = Database::Open(fresh);
         QFile in(file);
         in.open(QIODevice::ReadOnly);
@@ -276,18 +313,26 @@ void benchKvd(const QString &folder, int count)
         QElapsedTimer t;
         t.start();
         ImportKvd(*db, &in, QStringLiteral("0"));
-        plainSeconds = seconds(t);
-        plainPeak = peak.megabytes();
+        plainSeconds = qMin(plainSeconds, seconds(t));
+        plainPeak = qMax(plainPeak, peak.megabytes());
     }
-    std::printf("  import (file code alone):             %.2f s  %8.0f records/s  peak +%.1f MB\n", plainSeconds,
+    std::printf("  import (file code alone, best of 3):             %.2f s  %8.0f records/s  peak +%.1f MB\n", plainSeconds,
                 count / plainSeconds, plainPeak);
 
     auto source = Database::Open(dbPath);
-    const double ref = runSqliteImport(folder, *source, count);
+    double ref = 1e9;
+    for (int run = 0; run < 3; ++run)
+        ref = qMin(ref, runSqliteImport(folder, *source, count));
     if (ref > 0) {
-        std::printf("  sqlite3 .import of the same rows (CSV): %.2f s  %8.0f records/s\n", ref, count / ref);
+        std::printf("  sqlite3 .import of the same rows (CSV, best of 3): %.2f s  %8.0f records/s\n", ref, count / ref);
         std::printf("  ratio import/sqlite3: window %.2fx, file code %.2fx; export/sqlite3 %.2fx  (target <= 2x)\n",
                     importSeconds / ref, plainSeconds / ref, exportSeconds / ref);
+        benchLine(".kvd import (window command) vs sqlite3 .import", count / importSeconds, count / ref, "records/s",
+                  "ratio >= 0.5");
+        benchLine(".kvd import (file code) vs sqlite3 .import", count / plainSeconds, count / ref, "records/s",
+                  "ratio >= 0.5");
+        benchLine(".kvd export (window command) vs sqlite3 .import", count / exportSeconds, count / ref, "records/s",
+                  "ratio >= 0.5");
     }
 }
 
@@ -361,6 +406,9 @@ void benchAttach(const QString &folder, int megabytes)
     std::printf("  ratio to cp (throughput): attach %.2fx, save %.2fx (target >= 0.5x); peak above idle %.1f MB "
                 "(target < 64 MB)\n",
                 cpSeconds / attachSeconds, cpSeconds / saveSeconds, peakAboveIdle);
+    benchLine("attach a large file vs cp", mb / attachSeconds, mb / cpSeconds, "MB/s", "ratio >= 0.5");
+    benchLine("save an attached file back vs cp", mb / saveSeconds, mb / cpSeconds, "MB/s", "ratio >= 0.5");
+    benchLine("attach and save: peak memory above idle", peakAboveIdle, -1, "MB", "ours < 64");
     for (const QString &f : {source, back, copy, dbPath})
         QFile::remove(f);
 }
@@ -391,6 +439,9 @@ void benchSearch(int count)
             found = FindTextTreeView(&tree, QString::fromLatin1(s.text), s.exact);
         std::printf("  %-18s %-8s %6.2f ms per search  (%s)\n", s.text, s.exact ? "exact" : "contains",
                     t.nsecsElapsed() / 1e6 / runs, found ? found->text(0).toUtf8().constData() : "not found");
+        const QByteArray figure = QByteArray("tree search \"") + s.text + "\" (" + (s.exact ? "exact" : "contains") +
+                                  ")";
+        benchLine(figure.constData(), t.nsecsElapsed() / 1e6 / runs, -1, "ms", "ours < 20");
     }
 }
 

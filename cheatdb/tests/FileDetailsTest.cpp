@@ -201,7 +201,7 @@ TEST_F(Files, DroppedFilesAreAddedInTheDroppedOrder)
     EXPECT_EQ(list()->topLevelItem(1)->text(0), QStringLiteral("a.txt"));
     EXPECT_EQ(list()->topLevelItem(2)->text(0), QStringLiteral("b.txt"));
     EXPECT_EQ(queryText(path, QStringLiteral("select group_concat(Description) from (select Description from "
-                                            "codefiles where CodeID = 2 order by ID)")),
+                                             "codefiles where CodeID = 2 order by ID)")),
               QStringLiteral("c.txt,a.txt,b.txt"));
 
     // A missing file among them: its message, the others stay.
@@ -245,7 +245,8 @@ TEST_F(Files, MenuKeysAndDeleteWithDefaultNo)
     list()->setCurrentItem(list()->topLevelItem(1));
     prompter.queueAnswer(Answer::No);
     pane->lvFiles_KeyUp(Qt::Key_Backspace);
-    EXPECT_EQ(prompter.last().text, QStringLiteral("Do you really want to delete this file from the database ?"));
+    EXPECT_EQ(prompter.last().text,
+              QStringLiteral("Do you really want to delete this file from the database ?"));
     EXPECT_EQ(prompter.last().caption, QStringLiteral("Delete File from Database"));
     EXPECT_EQ(prompter.last().buttons, Buttons::YesNo);
     EXPECT_EQ(prompter.last().icon, Icon::Question);
@@ -268,14 +269,16 @@ TEST_F(Files, RequestsReachTheWindowsFileDialog)
     AppPaths::setProgramFolder(program);
     SettingsStore settings(dir.path() + QStringLiteral("/settings.ini"));
     settings.setValue(QStringLiteral("Settings"), QStringLiteral("Times"), QStringLiteral("1"));
-    settings.setValue(QStringLiteral("Folders"), QStringLiteral("CheatDatabases"), program + QStringLiteral("/CheatLibs"));
+    settings.setValue(QStringLiteral("Folders"), QStringLiteral("CheatDatabases"),
+                      program + QStringLiteral("/CheatLibs"));
     RecordingShell shell;
     context.shell = &shell;
     context.settings = &settings;
     makeCheatDb(program + QStringLiteral("/Empty.mdb"));
     makeCheatDb(program + QStringLiteral("/CheatLibs/sys.mdb"),
                 QStringLiteral("INSERT INTO codeitems VALUES (1, 0, 'Zelda', '', '', '');"));
-    kova::test::writeAll(program + QStringLiteral("/CheatDB.ini"), QByteArray("[CheatDatabases]\r\nSys=sys.mdb\r\n"));
+    kova::test::writeAll(program + QStringLiteral("/CheatDB.ini"),
+                         QByteArray("[CheatDatabases]\r\nSys=sys.mdb\r\n"));
     frmDatabase w(context);
     ASSERT_TRUE(w.Load());
     auto *files = w.findChild<ctlFileDetails *>();

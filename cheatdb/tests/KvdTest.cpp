@@ -36,9 +36,9 @@ public:
     }
     RawKvd &item(const char *desc, const char *id, const char *parent, const char *code = "")
     {
-        return record({QString::fromLatin1(desc), QString::fromLatin1(id), QString::fromLatin1(parent), QString(),
-                       QStringLiteral("C") + QString::fromLatin1(parent), QString::fromLatin1(code),
-                       QStringLiteral("notes of ") + QString::fromLatin1(desc),
+        return record({QString::fromLatin1(desc), QString::fromLatin1(id), QString::fromLatin1(parent),
+                       QString(), QStringLiteral("C") + QString::fromLatin1(parent),
+                       QString::fromLatin1(code), QStringLiteral("notes of ") + QString::fromLatin1(desc),
                        QStringLiteral("tips of ") + QString::fromLatin1(desc)});
     }
     RawKvd &raw(const QByteArray &b)
@@ -108,22 +108,29 @@ TEST_F(Kvd, ForeignFileImportsWithHierarchyAndNewIds)
     EXPECT_EQ(q(QStringLiteral("select ParentID from codeitems where Description = 'Level 1'")), zelda);
     EXPECT_EQ(q(QStringLiteral("select ParentID from codeitems where Description = 'Secret'")), level);
     // "0" as parent: below the chosen node.
-    EXPECT_EQ(q(QStringLiteral("select ParentID from codeitems where Description = 'Mario'")), QStringLiteral("40"));
-    EXPECT_EQ(q(QStringLiteral("select Code || '/' || Notes || '/' || Example from codeitems where Description = "
-                               "'Secret'")),
-              QStringLiteral("up up down/notes of Secret/tips of Secret"));
+    EXPECT_EQ(q(QStringLiteral("select ParentID from codeitems where Description = 'Mario'")),
+              QStringLiteral("40"));
+    EXPECT_EQ(
+        q(QStringLiteral("select Code || '/' || Notes || '/' || Example from codeitems where Description = "
+                         "'Secret'")),
+        QStringLiteral("up up down/notes of Secret/tips of Secret"));
 }
 
 TEST_F(Kvd, FirstRecordGoesBelowTheChosenNodeWhateverItsParent)
 {
     EXPECT_EQ(import(RawKvd(1).item("Leaf", "55", "12345").bytes, QStringLiteral("40")), 1);
-    EXPECT_EQ(q(QStringLiteral("select ParentID from codeitems where Description = 'Leaf'")), QStringLiteral("40"));
+    EXPECT_EQ(q(QStringLiteral("select ParentID from codeitems where Description = 'Leaf'")),
+              QStringLiteral("40"));
 }
 
 TEST_F(Kvd, EmptyDescriptionEndsTheImportEarly)
 {
-    const QByteArray file =
-        RawKvd(5).item("One", "1", "0").item("Two", "2", "1").record({QString(), QStringLiteral("3")}).item("Four", "4", "0").bytes;
+    const QByteArray file = RawKvd(5)
+                                .item("One", "1", "0")
+                                .item("Two", "2", "1")
+                                .record({QString(), QStringLiteral("3")})
+                                .item("Four", "4", "0")
+                                .bytes;
     // Records after the empty one are not read; the file may even end there.
     EXPECT_EQ(import(file), 2);
     EXPECT_EQ(q(QStringLiteral("select count(*) from codeitems")), QStringLiteral("3"));
@@ -132,10 +139,12 @@ TEST_F(Kvd, EmptyDescriptionEndsTheImportEarly)
 
 TEST_F(Kvd, CodePageTexts)
 {
-    EXPECT_EQ(import(RawKvd(1).record({QStringLiteral("Pok\u00e9mon \u20ac5"), QStringLiteral("1"), QStringLiteral("0"),
-                                       QString(), QStringLiteral("ROOT"), QStringLiteral("\u00fc\u00df")})
-                         .bytes),
-              1);
+    EXPECT_EQ(
+        import(RawKvd(1)
+                   .record({QStringLiteral("Pok\u00e9mon \u20ac5"), QStringLiteral("1"), QStringLiteral("0"),
+                            QString(), QStringLiteral("ROOT"), QStringLiteral("\u00fc\u00df")})
+                   .bytes),
+        1);
     EXPECT_EQ(q(QStringLiteral("select Description || Code from codeitems where ID <> 40")),
               QStringLiteral("Pok\u00e9mon \u20ac5\u00fc\u00df"));
 }
@@ -152,11 +161,14 @@ TEST_F(Kvd, RefusedFilesLeaveTheDatabaseAsItWas)
          KvdErr::UnknownParent},
         {"duplicate ID", RawKvd(3).item("A", "1", "0").item("B", "2", "1").item("C", "1", "2").bytes,
          KvdErr::DuplicateId},
-        {"duplicate ID, other case", RawKvd(2).item("A", "x1", "0").item("B", "X1", "0").bytes, KvdErr::DuplicateId},
+        {"duplicate ID, other case", RawKvd(2).item("A", "x1", "0").item("B", "X1", "0").bytes,
+         KvdErr::DuplicateId},
         {"own parent", RawKvd(2).item("A", "1", "0").item("B", "2", "2").bytes, KvdErr::UnknownParent},
         {"cut in a record", good.left(good.size() - 5), KvdErr::Damaged},
-        {"cut in a length", good.left(good.size() - 1 - (2 + 8 + 2 + 1 + 2 + 2 + 2 + 1 + 1)), KvdErr::Damaged},
-        {"fewer records than counted", RawKvd(4).item("A", "1", "0").item("B", "2", "1").bytes, KvdErr::Damaged},
+        {"cut in a length", good.left(good.size() - 1 - (2 + 8 + 2 + 1 + 2 + 2 + 2 + 1 + 1)),
+         KvdErr::Damaged},
+        {"fewer records than counted", RawKvd(4).item("A", "1", "0").item("B", "2", "1").bytes,
+         KvdErr::Damaged},
         {"cut in the count", QByteArray("\x02\x00", 2), KvdErr::Damaged},
         {"empty file", QByteArray(), KvdErr::Damaged},
         {"negative count", RawKvd(-1).bytes, KvdErr::Damaged},
@@ -178,7 +190,8 @@ TEST_F(Kvd, RefusedFilesLeaveTheDatabaseAsItWas)
 
 TEST_F(Kvd, ExportWritesTheLayoutAndReadsBack)
 {
-    db->Execute(QStringLiteral("insert into codeitems values (41, 40, 'Child \u00e9', 'the code', 'the notes', 'tips')"));
+    db->Execute(QStringLiteral(
+        "insert into codeitems values (41, 40, 'Child \u00e9', 'the code', 'the notes', 'tips')"));
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     KvdExporter exporter(*db, &buffer);
@@ -188,14 +201,17 @@ TEST_F(Kvd, ExportWritesTheLayoutAndReadsBack)
     const QByteArray bytes = buffer.data();
     // Count, then the first record's description "Existing".
     EXPECT_EQ(bytes.left(4), QByteArray("\x02\x00\x00\x00", 4));
-    EXPECT_EQ(bytes.mid(4, 2 + 8), QByteArray("\x08\x00" "Existing", 10));
-    const QByteArray expected = RawKvd(2)
-                                    .record({QStringLiteral("Existing"), QStringLiteral("40"), QStringLiteral("0"),
-                                             QString(), QStringLiteral("ROOT")})
-                                    .record({QStringLiteral("Child \u00e9"), QStringLiteral("41"), QStringLiteral("40"),
-                                             QString(), QStringLiteral("C40"), QStringLiteral("the code"),
-                                             QStringLiteral("the notes"), QStringLiteral("tips")})
-                                    .bytes;
+    EXPECT_EQ(bytes.mid(4, 2 + 8), QByteArray("\x08\x00"
+                                              "Existing",
+                                              10));
+    const QByteArray expected =
+        RawKvd(2)
+            .record({QStringLiteral("Existing"), QStringLiteral("40"), QStringLiteral("0"), QString(),
+                     QStringLiteral("ROOT")})
+            .record({QStringLiteral("Child \u00e9"), QStringLiteral("41"), QStringLiteral("40"), QString(),
+                     QStringLiteral("C40"), QStringLiteral("the code"), QStringLiteral("the notes"),
+                     QStringLiteral("tips")})
+            .bytes;
     EXPECT_EQ(bytes, expected);
 }
 

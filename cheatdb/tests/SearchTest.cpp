@@ -32,13 +32,13 @@ TEST(TreeSearch, PatternRules)
         {"Room", "[A-F]oom", false},
         {"Room", "[!A-F]oom", true},
         {"Doom", "[!A-F]oom", false},
-        {"doom", "[a-f]OOM", true},    // case aside, also in lists
-        {"*x", "[*]x", true},          // "*" in brackets stands for itself
+        {"doom", "[a-f]OOM", true}, // case aside, also in lists
+        {"*x", "[*]x", true},       // "*" in brackets stands for itself
         {"ax", "[*]x", false},
-        {"-x", "[-a]x", true},         // "-" at the start of a list is itself
-        {"a-b", "a[!]b", true},        // "[!]" is one character of any kind
+        {"-x", "[-a]x", true},  // "-" at the start of a list is itself
+        {"a-b", "a[!]b", true}, // "[!]" is one character of any kind
         {"a-b", "a[!]-b", false},
-        {"a]b", "a]b", true},          // a lone "]" is itself
+        {"a]b", "a]b", true}, // a lone "]" is itself
         {"x!", "x!", true},
         {"aXbXc", "a*b*c", true},
         {"aXbXd", "a*b*c", false},

@@ -18,9 +18,9 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
-#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -34,13 +34,14 @@ namespace
 {
 
 // Zelda (1) > Level 1 (2) > Secret (3); Mario (4) > World 1 (5); Metroid (6).
-const char *const Items = "INSERT INTO codeitems VALUES (1, 0, 'Zelda', 'zc', 'zn', 'ze');"
-                          "INSERT INTO codeitems VALUES (2, 1, 'Level 1', 'lc', 'ln', 'le');"
-                          "INSERT INTO codeitems VALUES (3, 2, 'Secret', 'sc', 'sn', 'se');"
-                          "INSERT INTO codeitems VALUES (4, 0, 'Mario', 'mc', '', '');"
-                          "INSERT INTO codeitems VALUES (5, 4, 'World 1', 'wc', '', '');"
-                          "INSERT INTO codeitems VALUES (6, 0, 'Metroid', '', '', '');"
-                          "INSERT INTO bookmarks (CodeID, Description) VALUES (2, 'b2'), (3, 'b3'), (5, 'b5');";
+const char *const Items =
+    "INSERT INTO codeitems VALUES (1, 0, 'Zelda', 'zc', 'zn', 'ze');"
+    "INSERT INTO codeitems VALUES (2, 1, 'Level 1', 'lc', 'ln', 'le');"
+    "INSERT INTO codeitems VALUES (3, 2, 'Secret', 'sc', 'sn', 'se');"
+    "INSERT INTO codeitems VALUES (4, 0, 'Mario', 'mc', '', '');"
+    "INSERT INTO codeitems VALUES (5, 4, 'World 1', 'wc', '', '');"
+    "INSERT INTO codeitems VALUES (6, 0, 'Metroid', '', '', '');"
+    "INSERT INTO bookmarks (CodeID, Description) VALUES (2, 'b2'), (3, 'b3'), (5, 'b5');";
 
 class TreeEdit : public ::testing::Test
 {
@@ -77,8 +78,9 @@ protected:
         ASSERT_TRUE(w->database());
         // Files are attached once the table exists (the window creates it).
         kova::test::writeAll(dir.path() + QStringLiteral("/f.bin"), QByteArray("xyz"));
-        w->database()->Execute(QStringLiteral("insert into codefiles (CodeID, Description, File) values (3, 'a', x'01'), "
-                                              "(5, 'b', x'02')"));
+        w->database()->Execute(
+            QStringLiteral("insert into codefiles (CodeID, Description, File) values (3, 'a', x'01'), "
+                           "(5, 'b', x'02')"));
         prompter.clear();
     }
 
@@ -90,7 +92,9 @@ protected:
     static std::unique_ptr<QMimeData> dragData(const QString &format = QStringLiteral("Kovador!"))
     {
         auto data = std::make_unique<QMimeData>();
-        data->setData(format, QByteArray("C\0" "1\0", 4));
+        data->setData(format, QByteArray("C\0"
+                                         "1\0",
+                                         4));
         return data;
     }
     // Descriptions of a subtree, indented by depth: the hierarchy as text.
@@ -136,7 +140,8 @@ TEST_F(TreeEdit, InsertAddsBelowTheSelectedNodeAndStartsRenaming)
     QTest::keyClick(edit, Qt::Key_Return);
     QApplication::processEvents(); // the edit box commits on the next turn
     EXPECT_EQ(added->text(0), QStringLiteral("Castlevania"));
-    EXPECT_EQ(q(QStringLiteral("select Description from codeitems where ID = ") + top), QStringLiteral("Castlevania"));
+    EXPECT_EQ(q(QStringLiteral("select Description from codeitems where ID = ") + top),
+              QStringLiteral("Castlevania"));
 
     select("C6");
     w->AddCode();
@@ -161,7 +166,8 @@ TEST_F(TreeEdit, DeleteRemovesTheSubtreeWithBookmarksAndFiles)
 
     prompter.queueAnswer(Answer::Yes);
     w->DeleteCodeItem();
-    EXPECT_EQ(q(QStringLiteral("select group_concat(ID) from (select ID from codeitems order by ID)")), QStringLiteral("4,5,6"));
+    EXPECT_EQ(q(QStringLiteral("select group_concat(ID) from (select ID from codeitems order by ID)")),
+              QStringLiteral("4,5,6"));
     EXPECT_EQ(q(QStringLiteral("select group_concat(CodeID) from bookmarks")), QStringLiteral("5"));
     EXPECT_EQ(q(QStringLiteral("select group_concat(CodeID) from codefiles")), QStringLiteral("5"));
     EXPECT_FALSE(node("C1"));
@@ -172,7 +178,8 @@ TEST_F(TreeEdit, DeleteRemovesTheSubtreeWithBookmarksAndFiles)
     select("C5");
     prompter.queueAnswer(Answer::Yes);
     w->DeleteCodeItem();
-    EXPECT_EQ(prompter.messages().at(prompter.messages().size() - 1).text, QStringLiteral("Delete selected Code ?"));
+    EXPECT_EQ(prompter.messages().at(prompter.messages().size() - 1).text,
+              QStringLiteral("Delete selected Code ?"));
     EXPECT_EQ(CodeTreeWidget::IconKey(node("C4")), QStringLiteral("CHILD"));
     EXPECT_FALSE(node("C4")->isExpanded());
     EXPECT_EQ(q(QStringLiteral("select count(*) from bookmarks")), QStringLiteral("0"));

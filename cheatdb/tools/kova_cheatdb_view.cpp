@@ -1,13 +1,24 @@
 // Shows the cheat database window on its own, for looking at it by hand:
-//   kova_cheatdb_view [program folder] [screenshot.png]
+//   kova_cheatdb_view [program folder] [screenshot.png] [edit]
+// With "edit" it shows the editing parts at work instead: a drop target
+// marked, the progress bar, the tree's menu and the attached-files pane
+// (on a copy of the database), and the screenshot is of the whole screen.
 // Settings go to a temporary file, never the user's own.
 #include "AppContext.h"
 #include "AppPaths.h"
+#include "CCodeItem.h"
+#include "CheatStore.h"
 #include "CodeTreeWidget.h"
+#include "Database.h"
 #include "DesktopShell.h"
 #include "QtPrompter.h"
 #include "SettingsStore.h"
+#include "ctlFileDetails.h"
 #include "frmDatabase.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QProgressBar>
 
 #include <QApplication>
 #include <QDir>
@@ -41,7 +52,47 @@ int main(int argc, char **argv)
         return 0;
     window.resize(1000, 600);
     window.show();
-    if (args.size() > 2) {
+    std::unique_ptr<kova::cheatdb::ctlFileDetails> files;
+    if (args.size() > 3 && args.at(3) == QLatin1String("edit")) {
+        QTimer::singleShot(300, [&] {
+            auto *tree = window.tvCodeItems;
+            auto *root = tree->Root();
+            if (!root || root->childCount() < 3)
+                return;
+            root->child(0)->setExpanded(true);
+            tree->setCurrentItem(root->child(0));
+            tree->SetDropHighlight(root->child(2));
+            window.prgBar->setRange(1, 100);
+            window.ShowProgressInStatusBar(true);
+            window.prgBar->setValue(40);
+            window.setWindowTitle(QStringLiteral("Cheat Database - Importing Items...."));
+            // The pane on a copy, so nothing is added to the real file.
+            const QString copy = settingsDir.filePath(QStringLiteral("copy.mdb"));
+            QFile::copy(window.DatabasePath, copy);
+            auto db = kova::cheatdb::Database::Open(copy);
+            files = std::make_unique<kova::cheatdb::ctlFileDetails>(context);
+            auto item = std::make_shared<kova::cheatdb::CCodeItem>();
+            item->Initialise(db, kova::cheatdb::CodeTreeWidget::Key(root->child(0)).mid(1));
+            kova::cheatdb::SetupCodeFilesTable(*db);
+            files->Initialise(db, item);
+            for (const QString &f : {QStringLiteral("CheatDB.ini"), QStringLiteral("Empty.mdb")})
+                files->AddCodeFile(kova::AppPaths::join(kova::AppPaths::programFolder(), f));
+            files->RefreshFileList();
+            files->AutoSizeColumns(true);
+            files->setWindowTitle(QStringLiteral("ctlFileDetails"));
+            files->resize(520, 220);
+            files->move(window.x() + 460, window.y() + 380);
+            files->show();
+            files->lvFiles->setCurrentItem(files->lvFiles->topLevelItem(0));
+            window.tvCodeItems_MouseDown(Qt::RightButton, tree->visualItemRect(root->child(1)).center());
+        });
+        if (args.size() > 2)
+            QTimer::singleShot(1500, [&] {
+                QProcess::execute(QStringLiteral("import"),
+                                  {QStringLiteral("-window"), QStringLiteral("root"), args.at(2)});
+                app.quit();
+            });
+    } else if (args.size() > 2) {
         QTimer::singleShot(500, [&] {
             if (auto *root = window.tvCodeItems->Root(); root && root->childCount() > 0) {
                 auto *game = root->child(0);

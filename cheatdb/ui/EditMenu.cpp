@@ -10,8 +10,8 @@ QTreeWidgetItem *FindTextTreeView(CodeTreeWidget *tree, const QString &text, boo
     if (!tree)
         return nullptr;
     const QList<QTreeWidgetItem *> &nodes = tree->NodesInAddedOrder();
-    const qsizetype found =
-        FindTextIndex(nodes.size(), [&](qsizetype i) { return CodeTreeWidget::Label(nodes.at(i)); }, text, exact);
+    const qsizetype found = FindTextIndex(
+        nodes.size(), [&](qsizetype i) { return CodeTreeWidget::Label(nodes.at(i)); }, text, exact);
     return found < 0 ? nullptr : nodes.at(found);
 }
 

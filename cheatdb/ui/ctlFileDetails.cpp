@@ -54,9 +54,14 @@ ctlFileDetails::ctlFileDetails(AppContext &context, QWidget *parent) : FileDetai
 
     lvFiles = new QTreeWidget(fraFile);
     lvFiles->setObjectName(QStringLiteral("lvFiles"));
-    lvFiles->setFont(verdana);
+    // Not bold like the frame around it.
+    QFont plain = verdana;
+    plain.setBold(false);
+    lvFiles->setFont(plain);
+    lvFiles->header()->setFont(plain);
     lvFiles->setColumnCount(3);
-    lvFiles->setHeaderLabels({QStringLiteral("File Name"), QStringLiteral("Date"), QStringLiteral("Size (KB)")});
+    lvFiles->setHeaderLabels(
+        {QStringLiteral("File Name"), QStringLiteral("Date"), QStringLiteral("Size (KB)")});
     lvFiles->setRootIsDecorated(false);
     lvFiles->setItemsExpandable(false);
     lvFiles->setUniformRowHeights(true);
@@ -85,12 +90,14 @@ ctlFileDetails::ctlFileDetails(AppContext &context, QWidget *parent) : FileDetai
     menuBold.setBold(true);
     mnuExportFile->setFont(menuBold);
 
-    connect(lvFiles, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *, int) { lvFiles_DblClick(); });
+    connect(lvFiles, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem *, int) { lvFiles_DblClick(); });
 }
 
 void ctlFileDetails::showError(const KovaError &e, const QString &context)
 {
-    m_ctx.prompter->message(standardErrorText(e, context), QStringLiteral("KOVA"), Buttons::Ok, Icon::Critical);
+    m_ctx.prompter->message(standardErrorText(e, context), QStringLiteral("KOVA"), Buttons::Ok,
+                            Icon::Critical);
 }
 
 void ctlFileDetails::Initialise(std::shared_ptr<Database> db, std::shared_ptr<CCodeItem> item)
@@ -135,7 +142,8 @@ void ctlFileDetails::RefreshFileList()
             auto *row = new QTreeWidgetItem;
             row->setData(0, KeyRole, QStringLiteral("ID=") + f.id);
             row->setText(0, f.description);
-            row->setText(1, f.dateAdded.isValid() ? locale.toString(f.dateAdded, QLocale::ShortFormat) : QString());
+            row->setText(1, f.dateAdded.isValid() ? locale.toString(f.dateAdded, QLocale::ShortFormat)
+                                                  : QString());
             row->setText(2, FormatSize(f.size));
             row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
             rows << row;
@@ -213,9 +221,10 @@ void ctlFileDetails::DeleteFile()
 {
     try {
         const QString id = selectedId();
-        if (m_ctx.prompter->message(QStringLiteral("Do you really want to delete this file from the database ?"),
-                                    QStringLiteral("Delete File from Database"), Buttons::YesNo,
-                                    Icon::Question, 2) != Answer::Yes)
+        if (m_ctx.prompter->message(
+                QStringLiteral("Do you really want to delete this file from the database ?"),
+                QStringLiteral("Delete File from Database"), Buttons::YesNo, Icon::Question,
+                2) != Answer::Yes)
             return;
         CFileObject file;
         file.Initialise(m_db, id);
@@ -307,7 +316,8 @@ void ctlFileDetails::resizeEvent(QResizeEvent *event)
     const auto px = [this](int twips) { return qRound(twips * logicalDpiX() / 1440.0); };
     fraFile->setGeometry(rect());
     const int top = qMax(lvFiles->y(), fraFile->fontMetrics().height() + px(60));
-    lvFiles->setGeometry(px(50), top, qMax(0, fraFile->width() - px(80)), qMax(0, fraFile->height() - (top + px(55))));
+    lvFiles->setGeometry(px(50), top, qMax(0, fraFile->width() - px(80)),
+                         qMax(0, fraFile->height() - (top + px(55))));
     AutoSizeLastColumn();
 }
 

@@ -15,7 +15,7 @@ namespace kova
 {
 struct AppContext;
 class KovaError;
-}
+} // namespace kova
 
 namespace kova::cheatdb
 {

@@ -12,6 +12,7 @@
 #include "ctlFileDetails.h"
 #include "frmDatabase.h"
 
+#include "axButton.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
@@ -23,7 +24,6 @@
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QTimer>
-#include "axButton.h"
 
 namespace kova::cheatdb
 {
@@ -50,7 +50,9 @@ void frmDatabase::setupTreeEditing()
     h.dragOver = [this](const QMimeData *d, const QPoint &p) { return tvCodeItems_OLEDragOver(d, p); };
     h.drop = [this](const QMimeData *d, const QPoint &p) { return tvCodeItems_OLEDragDrop(d, p); };
     h.dragComplete = [this] { tvCodeItems_OLECompleteDrag(); };
-    h.afterLabelEdit = [this](QTreeWidgetItem *n, const QString &t) { return tvCodeItems_AfterLabelEdit(n, t); };
+    h.afterLabelEdit = [this](QTreeWidgetItem *n, const QString &t) {
+        return tvCodeItems_AfterLabelEdit(n, t);
+    };
     connect(tmrDragTimer, &QTimer::timeout, this, &frmDatabase::tmrDragTimer_Timer);
 
     // The attached-files pane on the editor's Files tab; its file-name
@@ -75,11 +77,13 @@ QString frmDatabase::nodeItemId(QTreeWidgetItem *node) const
 
 void frmDatabase::letEventsRun(bool force)
 {
-    // Often enough to keep the window alive, seldom enough to cost nothing.
+    // Often enough to keep the window painted, seldom enough to cost
+    // nothing. The user's input waits: a command run in the middle would
+    // change the tree being walked or join the import's transaction.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (force || now - m_lastEvents >= 50) {
         m_lastEvents = now;
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 }
 
@@ -127,10 +131,11 @@ void frmDatabase::DeleteCodeItem()
     const QString key = CodeTreeWidget::Key(S);
     if (key == Root || key == FailureNodeKey())
         return;
-    const QString question = QStringLiteral("Delete selected Code ") +
-                             (S->childCount() == 0 ? QStringLiteral("?") : QStringLiteral("and all child records ?"));
-    if (m_ctx.prompter->message(question, QStringLiteral("Delete Code Record"), Buttons::YesNo, Icon::Exclamation) !=
-        Answer::Yes)
+    const QString question =
+        QStringLiteral("Delete selected Code ") +
+        (S->childCount() == 0 ? QStringLiteral("?") : QStringLiteral("and all child records ?"));
+    if (m_ctx.prompter->message(question, QStringLiteral("Delete Code Record"), Buttons::YesNo,
+                                Icon::Exclamation) != Answer::Yes)
         return;
     QTreeWidgetItem *P = S->parent();
     bool inTransaction = false;
@@ -442,10 +447,20 @@ void frmDatabase::ExportCodeItems()
         ShowProgressInStatusBar(true);
         KvdExporter exporter(*m_db, &file);
         exporter.writeCount(N);
-        RecursiveExportCode(S, exporter);
+        // One read transaction: every row is read from the same state of
+        // the file, without taking the file's lock again for each row.
+        m_db->BeginTrans();
+        try {
+            RecursiveExportCode(S, exporter);
+            m_db->CommitTrans();
+        } catch (...) {
+            m_db->Rollback();
+            throw;
+        }
         if (!file.commit())
             throw KovaError(KvdErr::WriteFailed,
-                            QStringLiteral("The data-update file could not be written: ") + file.errorString(),
+                            QStringLiteral("The data-update file could not be written: ") +
+                                file.errorString(),
                             QStringLiteral("KOVA"));
     } catch (const KovaError &e) {
         ShowProgressInStatusBar(false);
