@@ -11,6 +11,7 @@
 #include "KvdFile.h"
 #include "TreeSearch.h"
 #include "SiteCommand.h"
+#include "DbAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,12 +27,7 @@ namespace kova::kovadb
 
 using namespace kova::cheatdb;
 
-namespace
-{
-
 const QString RootText = QStringLiteral("Cheat Library");
-
-// ---- the database as the commands see it ----------------------------------
 
 std::shared_ptr<Database> openCheatDatabase(const QString &path)
 {
@@ -54,6 +50,37 @@ std::shared_ptr<Database> openCheatDatabase(const QString &path)
     return db;
 }
 
+CodeTreeLayout requireTree(Database &db)
+{
+    CodeTreeLayout layout = BuildCodeTree(db);
+    if (layout.failed)
+        throw CliFailure(QStringLiteral("the code tree cannot be built: ") + layout.failure);
+    return layout;
+}
+
+QStringList catalogueSystems(const QString &dbPath, const QString &catalogue)
+{
+    QStringList systems;
+    if (!QFileInfo::exists(catalogue))
+        return systems;
+    ConsolePrompter prompter;
+    INIFunctions ini(prompter);
+    const QString section = QStringLiteral("CheatDatabases");
+    const QString fileName = QFileInfo(dbPath).fileName();
+    const int keys = ini.NumKeys(catalogue, section);
+    for (int i = 0; i < keys; ++i) {
+        const QString key = ini.GetKey(catalogue, section, i);
+        QString value = ini.ReadValue(catalogue, section, key);
+        value.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (QFileInfo(value).fileName().compare(fileName, Qt::CaseInsensitive) == 0)
+            systems << key;
+    }
+    return systems;
+}
+
+namespace
+{
+
 // The first value of a one-row query, or `fallback`.
 QVariant scalar(Database &db, const QString &sql, const QVariantList &params = {},
                 const QVariant &fallback = QVariant())
@@ -67,16 +94,6 @@ QVariant scalar(Database &db, const QString &sql, const QVariantList &params = {
 bool itemExists(Database &db, qint64 id)
 {
     return scalar(db, QStringLiteral("select ID from codeitems where ID = ?"), {id}).isValid();
-}
-
-// The code tree as the window fills it; a tree that cannot be built stops
-// the commands that walk it.
-CodeTreeLayout requireTree(Database &db)
-{
-    CodeTreeLayout layout = BuildCodeTree(db);
-    if (layout.failed)
-        throw CliFailure(QStringLiteral("the code tree cannot be built: ") + layout.failure);
-    return layout;
 }
 
 QString nodePath(const CodeTreeLayout &layout, int index)
@@ -120,26 +137,6 @@ qint64 parseId(const QString &text, const QString &command)
     return id;
 }
 
-// Systems of the catalogue beside the program whose database file is this one.
-QStringList catalogueSystems(const QString &dbPath, const QString &catalogue, ConsolePrompter &prompter)
-{
-    QStringList systems;
-    if (!QFileInfo::exists(catalogue))
-        return systems;
-    INIFunctions ini(prompter);
-    const QString section = QStringLiteral("CheatDatabases");
-    const QString fileName = QFileInfo(dbPath).fileName();
-    const int keys = ini.NumKeys(catalogue, section);
-    for (int i = 0; i < keys; ++i) {
-        const QString key = ini.GetKey(catalogue, section, i);
-        QString value = ini.ReadValue(catalogue, section, key);
-        value.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        if (QFileInfo(value).fileName().compare(fileName, Qt::CaseInsensitive) == 0)
-            systems << key;
-    }
-    return systems;
-}
-
 // ---- info --------------------------------------------------------------------
 
 int cmdInfo(const QStringList &args, Console &console)
@@ -150,7 +147,6 @@ int cmdInfo(const QStringList &args, Console &console)
     p.requireCount(1, 1);
     const QString path = p.positional.at(0);
     auto db = openCheatDatabase(path);
-    ConsolePrompter prompter(console.err, console.assumeYes);
     const QString catalogue = p.options.value(QStringLiteral("--catalogue"), AppPaths::catalogueFile());
 
     const qint64 items = scalar(*db, QStringLiteral("select count(*) from codeitems")).toLongLong();
@@ -172,7 +168,7 @@ int cmdInfo(const QStringList &args, Console &console)
     const CodeTreeLayout layout = BuildCodeTree(*db);
     const QString depth = layout.failed ? QStringLiteral("unknown (") + layout.failure + QLatin1Char(')')
                                         : QString::number(treeDepth(layout));
-    const QStringList systems = catalogueSystems(path, catalogue, prompter);
+    const QStringList systems = catalogueSystems(path, catalogue);
 
     out(console, QStringLiteral("Database: ") + QFileInfo(path).absoluteFilePath());
     out(console, QStringLiteral("System: ") +

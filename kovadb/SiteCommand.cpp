@@ -1,8 +1,111 @@
 #include "SiteCommand.h"
 #include "CliSupport.h"
 
+#ifdef KOVADB_HAVE_SITE
+#include "AppPaths.h"
+#include "CodePage.h"
+#include "ConsolePrompter.h"
+#include "Database.h"
+#include "DbAccess.h"
+#include "HtmlExport.h"
+#include "SettingsStore.h"
+#include "SiteTexts.h"
+#include "WebsiteGenerator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#endif
+
 namespace kova::kovadb
 {
+
+#ifdef KOVADB_HAVE_SITE
+using namespace kova::details;
+
+// What the details editor shows for the root node, which has no record;
+// the root's cheat page carries it.
+static const char *const EmptyStateText = "Welcome to Kovador! Have Fun!!";
+
+int cmdSite(const QStringList &args, Console &console)
+{
+    const ParsedArgs p = ParsedArgs::parse(QStringLiteral("site"), args, {},
+                                           {QStringLiteral("--template"), QStringLiteral("--system")});
+    if (p.help)
+        return printUsage(console, QStringLiteral("site"));
+    p.requireCount(2, 2);
+    const QString path = p.positional.at(0);
+    const QString folder = p.positional.at(1);
+    auto db = openCheatDatabase(path);
+    const cheatdb::CodeTreeLayout layout = requireTree(*db);
+
+    // The program's settings give the template and the credit block's links.
+    SettingsStore settings;
+    QString pageTemplate;
+    if (p.options.contains(QStringLiteral("--template"))) {
+        QFile file(p.options.value(QStringLiteral("--template")));
+        if (!file.open(QIODevice::ReadOnly))
+            throw CliFailure(QStringLiteral("cannot read the template ") + file.fileName());
+        pageTemplate = CodePage::decode(file.readAll());
+        if (pageTemplate.isEmpty())
+            throw CliFailure(QStringLiteral("the template ") + file.fileName() + QStringLiteral(" is empty"));
+    } else {
+        pageTemplate = settings.value(QStringLiteral("Settings"), QStringLiteral("HTMLFormat"));
+    }
+    const QString system = p.options.contains(QStringLiteral("--system"))
+                               ? p.options.value(QStringLiteral("--system"))
+                               : catalogueSystems(path, AppPaths::catalogueFile()).value(0);
+
+    // The tree's nodes in the order it added them: the root, then the fill's order.
+    QVector<SiteNode> nodes;
+    nodes.reserve(layout.nodes.size() + 1);
+    nodes.append({QStringLiteral("ROOT"), QStringLiteral("Cheat Library")});
+    for (const cheatdb::CodeTreeNode &node : layout.nodes)
+        nodes.append({node.key(), node.text});
+
+    if (!QDir().mkpath(folder))
+        throw CliFailure(QStringLiteral("cannot make the folder ") + folder);
+    WebsiteGenerator::Options options;
+    options.folder = folder;
+    options.pageTemplate = HtmlExport::PageTemplate(pageTemplate);
+    options.system = system;
+    options.blocks = HtmlExport::DefaultPageBlocks(&settings);
+    options.emptyStateText = QString::fromLatin1(EmptyStateText);
+    WebsiteGenerator generator(options, nodes);
+
+    WebsiteGenerator::TextTable texts[3];
+    texts[0] = ReadSiteTexts(*db, SitePhase::Cheats);
+    texts[1] = ReadSiteTexts(*db, SitePhase::Strategy);
+    texts[2] = ReadSiteTexts(*db, SitePhase::Tips);
+    db->Close();
+
+    ConsolePrompter prompter(console.err, console.assumeYes);
+    Progress progress(console, QStringLiteral("Saving the web site"), qint64(nodes.size()) * 3);
+    WebsiteGenerator::Observer observer;
+    observer.pageDone = [&](SitePhase phase, int index, int count) {
+        progress.set(qint64(phase) * count + index + 1);
+    };
+    observer.indexNotSorted = [&](const QString &error) {
+        progress.finish();
+        prompter.message(error, QStringLiteral("Quillmere HTML Generator"), Buttons::Ok, Icon::Information);
+    };
+    const WebsiteGenerator::Result result =
+        generator.Run([&texts](SitePhase phase) { return texts[int(phase)]; }, observer);
+    progress.finish();
+    if (result == WebsiteGenerator::Result::IndexNotWritten)
+        throw CliFailure(QStringLiteral("The index page could not be written to ") +
+                         QDir::toNativeSeparators(generator.indexPath()) +
+                         QStringLiteral(". The web site was not saved."));
+    out(console, QStringLiteral("Saved the web site of %1 nodes to %2: %3 pages written, %4 skipped (names the file "
+                                "system refuses), and index.html")
+                     .arg(nodes.size())
+                     .arg(folder)
+                     .arg(generator.pagesWritten())
+                     .arg(generator.pagesSkipped()));
+    return Success;
+}
+
+#else
 
 int cmdSite(const QStringList &args, Console &console)
 {
@@ -13,5 +116,7 @@ int cmdSite(const QStringList &args, Console &console)
     p.requireCount(2, 2);
     throw CliFailure(QStringLiteral("site: not available in this build (the web-site generator is missing)"));
 }
+
+#endif
 
 } // namespace kova::kovadb

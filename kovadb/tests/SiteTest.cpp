@@ -1,0 +1,144 @@
+// kovadb site against the main program's own web-site generation, driven
+// from the database window's tree: the two must write the same files, byte
+// for byte.
+#include "AppContext.h"
+#include "AppPaths.h"
+#include "CodeTreeWidget.h"
+#include "HtmlPublisher.h"
+#include "ScriptedPrompter.h"
+#include "SettingsStore.h"
+#include "TestUtil.h"
+#include "frmDatabase.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kova;
+
+namespace
+{
+
+struct Result {
+    int code = -1;
+    QString out, err;
+};
+
+Result kovadb(const QStringList &args)
+{
+    QProcess p;
+    p.start(test::outDir() + QStringLiteral("/kovadb"), args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+QMap<QString, QByteArray> tree(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), test::readAll(path));
+    }
+    return files;
+}
+
+void sql(const QString &db, const QString &script)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), db});
+    p.waitForStarted();
+    p.write(script.toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished();
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+// The window's File > Save As > Website on the database, into `folder`.
+void programSite(const QString &db, const QString &folder, const QString &system, const QString &pageTemplate)
+{
+    ScriptedPrompter prompter;
+    SettingsStore settings;
+    AppContext context;
+    context.prompter = &prompter;
+    context.settings = &settings;
+    context.options.HTMLFormat = pageTemplate;
+    cheatdb::frmDatabase window(context);
+    window.OpenDatabase(db);
+    ASSERT_TRUE(window.database());
+    details::PublishHost host;
+    host.context = &context;
+    host.database = window.database();
+    host.system = system;
+    host.htmlFolder = folder;
+    host.nodes = [&window] {
+        QVector<details::SiteNode> nodes;
+        for (QTreeWidgetItem *item : window.tvCodeItems->NodesInAddedOrder())
+            nodes.append({cheatdb::CodeTreeWidget::Key(item), item->text(0)});
+        return nodes;
+    };
+    prompter.queueAnswer(Answer::Yes);
+    details::SaveWebsite(host);
+    window.Terminate();
+}
+
+TEST(KovadbSiteTest, SameFilesAsTheProgram)
+{
+    QTemporaryDir dir;
+    AppPaths::setProgramFolder(dir.path());
+    const QString db = dir.filePath(QStringLiteral("psx.mdb"));
+    sql(db, QString::fromUtf8(test::readAll(test::sourceDir() + QStringLiteral("/shipped/schema/Empty.sql"))) +
+                QStringLiteral(
+                    "insert into codeitems (ID, ParentID, Description, Code, Notes, Example) values "
+                    "(7, 0, 'Crash Bandicoot', 'Hold <L1> & press X\r\nthen O', 'Walk right.', NULL),"
+                    "(3, 7, 'Passwords', '', NULL, 'Tip: jump'),"
+                    "(9, 3, 'Level 1', 'AAAA', 'n', 't'),"
+                    "(2, 0, 'Zelda', 'z', '', ''),"
+                    "(4, 2, 'Passwords', 'second set', 's', 'x'),"
+                    "(5, 2, 'Time: 10:00', 'refused name', '', ''),"
+                    "(6, 0, 'abe''s \"oddysee\"', 'q', 'w', 'e');"));
+    {
+        // Settings both read: the credit block's address.
+        SettingsStore settings;
+        settings.setValue(QStringLiteral("Settings"), QStringLiteral("HomePage"),
+                          QStringLiteral("http://example.org/home/"));
+    }
+
+    // The default template.
+    const QString ours = dir.filePath(QStringLiteral("kovadb-site"));
+    const QString theirs = dir.filePath(QStringLiteral("program-site"));
+    QDir().mkpath(theirs);
+    programSite(db, theirs, QStringLiteral("Playstation"), QString());
+    const Result r = kovadb({QStringLiteral("site"), db, ours, QStringLiteral("--system"), QStringLiteral("Playstation")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const auto expected = tree(theirs);
+    ASSERT_EQ(expected.size(), 16); // five page names (one repeated, two refused), three pages each, the index
+    EXPECT_TRUE(expected.contains(QStringLiteral("index.html")));
+    EXPECT_EQ(tree(ours), expected);
+
+    // A template of the user's, given as a file.
+    const QString templ = QStringLiteral("<html><title><:gametitlehead:></title>\r\n<h1><:gametitle:> "
+                                         "(<:gamesystem:>)</h1>\r\n<:gamecheat:>\r\n</html>\r\n");
+    const QString templFile = dir.filePath(QStringLiteral("page.tpl"));
+    test::writeAll(templFile, templ.toLatin1());
+    const QString ours2 = dir.filePath(QStringLiteral("kovadb-site2"));
+    const QString theirs2 = dir.filePath(QStringLiteral("program-site2"));
+    QDir().mkpath(theirs2);
+    programSite(db, theirs2, QStringLiteral("Psone"), templ);
+    const Result r2 = kovadb({QStringLiteral("site"), db, ours2, QStringLiteral("--template"), templFile,
+                              QStringLiteral("--system"), QStringLiteral("Psone")});
+    ASSERT_EQ(r2.code, 0) << r2.err.toStdString();
+    EXPECT_EQ(tree(ours2), tree(theirs2));
+    EXPECT_NE(tree(ours2), expected);
+
+    const Result missing = kovadb({QStringLiteral("site"), db, ours2, QStringLiteral("--template"),
+                                   dir.filePath(QStringLiteral("none.tpl"))});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(missing.err.startsWith(QStringLiteral("kovadb: cannot read the template "))) << missing.err.toStdString();
+}
+
+} // namespace
