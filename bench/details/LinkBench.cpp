@@ -18,6 +18,17 @@ using namespace kova::details;
 namespace
 {
 
+// One machine-readable line per figure, which bench/run gathers into its
+// table: BENCH|figure|ours|reference|unit|target ("-" where there is none).
+void benchLine(const char *figure, double ours, double reference, const char *unit, const char *target)
+{
+    if (reference < 0)
+        std::printf("BENCH|%s|%.3f|-|%s|%s\n", figure, ours, unit, target);
+    else
+        std::printf("BENCH|%s|%.3f|%.3f|%s|%s\n", figure, ours, reference, unit, target);
+    std::fflush(stdout);
+}
+
 QString makeText(qsizetype bytes, int addresses)
 {
     static const char *const filler[] = {"Infinite lives:",
@@ -132,5 +143,7 @@ int main(int argc, char **argv)
     std::printf("  of which reading and searching: %8.2f ms\n", median(find));
     std::printf("MarkTypedLink at the end:      %8.3f ms (median of %zu; target under 1 ms)\n", median(typed),
                 typed.size());
+    benchLine("link detection: DetectLinks full pass, 1 MB text", median(pass), -1, "ms", "ours < 100");
+    benchLine("link detection: MarkTypedLink while typing", median(typed), -1, "ms", "ours < 1");
     return 0;
 }
