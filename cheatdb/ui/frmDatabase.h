@@ -72,6 +72,10 @@ public:
     void SaveAsKVX_Click();
     void SaveAsRTF_Click();
     void FilePrint();
+    // File > Save As > HTML and Website (the pages are built by the details
+    // library).
+    void SaveAsHTML_Click();
+    void SaveWebsite();
     void EditUndo_Click();
     void EditCut_Click();
     void EditCopy_Click();
@@ -149,6 +153,10 @@ public:
     // window (the two windows never exist together).
     std::function<void(const QString &)> FixMenu;
     std::function<void()> CloseCheatFilesWindow;
+    // Set by the main window: the credit and closing blocks of HTML pages as
+    // the settings dialog holds them now; without them the default blocks.
+    std::function<QString()> CreditBlock;
+    std::function<QString()> ClosingBlock;
 
     static QString FailureNodeKey() { return QStringLiteral("No Database Found"); }
     static QString FailureNodeText()

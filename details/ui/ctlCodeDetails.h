@@ -109,6 +109,7 @@ public:
     // Where SaveHTML puts the text for the exporters (the main window's hidden
     // box "Temptxtcode").
     void setTemptxtcode(RichTextBox *box) { m_temp = box; }
+    RichTextBox *temptxtcode() const { return m_temp; }
     // The menu popped up by a right click in the text box (the main window's
     // Edit menu); without one the editor's own edit menu shows.
     void setEditMenu(QMenu *menu) { m_editMenu = menu; }

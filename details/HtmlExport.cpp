@@ -1,0 +1,294 @@
+#include "HtmlExport.h"
+
+#include "CodePage.h"
+#include "SettingsStore.h"
+
+#include <QFile>
+
+namespace kova::details::HtmlExport
+{
+
+namespace
+{
+const QString CrLf = QStringLiteral("\r\n");
+
+QString joinLines(std::initializer_list<QString> lines)
+{
+    QString out;
+    for (const QString &l : lines)
+        out += l + CrLf;
+    return out;
+}
+} // namespace
+
+QString HomePageAddress(const SettingsStore *settings)
+{
+    const QString fallback = QStringLiteral("http://www.kovador.net/");
+    return settings ? settings->value(QStringLiteral("Settings"), QStringLiteral("HomePage"), fallback)
+                    : fallback;
+}
+
+QString DownloadPageAddress(const SettingsStore *settings)
+{
+    const QString fallback = QStringLiteral("http://www.kovador.net/prod-kova.htm");
+    return settings ? settings->value(QStringLiteral("Settings"), QStringLiteral("DownloadPage"), fallback)
+                    : fallback;
+}
+
+QString DefaultHTMLFormat()
+{
+    return joinLines({
+        QStringLiteral("<html>"),
+        QStringLiteral("<head>"),
+        QStringLiteral("<title><:gametitlehead:> - Made By Kovador!</title>"),
+        QStringLiteral(
+            "<meta name=\"keywords\"content=\"Cheats for <:gametitlehead:>, <:gamesystem:>, kovador\">"),
+        QStringLiteral("<meta name=\"description\"content=\"Cheat codes for <:gametitlehead:> for the "
+                       "<:gamesystem:> made with Kovador!\">"),
+        QStringLiteral("<body bgcolor=\"#FFFFFF\" text=\"#000000\">"),
+        QStringLiteral("<h1 align=\"center\"><font color=\"#FF3333\"><:gametitlehead:></font></h1>"),
+        QStringLiteral("<font face=\"Verdana\" color=\"#000000 size=\"3\">"),
+        QStringLiteral("<p>"),
+        QStringLiteral("<:gamecheat:>"),
+        QStringLiteral("</font>"),
+        QStringLiteral("</p>"),
+        QStringLiteral("<b> More Resources </b><br>"),
+        QStringLiteral("<a href=\"<:gametitle:>.htm\">Cheat Codes</a> | "),
+        QStringLiteral("<a href=\"<:gametitle:>-strategy.htm\">Strategy</a> "),
+        QStringLiteral("  | <a href=\"<:gametitle:>-tips.htm\">Tips n' Tricks</a>"),
+    });
+}
+
+QString DefaultCreditBlock(const QString &homePage, const QString &downloadPage)
+{
+    return joinLines({
+        QStringLiteral("<center> <table width=\"100%\" border=\"1\" cellspacing=\"2\" cellpadding=\"2\">"),
+        QStringLiteral("   <td height=\"20\"><center>This cheat was created with <a href=\"") + homePage +
+            QStringLiteral("\">Kovador!</a></center> </td>"),
+        QStringLiteral("  </tr>"),
+        QStringLiteral("    <td>"),
+        QStringLiteral("    <center>"),
+        QStringLiteral("     Download Kovador <a href=\"") + downloadPage + QStringLiteral("\">here</a>"),
+        QStringLiteral("    </center>"),
+        QStringLiteral("   </td>"),
+        QStringLiteral("  </tr>"),
+        QStringLiteral(" </table>"),
+    });
+}
+
+QString DefaultClosingBlock()
+{
+    return joinLines({QStringLiteral("</center>"), QStringLiteral("</body>"), QStringLiteral("</html>")});
+}
+
+PageBlocks DefaultPageBlocks(const SettingsStore *settings)
+{
+    return {DefaultCreditBlock(HomePageAddress(settings), DownloadPageAddress(settings)),
+            DefaultClosingBlock()};
+}
+
+QString PageTemplate(const QString &liveTemplate)
+{
+    return liveTemplate.isEmpty() ? DefaultHTMLFormat() : liveTemplate;
+}
+
+QString ReplaceString(const QString &sText, const QString &strFrom, const QString &strTo)
+{
+    if (strFrom.isEmpty())
+        return sText;
+    qsizetype found = sText.indexOf(strFrom);
+    if (found < 0)
+        return sText;
+    QString out;
+    out.reserve(sText.size() + strTo.size());
+    qsizetype from = 0;
+    while (found >= 0) {
+        out.append(QStringView(sText).mid(from, found - from));
+        out.append(strTo);
+        from = found + strFrom.size();
+        found = sText.indexOf(strFrom, from);
+    }
+    out.append(QStringView(sText).mid(from));
+    return out;
+}
+
+QString ColourComments(const QString &strText)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < strText.size(); ++i) {
+        const QChar c = strText.at(i);
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (c == QLatin1Char('\'') && !quoted) {
+            return strText.left(i) + QStringLiteral("<font colour=#007F00>") + strText.mid(i) +
+                   QStringLiteral("</font>");
+        }
+    }
+    return strText;
+}
+
+QString EscapeText(const QString &text)
+{
+    qsizetype extra = 0;
+    for (QChar c : text) {
+        if (c == QLatin1Char('<') || c == QLatin1Char('>'))
+            extra += 3;
+        else if (c == QLatin1Char('&'))
+            extra += 4;
+    }
+    if (!extra)
+        return text;
+    QString out;
+    out.reserve(text.size() + extra);
+    for (QChar c : text) {
+        if (c == QLatin1Char('<'))
+            out += QLatin1String("&lt;");
+        else if (c == QLatin1Char('>'))
+            out += QLatin1String("&gt;");
+        else if (c == QLatin1Char('&'))
+            out += QLatin1String("&amp;");
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString EscapeTitle(const QString &title)
+{
+    QString out = EscapeText(title);
+    if (out.contains(QLatin1Char('"')))
+        out.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    return out;
+}
+
+QString ConvertLineBreaks(const QString &text)
+{
+    const QString escaped = EscapeText(text);
+    QString out;
+    out.reserve(escaped.size() + escaped.size() / 8 + 8);
+    const QLatin1String br("<br>\r\n");
+    qsizetype from = 0;
+    while (from < escaped.size()) {
+        const qsizetype at = escaped.indexOf(CrLf, from);
+        if (at < 0) {
+            out.append(QStringView(escaped).mid(from));
+            out.append(br);
+            break;
+        }
+        out.append(QStringView(escaped).mid(from, at - from));
+        out.append(br);
+        from = at + 2;
+    }
+    return out;
+}
+
+QString BoxText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r')) {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            out += CrLf;
+        } else if (c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            out += CrLf;
+        } else if (c.unicode() != 0xFDD0 && c.unicode() != 0xFDD1) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QStringList TemplateLines(const QString &pageTemplate)
+{
+    QStringList lines = pageTemplate.split(CrLf);
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QString ExpandTemplate(const QStringList &templateLines, const TagValues &values)
+{
+    static const QString head = QStringLiteral("<:gametitlehead:>");
+    static const QString title = QStringLiteral("<:gametitle:>");
+    static const QString cheat = QStringLiteral("<:gamecheat:>");
+    static const QString system = QStringLiteral("<:gamesystem:>");
+    QString out;
+    out.reserve(values.gamecheat.size() + 1024);
+    for (qsizetype i = 0; i < templateLines.size(); ++i) {
+        QString line = templateLines.at(i);
+        if (line.contains(QLatin1String("<:"))) {
+            line = ReplaceString(line, head, values.gametitlehead);
+            line = ReplaceString(line, title, values.gametitle);
+            line = ReplaceString(line, cheat, values.gamecheat);
+            line = ReplaceString(line, system, values.gamesystem);
+        }
+        if (i)
+            out += CrLf;
+        out += ColourComments(line);
+    }
+    out += QStringLiteral("</PRE>\r\n");
+    return out;
+}
+
+QString ExpandTemplate(const QString &pageTemplate, const TagValues &values)
+{
+    return ExpandTemplate(TemplateLines(pageTemplate), values);
+}
+
+QString SingleGamePage(const QString &expanded, const PageBlocks &blocks)
+{
+    return expanded + blocks.credit + blocks.closing + CrLf;
+}
+
+QString WebsitePage(const QString &expanded, const PageBlocks &blocks)
+{
+    return expanded + CrLf + blocks.credit + CrLf + blocks.closing + CrLf;
+}
+
+bool IsWritablePageName(const QString &name)
+{
+    if (name.isEmpty())
+        return true; // the page is then ".htm", still a plain file name
+    for (QChar c : name) {
+        if (c.unicode() < 32)
+            return false;
+        switch (c.unicode()) {
+        case '/':
+        case '\\':
+        case ':':
+        case '*':
+        case '?':
+        case '"':
+        case '<':
+        case '>':
+        case '|':
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+QString PageName(const QString &title)
+{
+    QString name = title;
+    name.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return name;
+}
+
+bool WriteTextFile(const QString &path, const QString &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray bytes = CodePage::encode(text);
+    const bool ok = file.write(bytes) == bytes.size();
+    file.close();
+    return ok && file.error() == QFileDevice::NoError;
+}
+
+} // namespace kova::details::HtmlExport

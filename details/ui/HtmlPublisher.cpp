@@ -1,0 +1,191 @@
+#include "HtmlPublisher.h"
+
+#include "AppContext.h"
+#include "CWaitCursor.h"
+#include "Database.h"
+#include "KovaError.h"
+#include "Prompter.h"
+#include "RichTextBox.h"
+#include "SiteTexts.h"
+#include "ctlCodeDetails.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProgressBar>
+
+namespace kova::details
+{
+
+using namespace HtmlExport;
+
+QString CurrentPageTemplate(const AppContext &context)
+{
+    return PageTemplate(context.options.HTMLFormat);
+}
+
+PageBlocks CurrentPageBlocks(const PublishHost &host)
+{
+    if (host.blocks)
+        return host.blocks();
+    return DefaultPageBlocks(host.context ? host.context->settings : nullptr);
+}
+
+namespace
+{
+void caption(PublishHost &host, const QString &text)
+{
+    if (host.setCaption)
+        host.setCaption(text);
+}
+
+// The page is written at once; the bar only says that it happened.
+void showConverting(PublishHost &host)
+{
+    caption(host, QStringLiteral("Converting..."));
+    if (host.progress)
+        host.progress->setValue(100);
+    if (host.progress)
+        host.progress->setValue(0);
+    caption(host, QString());
+}
+} // namespace
+
+QString SaveGameAsHTML(PublishHost &host, const QString &pageTemplate, const QString &converted)
+{
+    AppContext &ctx = *host.context;
+    FileDialogOptions dialog;
+    dialog.filter = QStringLiteral("HTML Files (*.htm)|*.htm|HTML Files (*.html)|*.html");
+    dialog.fileName = ctx.CurrentTitle;
+    const QString file = ctx.prompter->saveFileName(dialog);
+    if (file.isEmpty())
+        return QString();
+    CWaitCursor wait;
+    TagValues values;
+    values.gametitlehead = EscapeTitle(ctx.CurrentTitle);
+    values.gametitle = EscapeTitle(ctx.CurrentTitle);
+    values.gamecheat = converted;
+    values.gamesystem = host.system;
+    const QString expanded = ExpandTemplate(pageTemplate, values);
+    showConverting(host);
+    const QString page = SingleGamePage(expanded, CurrentPageBlocks(host));
+    if (!WriteTextFile(file, page))
+        return QString();
+    return page;
+}
+
+void SaveAsHTML_Click(PublishHost &host)
+{
+    if (!host.editor)
+        return;
+    host.editor->SaveHTML();
+    RichTextBox *temp = host.editor->temptxtcode();
+    const QString text = temp ? temp->Text() : host.editor->text();
+    SaveGameAsHTML(host, CurrentPageTemplate(*host.context), ConvertLineBreaks(text));
+}
+
+void SaveWebsite(PublishHost &host)
+{
+    AppContext &ctx = *host.context;
+    const Answer answer = ctx.prompter->message(
+        QStringLiteral("Are you sure you want to save all games as html. It can take up to 30 minutes. "
+                       "Also, files with : or , in them cannot be saved."),
+        QStringLiteral("KOVA"), Buttons::YesNo);
+    if (answer != Answer::Yes)
+        return;
+    const QVector<SiteNode> nodes = host.nodes ? host.nodes() : QVector<SiteNode>();
+    if (nodes.isEmpty())
+        return;
+
+    WebsiteGenerator::Options options;
+    options.folder = host.htmlFolder;
+    options.pageTemplate = CurrentPageTemplate(ctx);
+    options.system = host.system;
+    options.blocks = CurrentPageBlocks(host);
+    options.emptyStateText = ctlCodeDetails::WelcomeText();
+    WebsiteGenerator generator(options, nodes);
+
+    // Every text is read before the first page, so nothing the window does
+    // meanwhile can change what the site holds.
+    WebsiteGenerator::TextTable texts[3];
+    if (host.database && host.database->IsOpen()) {
+        try {
+            texts[0] = ReadSiteTexts(*host.database, SitePhase::Cheats);
+            texts[1] = ReadSiteTexts(*host.database, SitePhase::Strategy);
+            texts[2] = ReadSiteTexts(*host.database, SitePhase::Tips);
+        } catch (const KovaError &e) {
+            showStandardError(*ctx.prompter, e, kovaContext(QStringLiteral("SaveWebsite")));
+            return;
+        }
+    }
+
+    CWaitCursor wait;
+    const bool barWasVisible = host.progress && host.progress->isVisible();
+    const int total = int(nodes.size()) * 3;
+    if (host.progress) {
+        host.progress->setRange(0, total);
+        host.progress->setValue(0);
+        host.progress->show();
+    }
+    QElapsedTimer sinceEvents;
+    QElapsedTimer sinceSelection;
+    sinceEvents.start();
+    sinceSelection.start();
+    auto letEventsRun = [] {
+        // Repaints and timers, but no clicks or keys: nothing may change the
+        // tree or the database under the generation.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+
+    WebsiteGenerator::Observer observer;
+    observer.phaseStarted = [&](SitePhase phase) {
+        caption(host, phase == SitePhase::Cheats     ? QStringLiteral("Saving cheats and making index")
+                      : phase == SitePhase::Strategy ? QStringLiteral("Saving strategy guides")
+                                                     : QStringLiteral("Saving tips and hints"));
+        letEventsRun();
+    };
+    observer.pageDone = [&](SitePhase phase, int index, int count) {
+        if (sinceSelection.elapsed() >= 250 || index + 1 == count) {
+            sinceSelection.restart();
+            if (host.showNode)
+                host.showNode(nodes.at(index).key);
+            if (host.editor && phase == SitePhase::Strategy)
+                host.editor->SaveStrat();
+            else if (host.editor && phase == SitePhase::Tips)
+                host.editor->SaveTips();
+        }
+        if (sinceEvents.elapsed() >= 50 || index + 1 == count) {
+            sinceEvents.restart();
+            if (host.progress)
+                host.progress->setValue(int(phase) * count + index + 1);
+            letEventsRun();
+        }
+    };
+    observer.indexNotSorted = [&](const QString &error) {
+        ctx.prompter->message(error, QStringLiteral("Quillmere HTML Generator"), Buttons::Ok,
+                              Icon::Information);
+    };
+
+    const WebsiteGenerator::Result result =
+        generator.Run([&texts](SitePhase phase) { return texts[int(phase)]; }, observer);
+
+    if (host.progress) {
+        host.progress->setValue(0);
+        host.progress->setVisible(barWasVisible);
+    }
+    // The editor shows the last node's item in the selected tab's view again,
+    // not the text of the last page written.
+    if (host.showNode)
+        host.showNode(nodes.constLast().key);
+    if (result == WebsiteGenerator::Result::IndexNotWritten) {
+        caption(host, QStringLiteral("Web site not saved"));
+        ctx.prompter->message(QStringLiteral("The index page could not be written to ") +
+                                  QDir::toNativeSeparators(generator.indexPath()) +
+                                  QStringLiteral(". The web site was not saved."),
+                              QStringLiteral("KOVA"), Buttons::Ok, Icon::Exclamation);
+        return;
+    }
+    caption(host, QStringLiteral("Web Site Save Sucessfull!"));
+}
+
+} // namespace kova::details
