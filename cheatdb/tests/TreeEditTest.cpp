@@ -5,6 +5,7 @@
 #include "CheatTestUtil.h"
 #include "CodeTreeWidget.h"
 #include "Database.h"
+#include "KvdFile.h"
 #include "RecordingShell.h"
 #include "ScriptedPrompter.h"
 #include "SettingsStore.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
@@ -291,6 +293,33 @@ TEST_F(TreeEdit, DropOntoRootItselfAndDescendant)
     EXPECT_EQ(dumpAll(dbPath), before);
     EXPECT_TRUE(w->DragNode.isEmpty());
 
+    // Through the widget's own drag events: World 1 leaves Mario for
+    // Metroid, which holds Secret already.
+    tree()->expandAll();
+    const QString marioIcon = CodeTreeWidget::IconKey(node("C4"));
+    w->DragNode = QStringLiteral("C5");
+    {
+        const QPoint target = at("C6");
+        QDragEnterEvent enter(target, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree()->viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_EQ(tree()->DropHighlight(), node("C6"));
+        QDropEvent drop(target, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree()->viewport(), &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_EQ(drop.dropAction(), Qt::MoveAction);
+    }
+    EXPECT_EQ(node("C5")->parent(), node("C6"));
+    EXPECT_EQ(q(QStringLiteral("select ParentID from codeitems where ID = 5")), QStringLiteral("6"));
+    // Mario lost its only child: "CHILD"; Metroid keeps its icon with two.
+    EXPECT_EQ(CodeTreeWidget::IconKey(node("C4")), QStringLiteral("CHILD"));
+    EXPECT_NE(marioIcon, QStringLiteral("CHILD"));
+    const QString metroidIcon = CodeTreeWidget::IconKey(node("C6"));
+    w->DragNode = QStringLiteral("C5");
+    w->tvCodeItems_OLEDragOver(data.get(), at("ROOT"));
+    EXPECT_EQ(w->tvCodeItems_OLEDragDrop(data.get(), at("ROOT")), Qt::MoveAction);
+    EXPECT_EQ(CodeTreeWidget::IconKey(node("C6")), metroidIcon); // one of two moved away
+
     // Other data is not ours.
     w->DragNode = QStringLiteral("C6");
     const auto foreign = dragData(QStringLiteral("text/plain"));
@@ -354,6 +383,25 @@ TEST_F(TreeEdit, SearchSelectsRevealsAndReportsNotFound)
     EXPECT_EQ(tree()->currentItem(), node("ROOT"));
     EXPECT_TRUE(prompter.messages().isEmpty());
 
+    // The order of adding, not of display: "Zelda cameo" below Mario shows
+    // above the game Zelda, but the game was added first.
+    ASSERT_TRUE(w->tvCodeItems_AfterLabelEdit(node("C5"), QStringLiteral("Zelda cameo")));
+    node("C5")->setText(0, QStringLiteral("Zelda cameo")); // what the edit box does after the rule
+    tree()->expandAll();
+    EXPECT_LT(tree()->visualItemRect(node("C5")).top(), tree()->visualItemRect(node("C1")).top());
+    w->SearchBox->setEditText(QStringLiteral("zelda"));
+    w->cmdGo_Click();
+    EXPECT_EQ(tree()->currentItem(), node("C1"));
+    w->SearchBox->setEditText(QStringLiteral("cameo"));
+    w->cmdGo_Click();
+    EXPECT_EQ(tree()->currentItem(), node("C5"));
+    prompter.clear();
+
+    w->SearchBox->setEditText(QStringLiteral("Search..."));
+    w->cmdGo_Click();
+    EXPECT_EQ(prompter.last().text, QStringLiteral("Search...Not found"));
+    prompter.clear();
+
     w->SearchBox->setEditText(QStringLiteral("xyz"));
     w->cmdGo_Click();
     ASSERT_EQ(prompter.messages().size(), 1);
@@ -375,6 +423,25 @@ TEST_F(TreeEdit, ExportThenImportReproducesTheSubtreeWithNewIds)
     EXPECT_EQ(kova::test::readAll(file).left(4), QByteArray("\x03\x00\x00\x00", 4));
     EXPECT_FALSE(w->prgBar->isVisible());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Cheat Database - "));
+
+    // A leaf: one record, with its real parent.
+    const QString leaf = dir.path() + QStringLiteral("/leaf.kvd");
+    select("C3");
+    prompter.queueFile(leaf);
+    w->ExportCodeItems();
+    {
+        QFile in(leaf);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        KvdReader reader(&in);
+        EXPECT_EQ(reader.readCount(), 1);
+        KvdRecord record;
+        ASSERT_TRUE(reader.readRecord(record, 1));
+        EXPECT_EQ(record[KvdRecord::Description], QStringLiteral("Secret"));
+        EXPECT_EQ(record[KvdRecord::Id], QStringLiteral("3"));
+        EXPECT_EQ(record[KvdRecord::ParentId], QStringLiteral("2"));
+        EXPECT_EQ(record[KvdRecord::ParentNodeKey], QStringLiteral("C2"));
+        EXPECT_FALSE(reader.readRecord(record, 2));
+    }
 
     select("C6");
     prompter.queueFile(file);

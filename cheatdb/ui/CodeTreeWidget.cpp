@@ -144,9 +144,11 @@ CodeTreeWidget::CodeTreeWidget(QWidget *parent) : QTreeWidget(parent)
     setItemDelegate(new LabelDelegate(this));
     // F2 renames; a click selects, a double click opens.
     setEditTriggers(QAbstractItemView::EditKeyPressed);
+    // Drags are started and dropped by the window's rules, not the view's
+    // own (which would move items without asking the database).
+    setDragDropMode(QAbstractItemView::NoDragDrop);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
-    setDragDropMode(QAbstractItemView::NoDragDrop);
 }
 
 bool CodeTreeWidget::IsSelfOrBelow(const QTreeWidgetItem *candidate, const QTreeWidgetItem *item)
