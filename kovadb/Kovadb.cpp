@@ -495,12 +495,20 @@ int cmdExport(const QStringList &args, Console &console)
     Progress progress(console, QStringLiteral("Exporting Code Items...."), N);
     KvdExporter exporter(*db, &file);
     exporter.writeCount(N);
-    for (qint32 i = 0; i < N; ++i) {
-        const CodeTreeNode &node = layout.nodes.at(order.at(i));
-        const QString parentKey =
-            node.parent < 0 ? QStringLiteral("ROOT") : layout.nodes.at(node.parent).key();
-        exporter.writeItem(QString::number(node.id), parentKey);
-        progress.set(i + 1);
+    // One read transaction: every row comes from the same state of the file.
+    db->BeginTrans();
+    try {
+        for (qint32 i = 0; i < N; ++i) {
+            const CodeTreeNode &node = layout.nodes.at(order.at(i));
+            const QString parentKey =
+                node.parent < 0 ? QStringLiteral("ROOT") : layout.nodes.at(node.parent).key();
+            exporter.writeItem(QString::number(node.id), parentKey);
+            progress.set(i + 1);
+        }
+        db->CommitTrans();
+    } catch (...) {
+        db->Rollback();
+        throw;
     }
     progress.finish();
     if (!file.commit())
