@@ -18,6 +18,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -326,6 +327,37 @@ TEST_F(TreeEdit, DropOntoRootItselfAndDescendant)
     EXPECT_EQ(w->tvCodeItems_OLEDragOver(foreign.get(), at("ROOT")), Qt::IgnoreAction);
     EXPECT_EQ(w->tvCodeItems_OLEDragDrop(foreign.get(), at("ROOT")), Qt::IgnoreAction);
     EXPECT_EQ(node("C6")->parent(), node("ROOT"));
+}
+
+TEST_F(TreeEdit, PressingOnANodeArmsTheDrag)
+{
+    open();
+    QWidget *vp = tree()->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, at("C5"));
+    EXPECT_EQ(w->DragNode, QStringLiteral("C5"));
+    // A move without the left button disarms it.
+    w->tvCodeItems_MouseMove(Qt::NoButton, at("C6"));
+    EXPECT_TRUE(w->DragNode.isEmpty());
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, at("C5"));
+    // A right click keeps the selection where it was.
+    select("C1");
+    QTest::mousePress(vp, Qt::RightButton, Qt::NoModifier, at("C6"));
+    EXPECT_EQ(tree()->currentItem(), node("C1"));
+    EXPECT_EQ(w->DragNode, QStringLiteral("C6"));
+    auto *menu = w->findChild<QMenu *>(QStringLiteral("mnuData"));
+    ASSERT_TRUE(menu);
+    QStringList entries;
+    for (QAction *a : menu->actions())
+        entries << a->text();
+    EXPECT_EQ(entries,
+              (QStringList{QStringLiteral("&Add"), QStringLiteral("&Export"), QStringLiteral("&Import"),
+                           QStringLiteral("&Delete"), QString(), QStringLiteral("&Rename")}));
+    menu->close();
+    // With the main window's hook, its menu pops up instead.
+    QPoint popped;
+    w->PopupDataMenu = [&](const QPoint &p) { popped = p; };
+    QTest::mousePress(vp, Qt::RightButton, Qt::NoModifier, at("C6"));
+    EXPECT_EQ(popped, vp->mapToGlobal(at("C6")));
 }
 
 TEST_F(TreeEdit, DragTimerOpensHoveredNodeAndScrollsNearEdges)

@@ -226,7 +226,9 @@ void CodeTreeWidget::mouseMoveEvent(QMouseEvent *event)
 {
     if (handlers.mouseMove)
         handlers.mouseMove(event->buttons(), event->position().toPoint());
-    else
+    // With the left button down a move is the start of a drag, not a
+    // selection that follows the pointer.
+    if (!handlers.mouseMove || !(event->buttons() & Qt::LeftButton))
         QTreeWidget::mouseMoveEvent(event);
 }
 
