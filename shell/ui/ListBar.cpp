@@ -33,7 +33,8 @@ ListBar::ListBar(QWidget *parent) : QWidget(parent), m_layout(new QVBoxLayout(th
         "QToolButton[listBarItem=\"true\"] { color: white; border: 1px solid transparent; border-radius: 3px; padding: 2px; }"
         "QToolButton[listBarItem=\"true\"]:hover { border: 1px solid #9fd89f; background: #3c463c; }"
         "QToolButton[listBarItem=\"true\"]:pressed { background: #202820; }"
-        "QScrollArea { border: none; background: transparent; }"));
+        "QScrollArea { border: none; background: #343a34; }"
+        "QWidget#lbPane { background: #343a34; }"));
 }
 
 void ListBar::addGroup(const QString &caption, const QStringList &items)
@@ -49,7 +50,7 @@ void ListBar::addGroup(const QString &caption, const QStringList &items)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *inner = new QWidget(scroll);
-    inner->setAutoFillBackground(false);
+    inner->setObjectName(QStringLiteral("lbPane"));
     auto *col = new QVBoxLayout(inner);
     col->setContentsMargins(2, 6, 2, 6);
     col->setSpacing(4);
@@ -69,7 +70,12 @@ void ListBar::addGroup(const QString &caption, const QStringList &items)
     }
     col->addStretch(1);
     scroll->setWidget(inner);
-    scroll->viewport()->setAutoFillBackground(false);
+    // Wide enough for the longest caption of all groups.
+    int widest = fontMetrics().horizontalAdvance(caption) + 16;
+    for (const QString &item : items)
+        widest = qMax(widest, fontMetrics().horizontalAdvance(item) + 22);
+    m_minWidth = qMax(m_minWidth, widest);
+    setMinimumWidth(m_minWidth);
     g.pane = scroll;
     const int index = int(m_groups.size());
     connect(g.header, &QPushButton::clicked, this, [this, index] { setCurrentGroup(index); });

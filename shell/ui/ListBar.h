@@ -37,6 +37,7 @@ private:
     QList<Group> m_groups;
     QVBoxLayout *m_layout;
     int m_current = -1;
+    int m_minWidth = 90;
 };
 
 } // namespace kova::shell

@@ -469,7 +469,10 @@ void MdiMain::placeAtLaunchPosition(const QString &windowName)
 
 void MdiMain::ShowBrowser()
 {
+    const bool fresh = !m_windows->existing(QStringLiteral("frmMiniBrowser"));
     if (QWidget *w = m_windows->window(QStringLiteral("frmMiniBrowser"))) {
+        if (fresh)
+            w->move(geometry().center() - w->rect().center());
         w->show();
         w->raise();
         w->activateWindow();
@@ -481,6 +484,10 @@ void MdiMain::ShowSettings()
     try {
         if (!m_settings)
             return;
+        if (!m_settings->isVisible()) {
+            // Centred on the main window.
+            m_settings->move(geometry().center() - m_settings->rect().center());
+        }
         m_settings->show();
         m_settings->raise();
         m_settings->activateWindow();

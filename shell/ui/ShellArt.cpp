@@ -74,7 +74,7 @@ QPixmap logo(int size)
     return svgPixmap(size);
 }
 
-QPixmap splashBackground(const QSize &size)
+QPixmap splashBackground(const QSize &size, bool loading)
 {
     QPixmap pm(size);
     QPainter p(&pm);
@@ -114,6 +114,8 @@ QPixmap splashBackground(const QSize &size)
                QStringLiteral("2000 Beta 5  -  the cheat collector's toolbox"));
     p.setPen(QPen(Green, 2));
     p.drawLine(QPointF(w * 0.04, h * 0.80), QPointF(w * 0.96, h * 0.80));
+    if (!loading)
+        return pm;
     p.setPen(QColor(120, 170, 120));
     sub.setPixelSize(int(h * 0.045));
     p.setFont(sub);

@@ -25,8 +25,8 @@ frmMenu::frmMenu(MdiMain &main, QWidget *parent) : QWidget(parent), m_main(main)
                                                    QStringLiteral("Game Trainers"), QStringLiteral("Game Patches")});
     m_bar->addGroup(QStringLiteral("Tools"), {QStringLiteral("KOVA Updater"), QStringLiteral("Music Player"),
                                               QStringLiteral("Mini Browser")});
-    // 1335 twips: wide enough for the icons and their two-word captions.
-    setFixedWidth(100);
+    // As narrow as the captions allow (1335 twips cut most of them).
+    setFixedWidth(qMax(100, m_bar->minimumWidth()));
     connect(m_bar, &ListBar::ListItemClick, this, &frmMenu::SSListBar1_ListItemClick);
 }
 

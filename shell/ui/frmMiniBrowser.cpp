@@ -110,12 +110,21 @@ frmMiniBrowser::frmMiniBrowser(AppContext &context, QWidget *owner)
     connect(m_minimise, &axButton::Click, this, [this] { showMinimized(); });
 
     connect(page, &QWebEnginePage::linkHovered, this, [this](const QString &url) { StatusTextChange(url); });
-    connect(page, &QWebEnginePage::loadStarted, this, [this] { DownloadBegin(); });
+    connect(page, &QWebEnginePage::loadStarted, this, [this] {
+        m_loading = true;
+        DownloadBegin();
+    });
     // The engine reports per cent; shown as bytes of 100 000 so the numbers
     // grow the way the line reads.
     connect(page, &QWebEnginePage::loadProgress, this, [this](int percent) { ProgressChange(qint64(percent) * 1000, 100000); });
-    connect(page, &QWebEnginePage::urlChanged, this, [this] { NavigateComplete2(); });
+    // The address changes as soon as a navigation is asked for; only a change
+    // while a page loads is a navigation that has taken place.
+    connect(page, &QWebEnginePage::urlChanged, this, [this] {
+        if (m_loading)
+            NavigateComplete2();
+    });
     connect(page, &QWebEnginePage::loadFinished, this, [this](bool) {
+        m_loading = false;
         DownloadComplete();
         DocumentComplete();
     });

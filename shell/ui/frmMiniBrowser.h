@@ -49,6 +49,7 @@ private:
     QWebEngineView *m_view;
     QLineEdit *m_status;
     axButton *m_minimise;
+    bool m_loading = false;
 };
 
 } // namespace kova::shell

@@ -105,6 +105,7 @@ frmOptions::frmOptions(AppContext &context, QWidget *parent)
     m_autoSave = check(QStringLiteral("AutoSavePls"), QStringLiteral("Automatically save playlist"), music);
     for (QCheckBox *c : {m_loadMusic, m_playMusic, m_autoLoad, m_autoSave})
         musicCol->addWidget(c);
+    musicCol->addStretch(1);
     auto *search = new QGroupBox(QStringLiteral("How to search"), general);
     auto *searchCol = new QVBoxLayout(search);
     m_exact = new QRadioButton(QStringLiteral("Exact match"), search);
@@ -114,6 +115,7 @@ frmOptions::frmOptions(AppContext &context, QWidget *parent)
     m_firstMatching->setChecked(true);
     searchCol->addWidget(m_exact);
     searchCol->addWidget(m_firstMatching);
+    searchCol->addStretch(1);
     gGrid->addWidget(gen, 0, 0, 2, 1);
     gGrid->addWidget(music, 0, 1);
     gGrid->addWidget(search, 1, 1);
@@ -181,6 +183,8 @@ frmOptions::frmOptions(AppContext &context, QWidget *parent)
     htmlGrid->addWidget(help, 0, 1);
     htmlGrid->addWidget(m_text2, 1, 1);
     htmlGrid->addWidget(m_text1, 2, 1);
+    m_text1->setMaximumHeight(m_text1->fontMetrics().lineSpacing() * 4 + 12);
+    htmlGrid->setRowStretch(1, 1);
     htmlGrid->setColumnStretch(0, 3);
     htmlGrid->setColumnStretch(1, 2);
     m_frames->addWidget(html);
@@ -235,7 +239,7 @@ frmOptions::frmOptions(AppContext &context, QWidget *parent)
     wireLiveUpdates();
 
     // 6960 x 5115 twips, or what the contents need at this font.
-    resize(QSize(464, 341).expandedTo(sizeHint()));
+    resize(QSize(464, 341).expandedTo(minimumSizeHint()).expandedTo(QSize(540, 380)));
 }
 
 void frmOptions::loadFromStore()

@@ -18,7 +18,7 @@ frmSplash::frmSplash(QWidget *parent)
     setWindowIcon(ShellArt::programIcon());
     // 10905 x 4680 twips.
     setFixedSize(727, 312);
-    m_background = ShellArt::splashBackground(size());
+    m_background = ShellArt::splashBackground(size(), true);
     for (int i = 0; i < 7; ++i)
         m_imgLeopard.append(ShellArt::leopardFrame(i));
     m_animation = new QLabel(this);

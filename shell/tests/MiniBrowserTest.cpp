@@ -1,0 +1,143 @@
+// The mini browser on Qt WebEngine, offscreen, on local pages.
+#include "AppContext.h"
+#include "AppPaths.h"
+#include "RecordingShell.h"
+#include "ScriptedPrompter.h"
+#include "TestUtil.h"
+#include "frmMiniBrowser.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QtTest>
+
+using namespace kova;
+using namespace kova::shell;
+
+class MiniBrowserTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_program;
+    ScriptedPrompter m_prompter;
+    RecordingShell m_shell;
+    AppContext m_ctx;
+
+    static bool waitLoaded(frmMiniBrowser &b)
+    {
+        QSignalSpy done(b.WebBrowser1(), &QWebEngineView::loadFinished);
+        return done.wait(60000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QDir(m_program.path()).mkpath("mini");
+        QVERIFY(test::writeAll(m_program.filePath("mini/welcome.htm"),
+                               "<html><head><title>Test Welcome</title></head><body>"
+                               "<a id='pop' href='second.htm' target='_blank'>new window</a></body></html>"));
+        QVERIFY(test::writeAll(m_program.filePath("mini/second.htm"),
+                               "<html><head><title>Second Page</title></head><body>two</body></html>"));
+        AppPaths::setProgramFolder(m_program.path());
+        m_ctx.prompter = &m_prompter;
+        m_ctx.shell = &m_shell;
+    }
+
+    void opensOnTheWelcomePageAndReportsIt()
+    {
+        frmMiniBrowser b(m_ctx);
+        QCOMPARE(b.windowTitle(), QStringLiteral("KOVA MiniBrowser"));
+        QCOMPARE(b.txtAddress()->currentText(), QStringLiteral("Feel free to type in a web address."));
+        QCOMPARE(b.lblStatus()->text(), QStringLiteral("Status"));
+        b.show();
+        QVERIFY(waitLoaded(b));
+        QCOMPARE(b.WebBrowser1()->url(), QUrl::fromLocalFile(m_program.filePath("mini/welcome.htm")));
+        QTRY_COMPARE(b.lblStatus()->text(), QStringLiteral("Done Loading"));
+        QTRY_COMPARE(b.windowTitle(), QStringLiteral("KOVA Mini Browser - Test Welcome"));
+    }
+
+    void enterGoesToTheTypedAddress()
+    {
+        frmMiniBrowser b(m_ctx);
+        b.show();
+        QVERIFY(waitLoaded(b));
+        const QString address = QUrl::fromLocalFile(m_program.filePath("mini/second.htm")).toString();
+        b.txtAddress()->setEditText(address);
+        QSignalSpy done(b.WebBrowser1(), &QWebEngineView::loadFinished);
+        QTest::keyClick(b.txtAddress()->lineEdit(), Qt::Key_Return);
+        // Shown at once, before the engine reports anything.
+        QCOMPARE(b.lblStatus()->text(), QStringLiteral("Going to: ") + address);
+        QVERIFY(done.wait(60000));
+        QTRY_COMPARE(b.windowTitle(), QStringLiteral("KOVA Mini Browser - Second Page"));
+        QCOMPARE(b.lblStatus()->text(), QStringLiteral("Done Loading"));
+
+        // Back returns to the welcome page.
+        QSignalSpy back(b.WebBrowser1(), &QWebEngineView::loadFinished);
+        b.WebBrowser1()->back();
+        QVERIFY(back.wait(60000));
+        QTRY_COMPARE(b.windowTitle(), QStringLiteral("KOVA Mini Browser - Test Welcome"));
+    }
+
+    void statusTextsOfTheNotifications()
+    {
+        frmMiniBrowser b(m_ctx);
+        b.ProgressChange(0, 0);
+        QCOMPARE(b.lblStatus()->text(), QStringLiteral("Reading 0 Bytes  of  0 KBytes"));
+        b.ProgressChange(1200, 4500);
+        QCOMPARE(b.lblStatus()->text(), QStringLiteral("Reading 1200 Bytes  of  4.5 KBytes"));
+        b.DownloadBegin();
+        QCOMPARE(b.lblStatus()->text(), QStringLiteral("Starting Download"));
+        b.DownloadComplete();
+        QCOMPARE(b.lblStatus()->text(), QStringLiteral("Download Done!"));
+        b.StatusTextChange(QStringLiteral("http://example.invalid/"));
+        QCOMPARE(b.lblStatus()->text(), QStringLiteral("http://example.invalid/"));
+        b.NavigateComplete2();
+        QCOMPARE(b.lblStatus()->text(), QStringLiteral("Done Loading!"));
+        QVERIFY(b.windowTitle().startsWith(QStringLiteral("KOVA Mini Browser - ")));
+    }
+
+    void popUpsAreRefused()
+    {
+        frmMiniBrowser b(m_ctx);
+        b.show();
+        QVERIFY(waitLoaded(b));
+        const QUrl before = b.WebBrowser1()->url();
+        QVariant opened = QStringLiteral("pending");
+        b.WebBrowser1()->page()->runJavaScript(QStringLiteral("window.open('second.htm') === null"),
+                                               [&](const QVariant &r) { opened = r; });
+        QTRY_VERIFY(opened != QVariant(QStringLiteral("pending")));
+        QCOMPARE(opened.toBool(), true);
+        // A link that asks for a new window leaves everything as it is.
+        b.WebBrowser1()->page()->runJavaScript(QStringLiteral("document.getElementById('pop').click()"));
+        QTest::qWait(300);
+        QCOMPARE(b.WebBrowser1()->url(), before);
+        QCOMPARE(QApplication::topLevelWidgets().count(&b), 1);
+    }
+
+    void layoutFollowsTheWindowSize()
+    {
+        frmMiniBrowser b(m_ctx);
+        b.show();
+        b.resize(800, 600);
+        QTRY_COMPARE(b.width(), 800);
+        // Browser: inner width - 500 twips, inner height - 1500 twips; status
+        // line at the browser's height + 1000 twips.
+        QCOMPARE(b.WebBrowser1()->width(), 800 - 33);
+        QCOMPARE(b.WebBrowser1()->height(), 600 - 100);
+        QCOMPARE(b.lblStatus()->y(), 600 - 100 + 67);
+        QVERIFY(b.lblStatus()->geometry().bottom() < 600);
+        QVERIFY(b.txtAddress()->geometry().right() <= 800 - 40);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    MiniBrowserTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "MiniBrowserTest.moc"

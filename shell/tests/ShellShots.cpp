@@ -1,0 +1,90 @@
+// Not a test: runs the main program's windows on a real display and takes a
+// screenshot of each (import -window root), for looking at them.
+// Usage: shell_shots OUTPUT_FOLDER   (under xvfb-run)
+#include "AppContext.h"
+#include "AppPaths.h"
+#include "KovaProgram.h"
+#include "MdiMain.h"
+#include "QtPrompter.h"
+#include "RecordingShell.h"
+#include "SettingsStore.h"
+#include "WindowRegistry.h"
+#include "frmMiniBrowser.h"
+#include "frmOptions.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+#include <QtTest>
+
+using namespace kova;
+
+static void shot(const QString &folder, const QString &name)
+{
+    QTest::qWait(400);
+    QProcess::execute(QStringLiteral("import"), {"-window", "root", QDir(folder).filePath(name + ".png")});
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    // A program folder like the output tree, with the shared settings file
+    // that the updater would have downloaded.
+    QTemporaryDir folder;
+    const QDir tree(QStringLiteral(KOVA_OUT_DIR));
+    for (const QString &entry : tree.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (entry != QLatin1String("CheatUpdater"))
+            QFile::link(tree.filePath(entry), folder.filePath(entry));
+    QDir(folder.path()).mkpath("CheatUpdater");
+    QFile ini(folder.filePath("CheatUpdater/KOVASettings.ini"));
+    if (ini.open(QIODevice::WriteOnly))
+        ini.write("[MainSettings]\r\nIRCChatServer=irc.kovador.net\r\nIRCChatRoom=#kovador\r\n");
+    ini.close();
+    AppPaths::setProgramFolder(folder.path());
+    QTemporaryDir config;
+    SettingsStore store(config.filePath("Kovador!.ini"));
+    QtPrompter prompter;
+    RecordingShell shell;
+    AppContext ctx;
+    ctx.prompter = &prompter;
+    ctx.shell = &shell;
+    ctx.settings = &store;
+
+    shell::KovaProgram program(ctx);
+    if (!program.Main())
+        return 1;
+    QTest::qWait(500);
+    shot(out, "1-splash");
+    for (int i = 0; i < 100 && !(program.mainWindow() && program.mainWindow()->isVisible()); ++i)
+        QTest::qWait(100);
+    if (!program.mainWindow())
+        return 2;
+    shot(out, "2-main");
+
+    shell::MdiMain *main = program.mainWindow();
+    main->ShowSettings();
+    shot(out, "3-settings-general");
+    for (int tab = 1; tab < 4; ++tab) {
+        program.options()->findChild<QTabBar *>("tbsOptions")->setCurrentIndex(tab);
+        shot(out, QStringLiteral("3-settings-tab%1").arg(tab + 1));
+    }
+    program.options()->hide();
+
+    main->ShowBrowser();
+    auto *browser = qobject_cast<shell::frmMiniBrowser *>(main->windows().existing("frmMiniBrowser"));
+    if (browser) {
+        QSignalSpy loaded(browser->WebBrowser1(), &QWebEngineView::loadFinished);
+        loaded.wait(20000);
+        shot(out, "4-minibrowser");
+        browser->close();
+    }
+    main->ShowAbout();
+    QTest::qWait(1500);
+    shot(out, "5-about");
+    return 0;
+}
