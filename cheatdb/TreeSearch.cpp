@@ -90,6 +90,9 @@ LikePattern::LikePattern(const QString &pattern)
                     t.ranges.append({from, from});
                 }
             }
+            for (const auto &r : t.ranges)
+                for (char32_t a = r.first; a <= r.second && a < 128; ++a)
+                    t.ascii.set(a);
             i = j;
         } else {
             t.ch = c;
@@ -111,6 +114,8 @@ LikePattern::LikePattern(const QString &pattern)
 
 bool LikePattern::matchSet(const Token &t, char32_t c) const
 {
+    if (c < 128)
+        return t.ascii.test(c) != t.negated;
     bool in = false;
     for (const auto &r : t.ranges)
         if (c >= r.first && c <= r.second) {

@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringView>
 #include <QVector>
+#include <bitset>
 #include <functional>
 
 namespace kova::cheatdb
@@ -28,6 +29,7 @@ private:
         char32_t ch = 0;
         bool negated = false;
         QVector<std::pair<char32_t, char32_t>> ranges;
+        std::bitset<128> ascii; // the list's members below 128, looked up directly
     };
     bool matchSet(const Token &t, char32_t c) const;
     bool matchOne(const Token &t, char32_t c) const;

@@ -402,7 +402,8 @@ void frmDatabase::ShowProgressInStatusBar(bool bShowProgressBar)
         prgBar->hide();
         return;
     }
-    prgBar->setGeometry(twips(30), twips(5910), twips(1290), twips(270));
+    // The designed size, in the lower left corner of the window as it is now.
+    prgBar->setGeometry(twips(30), qMax(0, height() - twips(420)), twips(1290), twips(270));
     prgBar->setValue(qBound(prgBar->minimum(), 1, prgBar->maximum()));
     prgBar->show();
     prgBar->raise();
