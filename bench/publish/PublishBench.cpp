@@ -27,8 +27,9 @@ constexpr int Items = 10000;
 
 QString paragraph(int n, int words)
 {
-    static const char *vocabulary[] = {"press", "hold", "Up", "Down", "Left", "Right", "L1", "R2", "Start",
-                                       "Select", "level", "code", "infinite", "lives", "ammo", "unlock"};
+    static const char *vocabulary[] = {"press",    "hold",  "Up",    "Down",   "Left",  "Right",
+                                       "L1",       "R2",    "Start", "Select", "level", "code",
+                                       "infinite", "lives", "ammo",  "unlock"};
     QString out;
     for (int i = 0; i < words; ++i) {
         out += QString::fromLatin1(vocabulary[(n * 7 + i * 13) % 16]);
@@ -54,15 +55,18 @@ bool makeDatabase(const QString &path)
     sqlite3_exec(db, schema.readAll().constData(), nullptr, nullptr, nullptr);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO codeitems (ID, ParentID, Description, Code, Notes, Example) VALUES (?,?,?,?,?,?)",
-                       -1, &st, nullptr);
+    sqlite3_prepare_v2(
+        db, "INSERT INTO codeitems (ID, ParentID, Description, Code, Notes, Example) VALUES (?,?,?,?,?,?)",
+        -1, &st, nullptr);
     for (int id = 1; id <= Items; ++id) {
         // 1,000 groups of a folder and nine games.
         const int parent = (id % 10 == 1) ? 0 : id - (id - 1) % 10;
-        const QByteArray title = QStringLiteral("Game %1 %2").arg(id, 5, 10, QLatin1Char('0'))
+        const QByteArray title = QStringLiteral("Game %1 %2")
+                                     .arg(id, 5, 10, QLatin1Char('0'))
                                      .arg(parent ? QStringLiteral("Cheats") : QStringLiteral("Series"))
                                      .toUtf8();
-        const QByteArray texts[3] = {bodyText(id, 0).toUtf8(), bodyText(id, 1).toUtf8(), bodyText(id, 2).toUtf8()};
+        const QByteArray texts[3] = {bodyText(id, 0).toUtf8(), bodyText(id, 1).toUtf8(),
+                                     bodyText(id, 2).toUtf8()};
         sqlite3_bind_int(st, 1, id);
         sqlite3_bind_int(st, 2, parent);
         sqlite3_bind_text(st, 3, title.constData(), int(title.size()), SQLITE_TRANSIENT);
@@ -118,14 +122,16 @@ Figure hugoSite(const QString &hugo, const QString &root, int pages)
     config.close();
     QFile single(root + "/layouts/_default/single.html");
     single.open(QIODevice::WriteOnly);
-    single.write("<html>\n<head>\n<title>{{ .Title }} - Made By Kovador!</title>\n"
-                 "<meta name=\"keywords\" content=\"Cheats for {{ .Title }}, Playstation, kovador\">\n</head>\n"
-                 "<body>\n<h1 align=\"center\">{{ .Title }}</h1>\n<p>\n{{ .Content }}\n</p>\n"
-                 "<a href=\"{{ .File.BaseFileName }}.htm\">Cheat Codes</a>\n</body>\n</html>\n");
+    single.write(
+        "<html>\n<head>\n<title>{{ .Title }} - Made By Kovador!</title>\n"
+        "<meta name=\"keywords\" content=\"Cheats for {{ .Title }}, Playstation, kovador\">\n</head>\n"
+        "<body>\n<h1 align=\"center\">{{ .Title }}</h1>\n<p>\n{{ .Content }}\n</p>\n"
+        "<a href=\"{{ .File.BaseFileName }}.htm\">Cheat Codes</a>\n</body>\n</html>\n");
     single.close();
     QFile list(root + "/layouts/_default/list.html");
     list.open(QIODevice::WriteOnly);
-    list.write("<html><body>{{ range .Pages }}<a href=\"{{ .RelPermalink }}\">{{ .Title }}</a><br>\n{{ end }}</body></html>\n");
+    list.write("<html><body>{{ range .Pages }}<a href=\"{{ .RelPermalink }}\">{{ .Title }}</a><br>\n{{ end "
+               "}}</body></html>\n");
     list.close();
     for (int i = 0; i < pages; ++i) {
         QFile md(root + QStringLiteral("/content/games/game-%1.md").arg(i));
@@ -137,7 +143,8 @@ Figure hugoSite(const QString &hugo, const QString &root, int pages)
     t.start();
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(hugo, {QStringLiteral("--quiet"), QStringLiteral("-s"), root, QStringLiteral("-d"), root + "/public"});
+    p.start(hugo,
+            {QStringLiteral("--quiet"), QStringLiteral("-s"), root, QStringLiteral("-d"), root + "/public"});
     p.waitForFinished(-1);
     Figure f;
     f.seconds = t.elapsed() / 1000.0;
@@ -170,6 +177,7 @@ int main(int argc, char **argv)
     const double refRate = ref.pages / ref.seconds;
     std::printf("hugo: %d pages in %.2f s, %.0f pages/s\n", ref.pages, ref.seconds, refRate);
     std::printf("ratio: %.1fx (target >= 5x)\n", refRate > 0 ? oursRate / refRate : 0.0);
-    std::printf("BENCH|site pages per second (30,003 pages)|%.0f|%.0f|pages/s|>= 5x hugo\n", oursRate, refRate);
+    std::printf("BENCH|site pages per second (30,003 pages)|%.0f|%.0f|pages/s|>= 5x hugo\n", oursRate,
+                refRate);
     return 0;
 }
