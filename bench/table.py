@@ -3,7 +3,7 @@
 
 Reads benchmark logs on stdin. Lines "BENCH|figure|ours|reference|unit|target"
 are figures; the updater benchmark's own lines are read as they stand.
-Target forms: "ratio <= X", "ratio >= X", "ours < X", "ours <= X", or "-".
+Target forms: "ratio <= X", "ratio >= X", "<= Xx", ">= Xx ...", "ours < X", "ours <= X", or "-".
 """
 import re
 import sys
@@ -41,8 +41,11 @@ def number(text):
 def judge(target, ours, ratio):
     m = re.match(r"(ratio|ours)\s*(<=|>=|<|>)\s*([\d.]+)", target)
     if not m:
+        # "<= 2x", ">= 5x hugo": a bound on the ratio.
+        m = re.match(r"()(<=|>=|<|>)\s*([\d.]+)x\b", target)
+    if not m:
         return ""
-    value = ratio if m[1] == "ratio" else ours
+    value = ours if m[1] == "ours" else ratio
     if value is None:
         return "?"
     limit = float(m[3])
