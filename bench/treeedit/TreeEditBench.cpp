@@ -86,7 +86,10 @@ public:
     QString openFileName(FileDialogOptions &) override { return next(); }
     QString saveFileName(FileDialogOptions &) override { return next(); }
     QString folderName(const QString &, const QString &) override { return {}; }
-    std::optional<QString> inputText(const QString &, const QString &, const QString &) override { return {}; }
+    std::optional<QString> inputText(const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
     bool printSetup(PrintRequest &) override { return false; }
     void beep() override {}
 
@@ -110,9 +113,10 @@ public:
 
 QString words(QRandomGenerator &rng, int minChars, int maxChars)
 {
-    static const char *vocabulary[] = {"press", "hold",  "start", "button", "enter", "code",   "level",  "select",
-                                       "lives", "ammo",  "all",   "unlock", "boss",  "secret", "8007A2C4", "0063",
-                                       "up",    "down",  "left",  "right",  "pause", "menu",   "then",   "quickly"};
+    static const char *vocabulary[] = {"press", "hold",   "start",    "button", "enter", "code",
+                                       "level", "select", "lives",    "ammo",   "all",   "unlock",
+                                       "boss",  "secret", "8007A2C4", "0063",   "up",    "down",
+                                       "left",  "right",  "pause",    "menu",   "then",  "quickly"};
     const int target = minChars + int(rng.bounded(maxChars - minChars + 1));
     QString text;
     while (text.size() < target) {
@@ -141,7 +145,8 @@ void generate(Database &db, int count)
         if (i % 50 == 1)
             parent = 0, group = 0;
         db.QueryRow(insert, {i, parent, words(rng, 8, 30).trimmed().left(50), words(rng, 40, 400),
-                             i % 5 == 0 ? words(rng, 200, 1500) : QString(), i % 7 == 0 ? words(rng, 20, 200) : QString()});
+                             i % 5 == 0 ? words(rng, 200, 1500) : QString(),
+                             i % 7 == 0 ? words(rng, 20, 200) : QString()});
     }
     db.CommitTrans();
 }
@@ -167,7 +172,9 @@ double runSqliteImport(const QString &folder, Database &source, int count)
         out.open(QIODevice::WriteOnly);
         for (int id = 1; id <= count; ++id) {
             const QVariantList row = source.QueryRow(
-                QStringLiteral("select ID, ParentID, Description, Code, Notes, Example from codeitems where ID = ?"), {id});
+                QStringLiteral(
+                    "select ID, ParentID, Description, Code, Notes, Example from codeitems where ID = ?"),
+                {id});
             QStringList cells;
             for (const QVariant &v : row)
                 cells << csvField(v.toString());
@@ -177,16 +184,18 @@ double runSqliteImport(const QString &folder, Database &source, int count)
     const QString ref = folder + QStringLiteral("/ref.db");
     QFile::remove(ref);
     QProcess make;
-    make.start(QStringLiteral("sqlite3"),
-               {ref, QStringLiteral("CREATE TABLE codeitems (ID INTEGER PRIMARY KEY AUTOINCREMENT, ParentID INTEGER "
-                                    "NOT NULL DEFAULT 0, Description TEXT, Code TEXT, Notes TEXT, Example TEXT); "
-                                    "CREATE INDEX codeitems_parent ON codeitems (ParentID);")});
+    make.start(
+        QStringLiteral("sqlite3"),
+        {ref, QStringLiteral("CREATE TABLE codeitems (ID INTEGER PRIMARY KEY AUTOINCREMENT, ParentID INTEGER "
+                             "NOT NULL DEFAULT 0, Description TEXT, Code TEXT, Notes TEXT, Example TEXT); "
+                             "CREATE INDEX codeitems_parent ON codeitems (ParentID);")});
     make.waitForFinished(-1);
     QProcess import;
     QElapsedTimer t;
     t.start();
-    import.start(QStringLiteral("sqlite3"), {ref, QStringLiteral(".mode csv"), QStringLiteral(".import ") + csv +
-                                                                                    QStringLiteral(" codeitems")});
+    import.start(
+        QStringLiteral("sqlite3"),
+        {ref, QStringLiteral(".mode csv"), QStringLiteral(".import ") + csv + QStringLiteral(" codeitems")});
     if (!import.waitForFinished(-1) || import.exitCode() != 0) {
         std::printf("  sqlite3 .import failed: %s\n", import.readAllStandardError().constData());
         return -1;
@@ -205,12 +214,14 @@ void benchKvd(const QString &folder, int count)
     {
         // The template's schema, made here.
         QProcess make;
-        make.start(QStringLiteral("sqlite3"),
-                   {dbPath, QStringLiteral("CREATE TABLE codeitems (ID INTEGER PRIMARY KEY AUTOINCREMENT, ParentID "
-                                           "INTEGER NOT NULL DEFAULT 0, Description TEXT, Code TEXT, Notes TEXT, Example "
-                                           "TEXT); CREATE INDEX codeitems_parent ON codeitems (ParentID); CREATE TABLE "
-                                           "bookmarks (ID INTEGER PRIMARY KEY AUTOINCREMENT, CodeID INTEGER NOT NULL "
-                                           "DEFAULT 0, Description TEXT);")});
+        make.start(
+            QStringLiteral("sqlite3"),
+            {dbPath,
+             QStringLiteral("CREATE TABLE codeitems (ID INTEGER PRIMARY KEY AUTOINCREMENT, ParentID "
+                            "INTEGER NOT NULL DEFAULT 0, Description TEXT, Code TEXT, Notes TEXT, Example "
+                            "TEXT); CREATE INDEX codeitems_parent ON codeitems (ParentID); CREATE TABLE "
+                            "bookmarks (ID INTEGER PRIMARY KEY AUTOINCREMENT, CodeID INTEGER NOT NULL "
+                            "DEFAULT 0, Description TEXT);")});
         make.waitForFinished(-1);
         auto db = Database::Open(dbPath);
         generate(*db, count);
@@ -226,7 +237,8 @@ void benchKvd(const QString &folder, int count)
     NoShell shell;
     SettingsStore settings(folder + QStringLiteral("/settings.ini"));
     settings.setValue(QStringLiteral("Settings"), QStringLiteral("Times"), QStringLiteral("1"));
-    settings.setValue(QStringLiteral("Folders"), QStringLiteral("CheatDatabases"), program + QStringLiteral("/CheatLibs"));
+    settings.setValue(QStringLiteral("Folders"), QStringLiteral("CheatDatabases"),
+                      program + QStringLiteral("/CheatLibs"));
     AppContext context;
     context.prompter = &prompter;
     context.shell = &shell;
@@ -247,8 +259,9 @@ void benchKvd(const QString &folder, int count)
         exportSeconds = seconds(t);
         exportPeak = peak.megabytes();
     }
-    std::printf("  export (window command, tree walk):  %.2f s  %8.0f records/s  peak +%.1f MB  file %.1f MB\n",
-                exportSeconds, count / exportSeconds, exportPeak, QFileInfo(file).size() / 1048576.0);
+    std::printf(
+        "  export (window command, tree walk):  %.2f s  %8.0f records/s  peak +%.1f MB  file %.1f MB\n",
+        exportSeconds, count / exportSeconds, exportPeak, QFileInfo(file).size() / 1048576.0);
 
     // Import below the root: the window's command (with the tree refill)
     // into an empty database like the reference's, and the file code alone
@@ -258,11 +271,12 @@ void benchKvd(const QString &folder, int count)
         QFile::remove(empty);
         QProcess make;
         make.start(QStringLiteral("sqlite3"),
-                   {empty, QStringLiteral("CREATE TABLE codeitems (ID INTEGER PRIMARY KEY AUTOINCREMENT, ParentID "
-                                          "INTEGER NOT NULL DEFAULT 0, Description TEXT, Code TEXT, Notes TEXT, Example "
-                                          "TEXT); CREATE INDEX codeitems_parent ON codeitems (ParentID); CREATE TABLE "
-                                          "bookmarks (ID INTEGER PRIMARY KEY AUTOINCREMENT, CodeID INTEGER NOT NULL "
-                                          "DEFAULT 0, Description TEXT);")});
+                   {empty, QStringLiteral(
+                               "CREATE TABLE codeitems (ID INTEGER PRIMARY KEY AUTOINCREMENT, ParentID "
+                               "INTEGER NOT NULL DEFAULT 0, Description TEXT, Code TEXT, Notes TEXT, Example "
+                               "TEXT); CREATE INDEX codeitems_parent ON codeitems (ParentID); CREATE TABLE "
+                               "bookmarks (ID INTEGER PRIMARY KEY AUTOINCREMENT, CodeID INTEGER NOT NULL "
+                               "DEFAULT 0, Description TEXT);")});
         make.waitForFinished(-1);
         w.OpenDatabase(empty);
     }
@@ -295,9 +309,10 @@ void benchKvd(const QString &folder, int count)
     {
         QProcess make;
         make.start(QStringLiteral("sqlite3"),
-                   {fresh, QStringLiteral("CREATE TABLE codeitems (ID INTEGER PRIMARY KEY AUTOINCREMENT, ParentID "
-                                          "INTEGER NOT NULL DEFAULT 0, Description TEXT, Code TEXT, Notes TEXT, Example "
-                                          "TEXT); CREATE INDEX codeitems_parent ON codeitems (ParentID);")});
+                   {fresh, QStringLiteral(
+                               "CREATE TABLE codeitems (ID INTEGER PRIMARY KEY AUTOINCREMENT, ParentID "
+                               "INTEGER NOT NULL DEFAULT 0, Description TEXT, Code TEXT, Notes TEXT, Example "
+                               "TEXT); CREATE INDEX codeitems_parent ON codeitems (ParentID);")});
         make.waitForFinished(-1);
     }
     double plainSeconds = 1e9, plainPeak = 0;
@@ -316,23 +331,25 @@ void benchKvd(const QString &folder, int count)
         plainSeconds = qMin(plainSeconds, seconds(t));
         plainPeak = qMax(plainPeak, peak.megabytes());
     }
-    std::printf("  import (file code alone, best of 3):             %.2f s  %8.0f records/s  peak +%.1f MB\n", plainSeconds,
-                count / plainSeconds, plainPeak);
+    std::printf("  import (file code alone, best of 3):             %.2f s  %8.0f records/s  peak +%.1f MB\n",
+                plainSeconds, count / plainSeconds, plainPeak);
 
     auto source = Database::Open(dbPath);
     double ref = 1e9;
     for (int run = 0; run < 3; ++run)
         ref = qMin(ref, runSqliteImport(folder, *source, count));
     if (ref > 0) {
-        std::printf("  sqlite3 .import of the same rows (CSV, best of 3): %.2f s  %8.0f records/s\n", ref, count / ref);
-        std::printf("  ratio import/sqlite3: window %.2fx, file code %.2fx; export/sqlite3 %.2fx  (target <= 2x)\n",
-                    importSeconds / ref, plainSeconds / ref, exportSeconds / ref);
-        benchLine(".kvd import (window command) vs sqlite3 .import", count / importSeconds, count / ref, "records/s",
-                  "ratio >= 0.5");
-        benchLine(".kvd import (file code) vs sqlite3 .import", count / plainSeconds, count / ref, "records/s",
-                  "ratio >= 0.5");
-        benchLine(".kvd export (window command) vs sqlite3 .import", count / exportSeconds, count / ref, "records/s",
-                  "ratio >= 0.5");
+        std::printf("  sqlite3 .import of the same rows (CSV, best of 3): %.2f s  %8.0f records/s\n", ref,
+                    count / ref);
+        std::printf(
+            "  ratio import/sqlite3: window %.2fx, file code %.2fx; export/sqlite3 %.2fx  (target <= 2x)\n",
+            importSeconds / ref, plainSeconds / ref, exportSeconds / ref);
+        benchLine(".kvd import (window command) vs sqlite3 .import", count / importSeconds, count / ref,
+                  "records/s", "ratio >= 0.5");
+        benchLine(".kvd import (file code) vs sqlite3 .import", count / plainSeconds, count / ref,
+                  "records/s", "ratio >= 0.5");
+        benchLine(".kvd export (window command) vs sqlite3 .import", count / exportSeconds, count / ref,
+                  "records/s", "ratio >= 0.5");
     }
 }
 
@@ -354,9 +371,10 @@ void benchAttach(const QString &folder, int megabytes)
     QFile::remove(dbPath);
     {
         QProcess make;
-        make.start(QStringLiteral("sqlite3"), {dbPath, QStringLiteral("CREATE TABLE codeitems (ID INTEGER PRIMARY KEY "
-                                                                      "AUTOINCREMENT, ParentID INTEGER, Description "
-                                                                      "TEXT, Code TEXT, Notes TEXT, Example TEXT);")});
+        make.start(QStringLiteral("sqlite3"),
+                   {dbPath, QStringLiteral("CREATE TABLE codeitems (ID INTEGER PRIMARY KEY "
+                                           "AUTOINCREMENT, ParentID INTEGER, Description "
+                                           "TEXT, Code TEXT, Notes TEXT, Example TEXT);")});
         make.waitForFinished(-1);
     }
     auto db = Database::Open(dbPath);
@@ -398,14 +416,27 @@ void benchAttach(const QString &folder, int megabytes)
     cp.start(QStringLiteral("cp"), {source, copy});
     cp.waitForFinished(-1);
     const double cpSeconds = seconds(t);
+    // The database makes its write durable before it reports success; cp
+    // does not. The same copy made durable, for comparison.
+    QFile::remove(copy);
+    QProcess cpSync;
+    t.restart();
+    cpSync.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"), QStringLiteral("cp \"$0\" \"$1\" && sync \"$1\""), source, copy});
+    cpSync.waitForFinished(-1);
+    const double cpSyncSeconds = seconds(t);
     const bool same = QFileInfo(back).size() == QFileInfo(source).size();
-    std::printf("  attach:  %.2f s  %7.1f MB/s  peak +%.1f MB\n", attachSeconds, mb / attachSeconds, attachPeak);
-    std::printf("  save:    %.2f s  %7.1f MB/s  peak +%.1f MB   (same length: %s)\n", saveSeconds, mb / saveSeconds,
-                savePeak, same ? "yes" : "NO");
-    std::printf("  cp:      %.2f s  %7.1f MB/s\n", cpSeconds, mb / cpSeconds);
-    std::printf("  ratio to cp (throughput): attach %.2fx, save %.2fx (target >= 0.5x); peak above idle %.1f MB "
-                "(target < 64 MB)\n",
-                cpSeconds / attachSeconds, cpSeconds / saveSeconds, peakAboveIdle);
+    std::printf("  attach:  %.2f s  %7.1f MB/s  peak +%.1f MB\n", attachSeconds, mb / attachSeconds,
+                attachPeak);
+    std::printf("  save:    %.2f s  %7.1f MB/s  peak +%.1f MB   (same length: %s)\n", saveSeconds,
+                mb / saveSeconds, savePeak, same ? "yes" : "NO");
+    std::printf(
+        "  cp:      %.2f s  %7.1f MB/s   (cp + sync of the copy: %.2f s, %.1f MB/s; attach %.2fx of it)\n",
+        cpSeconds, mb / cpSeconds, cpSyncSeconds, mb / cpSyncSeconds, cpSyncSeconds / attachSeconds);
+    std::printf(
+        "  ratio to cp (throughput): attach %.2fx, save %.2fx (target >= 0.5x); peak above idle %.1f MB "
+        "(target < 64 MB)\n",
+        cpSeconds / attachSeconds, cpSeconds / saveSeconds, peakAboveIdle);
     benchLine("attach a large file vs cp", mb / attachSeconds, mb / cpSeconds, "MB/s", "ratio >= 0.5");
     benchLine("save an attached file back vs cp", mb / saveSeconds, mb / cpSeconds, "MB/s", "ratio >= 0.5");
     benchLine("attach and save: peak memory above idle", peakAboveIdle, -1, "MB", "ours < 64");
@@ -429,7 +460,8 @@ void benchSearch(int count)
     struct Search {
         const char *text;
         bool exact;
-    } searches[] = {{"zel", false}, {"xyz", false}, {"l?g*#", false}, {"[q-z]ELDA", false}, {"nothing like it", true}};
+    } searches[] = {
+        {"zel", false}, {"xyz", false}, {"l?g*#", false}, {"[q-z]ELDA", false}, {"nothing like it", true}};
     for (const Search &s : searches) {
         const int runs = 20;
         QTreeWidgetItem *found = nullptr;
@@ -439,8 +471,8 @@ void benchSearch(int count)
             found = FindTextTreeView(&tree, QString::fromLatin1(s.text), s.exact);
         std::printf("  %-18s %-8s %6.2f ms per search  (%s)\n", s.text, s.exact ? "exact" : "contains",
                     t.nsecsElapsed() / 1e6 / runs, found ? found->text(0).toUtf8().constData() : "not found");
-        const QByteArray figure = QByteArray("tree search \"") + s.text + "\" (" + (s.exact ? "exact" : "contains") +
-                                  ")";
+        const QByteArray figure =
+            QByteArray("tree search \"") + s.text + "\" (" + (s.exact ? "exact" : "contains") + ")";
         benchLine(figure.constData(), t.nsecsElapsed() / 1e6 / runs, -1, "ms", "ours < 20");
     }
 }
