@@ -3,7 +3,10 @@
 // Usage: shell_shots OUTPUT_FOLDER   (under xvfb-run)
 #include "AppContext.h"
 #include "AppPaths.h"
+#include "KnownWindows.h"
 #include "KovaProgram.h"
+#include "ListBar.h"
+#include "frmMenu.h"
 #include "MdiMain.h"
 #include "QtPrompter.h"
 #include "RecordingShell.h"
@@ -55,7 +58,15 @@ int main(int argc, char **argv)
     ctx.shell = &shell;
     ctx.settings = &store;
 
-    shell::KovaProgram program(ctx);
+    // Not a first run: the folders are known.
+    store.setValue("Settings", "Times", "1");
+    for (const char *key : {"DataFiles", "CheatFiles", "Reviews", "CheatDatabases", "Companys"}) {
+        const QString sub = QString::fromLatin1(key) == "DataFiles" ? "data"
+                            : QString::fromLatin1(key) == "CheatDatabases" ? "CheatLibs"
+                            : QString::fromLatin1(key) == "Companys" ? "" : QString::fromLatin1(key);
+        store.setValue("Folders", key, AppPaths::join(folder.path(), sub));
+    }
+    shell::KovaProgram program(ctx, [](shell::MdiMain &main) { shell::registerKnownWindows(main); });
     if (!program.Main())
         return 1;
     QTest::qWait(500);
@@ -86,5 +97,17 @@ int main(int argc, char **argv)
     main->ShowAbout();
     QTest::qWait(1500);
     shot(out, "5-about");
+    if (QWidget *about = main->windows().existing("frmAbout"))
+        about->close();
+
+    main->listBarWindow()->SSListBar1_ListItemClick("Cheat Databases");
+    QTest::qWait(1500);
+    shot(out, "6-database");
+    main->listBarWindow()->SSListBar1_ListItemClick("Game Reviews");
+    QTest::qWait(800);
+    shot(out, "7-reviews");
+    main->listBarWindow()->SSListBar1_ListItemClick("Cheat Files");
+    QTest::qWait(800);
+    shot(out, "8-cheatfiles");
     return 0;
 }

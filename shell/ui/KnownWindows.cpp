@@ -3,14 +3,229 @@
 #include "AppContext.h"
 #include "MdiMain.h"
 #include "WindowRegistry.h"
+#include "frmMiniBrowser.h"
+#include "frmOptions.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+
+#ifdef KOVA_HAVE_CHEATDB_UI
+#include "frmDatabase.h"
+#endif
+#ifdef KOVA_HAVE_DETAILS_UI
+#include "frmCheatfiles.h"
+#endif
+#ifdef KOVA_HAVE_CHAT_UI
+#include "frmChat.h"
+#endif
+#ifdef KOVA_HAVE_RESOURCES_UI
+#include "CompanyAdd.h"
+#include "ReviewAdd.h"
+#include "frmCompany.h"
+#include "frmReviews.h"
+#include "frmSections.h"
+#endif
 
 namespace kova::shell {
+
+namespace {
+
+// An operation without argument, by member function.
+template <typename W, typename R> WindowOperation op(R (W::*member)())
+{
+    return [member](QWidget *w, const QString &) {
+        if (auto *window = qobject_cast<W *>(w))
+            (window->*member)();
+    };
+}
+
+[[maybe_unused]] frmOptions *settingsDialog(MdiMain &main)
+{
+    return main.findChild<frmOptions *>(QStringLiteral("frmOptions"));
+}
+
+} // namespace
 
 void registerKnownWindows(MdiMain &main)
 {
     // Windows whose libraries are not part of this build stay unregistered:
     // their list bar items and menu commands then do nothing.
-    (void)main;
+    [[maybe_unused]] QPointer<MdiMain> mainWindow(&main);
+
+#ifdef KOVA_HAVE_CHEATDB_UI
+    {
+        using cheatdb::frmDatabase;
+        WindowType t;
+        t.name = QStringLiteral("frmDatabase");
+        t.create = [mainWindow](AppContext &ctx, QWidget *) -> QWidget * {
+            auto *w = new frmDatabase(ctx);
+            w->setObjectName(QStringLiteral("frmDatabase"));
+            w->FixMenu = [mainWindow](const QString &mode) {
+                if (mainWindow)
+                    mainWindow->FixMenu(mode);
+            };
+            w->CloseCheatFilesWindow = [mainWindow] {
+                if (mainWindow)
+                    mainWindow->windows().close(QStringLiteral("frmCheatfiles"));
+            };
+            w->PopupDataMenu = [mainWindow](const QPoint &at) {
+                if (!mainWindow)
+                    return;
+                if (auto *data = mainWindow->menuBar()->findChild<QMenu *>(QStringLiteral("mnuData")))
+                    data->popup(at);
+            };
+            w->CreditBlock = [mainWindow]() -> QString {
+                frmOptions *o = mainWindow ? settingsDialog(*mainWindow) : nullptr;
+                return o ? o->creditBlock() : QString();
+            };
+            w->ClosingBlock = [mainWindow]() -> QString {
+                frmOptions *o = mainWindow ? settingsDialog(*mainWindow) : nullptr;
+                return o ? o->closingBlock() : QString();
+            };
+            // The window's load; it closes itself when the user would rather
+            // download cheats first.
+            if (!w->Load()) {
+                w->deleteLater();
+                return nullptr;
+            }
+            return w;
+        };
+        for (const auto &[name, member] : std::initializer_list<std::pair<const char *, void (frmDatabase::*)()>>{
+                 {"NewTextFile_Click", &frmDatabase::NewTextFile_Click},
+                 {"SelectDataBase", &frmDatabase::SelectDataBase},
+                 {"OpenTextFile_Click", &frmDatabase::OpenTextFile_Click},
+                 {"OpenKVXFile_Click", &frmDatabase::OpenKVXFile_Click},
+                 {"OpenRTFFile_Click", &frmDatabase::OpenRTFFile_Click},
+                 {"Save_Click", &frmDatabase::Save_Click},
+                 {"SaveAsHTML_Click", &frmDatabase::SaveAsHTML_Click},
+                 {"SaveAsKVX_Click", &frmDatabase::SaveAsKVX_Click},
+                 {"SaveAsText_Click", &frmDatabase::SaveAsText_Click},
+                 {"SaveAsRTF_Click", &frmDatabase::SaveAsRTF_Click},
+                 {"SaveWebsite", &frmDatabase::SaveWebsite},
+                 {"FilePrint", &frmDatabase::FilePrint},
+                 {"EditUndo_Click", &frmDatabase::EditUndo_Click},
+                 {"EditCut_Click", &frmDatabase::EditCut_Click},
+                 {"EditCopy_Click", &frmDatabase::EditCopy_Click},
+                 {"EditPaste_Click", &frmDatabase::EditPaste_Click},
+                 {"EditDelete_Click", &frmDatabase::EditDelete_Click},
+                 {"EditSelectAll_Click", &frmDatabase::EditSelectAll_Click},
+                 {"AddCode", &frmDatabase::AddCode},
+                 {"ExportCodeItems", &frmDatabase::ExportCodeItems},
+                 {"ImportCodeItems", &frmDatabase::ImportCodeItems},
+                 {"DeleteCodeItem", &frmDatabase::DeleteCodeItem},
+                 {"Rename_Click", &frmDatabase::Rename_Click},
+             })
+            t.operations.insert(QString::fromLatin1(name), op(member));
+        t.operations.insert(QStringLiteral("CompactDatabase"), op(&frmDatabase::CompactDatabase));
+        t.operations.insert(QStringLiteral("RepairDatabase"), op(&frmDatabase::RepairDatabase));
+        main.registerWindow(std::move(t));
+    }
+#endif
+
+#ifdef KOVA_HAVE_DETAILS_UI
+    {
+        using details::frmCheatfiles;
+        WindowType t;
+        t.name = QStringLiteral("frmCheatfiles");
+        t.create = [mainWindow](AppContext &ctx, QWidget *) -> QWidget * {
+            auto *w = new frmCheatfiles(ctx);
+            w->setObjectName(QStringLiteral("frmCheatfiles"));
+            w->FixMenu = [mainWindow](const QString &mode) {
+                if (mainWindow)
+                    mainWindow->FixMenu(mode);
+            };
+            w->CloseDatabaseWindow = [mainWindow] {
+                if (mainWindow)
+                    mainWindow->windows().close(QStringLiteral("frmDatabase"));
+            };
+            if (mainWindow)
+                if (auto *edit = mainWindow->menuBar()->findChild<QMenu *>(QStringLiteral("mnuEdit")))
+                    w->setEditMenu(edit);
+            if (!w->Load()) {
+                w->deleteLater();
+                return nullptr;
+            }
+            return w;
+        };
+        t.operations.insert(QStringLiteral("PrintCheatFile"), op(&frmCheatfiles::PrintCheatFile));
+        t.operations.insert(QStringLiteral("EditCopy_Click"), op(&frmCheatfiles::EditCopy_Click));
+        t.operations.insert(QStringLiteral("EditSelectAll_Click"), op(&frmCheatfiles::EditSelectAll_Click));
+        t.operations.insert(QStringLiteral("ActivateCheats"), op(&frmCheatfiles::ActivateCheats));
+        main.registerWindow(std::move(t));
+    }
+#endif
+
+#ifdef KOVA_HAVE_CHAT_UI
+    {
+        WindowType t;
+        t.name = QStringLiteral("frmChat");
+        t.subWindowFlags = frmChat::SubWindowFlags();
+        t.create = [mainWindow](AppContext &ctx, QWidget *) -> QWidget * {
+            auto *w = new frmChat(ctx);
+            w->setObjectName(QStringLiteral("frmChat"));
+            QObject::connect(w, &frmChat::NickNameChanged, w, [mainWindow](const QString &nick) {
+                if (frmOptions *o = mainWindow ? settingsDialog(*mainWindow) : nullptr)
+                    o->setNickName(nick);
+            });
+            return w;
+        };
+        main.registerWindow(std::move(t));
+    }
+#endif
+
+#ifdef KOVA_HAVE_RESOURCES_UI
+    {
+        using namespace kova::resources;
+        auto fixMenu = [mainWindow](const QString &mode) {
+            if (mainWindow)
+                mainWindow->FixMenu(mode);
+        };
+        WindowType reviews;
+        reviews.name = QStringLiteral("frmReviews");
+        reviews.create = [fixMenu](AppContext &ctx, QWidget *) -> QWidget * {
+            auto *w = new frmReviews(ctx);
+            w->setObjectName(QStringLiteral("frmReviews"));
+            QObject::connect(w, &frmReviews::FixMenu, w, fixMenu);
+            return w;
+        };
+        main.registerWindow(std::move(reviews));
+
+        WindowType company;
+        company.name = QStringLiteral("frmCompany");
+        company.create = [fixMenu](AppContext &ctx, QWidget *) -> QWidget * {
+            auto *w = new frmCompany(ctx);
+            w->setObjectName(QStringLiteral("frmCompany"));
+            QObject::connect(w, &frmCompany::FixMenu, w, fixMenu);
+            return w;
+        };
+        company.operations.insert(QStringLiteral("Activate"), op(&frmCompany::Activate));
+        main.registerWindow(std::move(company));
+
+        WindowType sections;
+        sections.name = QStringLiteral("frmSections");
+        sections.create = [fixMenu, mainWindow](AppContext &ctx, QWidget *) -> QWidget * {
+            auto *w = new frmSections(ctx);
+            w->setObjectName(QStringLiteral("frmSections"));
+            QObject::connect(w, &frmSections::FixMenu, w, fixMenu);
+            // Its pages are shown in the mini browser (made first when needed).
+            QObject::connect(w, &frmSections::ShowInMiniBrowser, w, [mainWindow](const QString &address) {
+                if (!mainWindow)
+                    return;
+                mainWindow->ShowBrowser();
+                if (auto *b = qobject_cast<frmMiniBrowser *>(
+                        mainWindow->windows().existing(QStringLiteral("frmMiniBrowser"))))
+                    b->Navigate(QUrl::fromLocalFile(address).toString());
+            });
+            return w;
+        };
+        sections.operations.insert(QStringLiteral("LoadSection"), [](QWidget *w, const QString &section) {
+            if (auto *s = qobject_cast<frmSections *>(w))
+                s->LoadSection(section);
+        });
+        main.registerWindow(std::move(sections));
+    }
+#endif
 }
 
 } // namespace kova::shell

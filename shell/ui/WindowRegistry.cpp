@@ -56,7 +56,7 @@ QWidget *WindowRegistry::window(const QString &name)
     Instance inst;
     inst.widget = w;
     if (type.document && m_area) {
-        QMdiSubWindow *sub = m_area->addSubWindow(w);
+        QMdiSubWindow *sub = m_area->addSubWindow(w, type.subWindowFlags);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setObjectName(name + QStringLiteral("Frame"));
         sub->setWindowIcon(w->windowIcon());
@@ -66,7 +66,13 @@ QWidget *WindowRegistry::window(const QString &name)
         w->setParent(m_owner, w->windowFlags() | Qt::Window);
     }
     m_open.insert(name, inst);
-    connect(w, &QObject::destroyed, this, [this, name, w] { forget(name, w); });
+    QPointer<QMdiSubWindow> sub = inst.sub;
+    connect(w, &QObject::destroyed, this, [this, name, w, sub] {
+        // A window that closed itself leaves no empty frame behind.
+        if (sub)
+            sub->deleteLater();
+        forget(name, w);
+    });
     if (type.opened)
         type.opened(w);
     Q_EMIT windowOpened(name);
@@ -79,9 +85,6 @@ void WindowRegistry::forget(const QString &name, QWidget *which)
     // Only the current instance counts: a replaced one was already handled.
     if (it == m_open.end() || (it->widget && it->widget.data() != which))
         return;
-    if (it->widget && it->widget.data() == which) {
-        // Still current: closed by the user or destroyed with its frame.
-    }
     m_open.erase(it);
     auto t = m_types.constFind(name);
     if (t != m_types.constEnd() && t->closed)

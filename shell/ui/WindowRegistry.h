@@ -29,6 +29,8 @@ struct WindowType {
     // A document window lives in an MDI sub-window of the main window; any
     // other window is a separate top-level window owned by the main window.
     bool document = true;
+    // Flags of a document window's MDI sub-window (none: the usual frame).
+    Qt::WindowFlags subWindowFlags = {};
     QHash<QString, WindowOperation> operations;
     // Run after the window was created (set flags, close a rival window).
     std::function<void(QWidget *window)> opened;

@@ -287,6 +287,14 @@ void frmOptions::showOptions()
     m_server->setCurrentText(o.Server);
 }
 
+void frmOptions::showEvent(QShowEvent *event)
+{
+    m_loading = true;
+    showOptions();
+    m_loading = false;
+    QDialog::showEvent(event);
+}
+
 void frmOptions::wireLiveUpdates()
 {
     LiveOptions &o = m_context.options;

@@ -36,6 +36,11 @@ public:
     // Sets the nickname box (the chat window does when the nickname changes).
     void setNickName(const QString &nick);
 
+protected:
+    // Other windows change live options too (the folders on a first run, the
+    // chat nickname): the controls show them again whenever the dialog opens.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void loadFromStore();
     void showOptions();
