@@ -112,7 +112,7 @@ LikePattern::LikePattern(const QString &pattern)
     }
 }
 
-bool LikePattern::matchSet(const Token &t, char32_t c) const
+Q_ALWAYS_INLINE bool LikePattern::matchSet(const Token &t, char32_t c) const
 {
     if (c < 128)
         return t.ascii.test(c) != t.negated;
@@ -125,7 +125,7 @@ bool LikePattern::matchSet(const Token &t, char32_t c) const
     return in != t.negated;
 }
 
-bool LikePattern::matchOne(const Token &t, char32_t c) const
+Q_ALWAYS_INLINE bool LikePattern::matchOne(const Token &t, char32_t c) const
 {
     switch (t.kind) {
     case Token::Literal:
@@ -190,10 +190,18 @@ template <typename At> bool LikePattern::greedy(qsizetype n, At at) const
             ++pi;
         } else if (pi < m && m_tokens.at(pi).kind == Token::Star) {
             starP = pi++;
+            // The star reaches up to the first place the next token fits.
+            if (pi < m)
+                while (ti < n && !matchOne(m_tokens.at(pi), at(ti)))
+                    ++ti;
             starT = ti;
         } else if (starP >= 0) {
             pi = starP + 1;
-            ti = ++starT;
+            ti = starT + 1;
+            if (pi < m)
+                while (ti < n && !matchOne(m_tokens.at(pi), at(ti)))
+                    ++ti;
+            starT = ti;
         } else {
             return false;
         }
@@ -225,26 +233,9 @@ bool TextLike(const QString &text, const QString &pattern)
     return p.matches(text);
 }
 
-qsizetype FindTextIndex(qsizetype count, const std::function<QString(qsizetype)> &label,
-                        const QString &searchText, bool exact)
+QVector<char32_t> UpperCodePoints(QStringView text)
 {
-    if (exact) {
-        const QVector<char32_t> wanted = codePoints(searchText);
-        for (qsizetype i = 0; i < count; ++i) {
-            const QString text = label(i);
-            // Upper-casing keeps the length, so most labels end here.
-            if (text.size() == searchText.size() && codePoints(text) == wanted)
-                return i;
-        }
-        return -1;
-    }
-    const LikePattern pattern(QLatin1Char('*') + searchText + QLatin1Char('*'));
-    if (!pattern.valid())
-        return count > 0 ? 0 : -1;
-    for (qsizetype i = 0; i < count; ++i)
-        if (pattern.matches(label(i)))
-            return i;
-    return -1;
+    return codePoints(text);
 }
 
 } // namespace kova::cheatdb

@@ -51,12 +51,35 @@ constexpr long InvalidPatternError = 93;
 // KovaError 93.
 bool TextLike(const QString &text, const QString &pattern);
 
+// Upper-cased code points of a text, as the exact search compares them.
+QVector<char32_t> UpperCodePoints(QStringView text);
+
 // The first of `count` labels (given in the order the tree added its nodes)
 // that the search finds, or -1. Exact: the label equals the search text,
 // case aside. Otherwise the label contains it, wildcards allowed. A search
 // text that is not a valid pattern makes the first label the match, as a
-// failed comparison counts as a match.
-qsizetype FindTextIndex(qsizetype count, const std::function<QString(qsizetype)> &label,
-                        const QString &searchText, bool exact);
+// failed comparison counts as a match. `label(i)` gives a QString or a
+// QStringView (read without a copy).
+template <typename LabelAt>
+qsizetype FindTextIndex(qsizetype count, const LabelAt &label, const QString &searchText, bool exact)
+{
+    if (exact) {
+        const QVector<char32_t> wanted = UpperCodePoints(searchText);
+        for (qsizetype i = 0; i < count; ++i) {
+            const auto &text = label(i);
+            // Upper-casing keeps the length, so most labels end here.
+            if (text.size() == searchText.size() && UpperCodePoints(text) == wanted)
+                return i;
+        }
+        return -1;
+    }
+    const LikePattern pattern(QLatin1Char('*') + searchText + QLatin1Char('*'));
+    if (!pattern.valid())
+        return count > 0 ? 0 : -1;
+    for (qsizetype i = 0; i < count; ++i)
+        if (pattern.matches(label(i)))
+            return i;
+    return -1;
+}
 
 } // namespace kova::cheatdb

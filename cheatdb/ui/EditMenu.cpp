@@ -11,7 +11,8 @@ QTreeWidgetItem *FindTextTreeView(CodeTreeWidget *tree, const QString &text, boo
         return nullptr;
     const QList<QTreeWidgetItem *> &nodes = tree->NodesInAddedOrder();
     const qsizetype found = FindTextIndex(
-        nodes.size(), [&](qsizetype i) { return CodeTreeWidget::Label(nodes.at(i)); }, text, exact);
+        nodes.size(), [&](qsizetype i) { return QStringView(CodeTreeWidget::Label(nodes.at(i))); }, text,
+        exact);
     return found < 0 ? nullptr : nodes.at(found);
 }
 
