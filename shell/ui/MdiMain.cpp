@@ -67,6 +67,9 @@ MdiMain::MdiMain(AppContext &context, QWidget *settingsDialog, QWidget *parent)
     m_mdi = new QMdiArea(central);
     m_mdi->setObjectName(QStringLiteral("MDIArea"));
     m_mdi->setBackground(QApplication::palette().brush(QPalette::Dark));
+    // Windows larger than the area stay reachable.
+    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_windows = new WindowRegistry(m_context, m_mdi, this, this);
     m_menuWindow = new frmMenu(*this, central);
     m_menuWindow->hide();

@@ -60,6 +60,17 @@ QWidget *WindowRegistry::window(const QString &name)
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setObjectName(name + QStringLiteral("Frame"));
         sub->setWindowIcon(w->windowIcon());
+        // The frame fits the window's own size (or its size hint), but never
+        // more than the document area holds.
+        QSize inner = w->testAttribute(Qt::WA_Resized) ? w->size() : w->sizeHint();
+        inner = inner.expandedTo(w->minimumSize());
+        QSize frame = sub->sizeHint() - w->sizeHint();
+        frame = frame.expandedTo(QSize(0, 0));
+        QSize total = inner + frame;
+        const QSize room = m_area->viewport()->size();
+        if (room.width() > 200 && room.height() > 150)
+            total = total.boundedTo(room).expandedTo(w->minimumSize() + frame);
+        sub->resize(total);
         inst.sub = sub;
     } else if (m_owner && w->parentWidget() != m_owner) {
         // A separate window that stays with the main window.
