@@ -3,6 +3,7 @@
 #include "AppContext.h"
 #include "MdiMain.h"
 #include "WindowRegistry.h"
+#include "axButton.h"
 #include "frmMiniBrowser.h"
 #include "frmOptions.h"
 
@@ -52,6 +53,12 @@ void registerKnownWindows(MdiMain &main)
     // Windows whose libraries are not part of this build stay unregistered:
     // their list bar items and menu commands then do nothing.
     [[maybe_unused]] QPointer<MdiMain> mainWindow(&main);
+
+    // The shared button's ShowAbout shows this program's about box.
+    axButton::aboutBoxHandler() = [mainWindow](QWidget *) {
+        if (mainWindow)
+            mainWindow->ShowAbout();
+    };
 
 #ifdef KOVA_HAVE_CHEATDB_UI
     {
