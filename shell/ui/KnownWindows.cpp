@@ -12,6 +12,9 @@
 #include <QPointer>
 
 #ifdef KOVA_HAVE_CHEATDB_UI
+#include "Database.h"
+#include "RichTextBox.h"
+#include "ctlCodeDetails.h"
 #include "frmDatabase.h"
 #endif
 #ifdef KOVA_HAVE_DETAILS_UI
@@ -54,6 +57,17 @@ void registerKnownWindows(MdiMain &main)
     // their list bar items and menu commands then do nothing.
     [[maybe_unused]] QPointer<MdiMain> mainWindow(&main);
 
+#ifdef KOVA_HAVE_CHEATDB_UI
+    // A new database is opened with the engine once and released again.
+    main.openDatabaseOnce = [](const QString &path) {
+        try {
+            cheatdb::Database::Open(path);
+        } catch (const std::exception &) {
+            // The copy stays as it is; opening it later reports any fault.
+        }
+    };
+#endif
+
     // The shared button's ShowAbout shows this program's about box.
     axButton::aboutBoxHandler() = [mainWindow](QWidget *) {
         if (mainWindow)
@@ -90,6 +104,19 @@ void registerKnownWindows(MdiMain &main)
                 frmOptions *o = mainWindow ? settingsDialog(*mainWindow) : nullptr;
                 return o ? o->closingBlock() : QString();
             };
+            if (mainWindow) {
+                // The exporters take the text from the main window's hidden box;
+                // a right click in the editor pops up the main Edit menu.
+                auto *temp = mainWindow->findChild<details::RichTextBox *>(QStringLiteral("TemptxtcodeBox"));
+                if (!temp) {
+                    temp = new details::RichTextBox(mainWindow);
+                    temp->setObjectName(QStringLiteral("TemptxtcodeBox"));
+                    temp->hide();
+                }
+                w->ctlCodeItemDetails->setTemptxtcode(temp);
+                if (auto *edit = mainWindow->menuBar()->findChild<QMenu *>(QStringLiteral("mnuEdit")))
+                    w->ctlCodeItemDetails->setEditMenu(edit);
+            }
             // The window's load; it closes itself when the user would rather
             // download cheats first.
             if (!w->Load()) {
