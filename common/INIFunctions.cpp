@@ -56,6 +56,23 @@ void INIFunctions::keyMissing(const QString &key, const QString &context)
                        QStringLiteral("Key Not Found."), Buttons::Ok, Icon::Information);
 }
 
+qsizetype INIFunctions::requireSection(const QStringList &lines, const QString &section, const QString &context)
+{
+    const qsizetype header = sectionLine(lines, section);
+    if (header < 0)
+        sectionMissing(section, context);
+    return header;
+}
+
+int INIFunctions::countSections(const QStringList &lines)
+{
+    int n = 0;
+    for (const QString &line : lines)
+        if (IsSectionLine(line))
+            ++n;
+    return n;
+}
+
 void INIFunctions::badIndex(const QString &text)
 {
     m_prompter.message(text, QStringLiteral("Invalid Index Number."), Buttons::Ok, Icon::Information);
@@ -145,37 +162,33 @@ int INIFunctions::DeleteSection(const QString &file, const QString &section)
     return Profile::removeSection(file, section) ? 1 : 0;
 }
 
-int INIFunctions::DeleteKey(const QString &file, const QString &section, const QString &key)
+bool INIFunctions::keyPresent(const QString &file, const QString &section, const QString &key,
+                              const QString &context)
 {
     if (!checkFile(file))
-        return 0;
+        return false;
     const QStringList l = lines(file);
-    const qsizetype header = sectionLine(l, section);
-    if (header < 0) {
-        sectionMissing(section, QStringLiteral("DeleteKey"));
-        return 0;
-    }
+    const qsizetype header = requireSection(l, section, context);
+    if (header < 0)
+        return false;
     if (matchingKeyIndex(l, header, key) < 0) {
-        keyMissing(key, QStringLiteral("DeleteKey"));
-        return 0;
+        keyMissing(key, context);
+        return false;
     }
+    return true;
+}
+
+int INIFunctions::DeleteKey(const QString &file, const QString &section, const QString &key)
+{
+    if (!keyPresent(file, section, key, QStringLiteral("DeleteKey")))
+        return 0;
     return Profile::removeKey(file, section, key) ? 1 : 0;
 }
 
 int INIFunctions::DeleteKeyValue(const QString &file, const QString &section, const QString &key)
 {
-    if (!checkFile(file))
+    if (!keyPresent(file, section, key, QStringLiteral("DeleteKeyValue")))
         return 0;
-    const QStringList l = lines(file);
-    const qsizetype header = sectionLine(l, section);
-    if (header < 0) {
-        sectionMissing(section, QStringLiteral("DeleteKeyValue"));
-        return 0;
-    }
-    if (matchingKeyIndex(l, header, key) < 0) {
-        keyMissing(key, QStringLiteral("DeleteKeyValue"));
-        return 0;
-    }
     return Profile::write(file, section, key, QString()) ? 1 : 0;
 }
 
@@ -190,11 +203,7 @@ int INIFunctions::NumSections(const QString &file)
 {
     if (!checkFile(file))
         return 0;
-    int n = 0;
-    for (const QString &line : lines(file))
-        if (IsSectionLine(line))
-            ++n;
-    return n;
+    return countSections(lines(file));
 }
 
 int INIFunctions::NumAllKeys(const QString &file)
@@ -213,11 +222,9 @@ int INIFunctions::NumKeys(const QString &file, const QString &section)
     if (!checkFile(file))
         return 0;
     const QStringList l = lines(file);
-    const qsizetype header = sectionLine(l, section);
-    if (header < 0) {
-        sectionMissing(section, QStringLiteral("NumKeys"));
+    const qsizetype header = requireSection(l, section, QStringLiteral("NumKeys"));
+    if (header < 0)
         return 0;
-    }
     return countKeys(l, header);
 }
 
@@ -259,11 +266,9 @@ QString INIFunctions::GetKey(const QString &file, const QString &section, int in
     if (!checkFile(file))
         return QString();
     const QStringList l = lines(file);
-    const qsizetype header = sectionLine(l, section);
-    if (header < 0) {
-        sectionMissing(section, QStringLiteral("GetKey"));
+    const qsizetype header = requireSection(l, section, QStringLiteral("GetKey"));
+    if (header < 0)
         return QString();
-    }
     if (index > countKeys(l, header) - 1) {
         badIndex(QString::number(index) + QStringLiteral(", not a valid Key Index Number. ~(GetKey)"));
         return QString();
@@ -305,11 +310,9 @@ bool INIFunctions::KeyExists(const QString &file, const QString &section, const 
     if (!checkFile(file))
         return false;
     const QStringList l = lines(file);
-    const qsizetype header = sectionLine(l, section);
-    if (header < 0) {
-        sectionMissing(section, QStringLiteral("KeyExists"));
+    const qsizetype header = requireSection(l, section, QStringLiteral("KeyExists"));
+    if (header < 0)
         return false;
-    }
     return matchingKeyIndex(l, header, key) >= 0;
 }
 
@@ -318,11 +321,7 @@ bool INIFunctions::KeyExists2(const QString &file, int sectionIndex, const QStri
     if (!checkFile(file))
         return false;
     const QStringList l = lines(file);
-    int sections = 0;
-    for (const QString &line : l)
-        if (IsSectionLine(line))
-            ++sections;
-    if (sectionIndex > sections - 1) {
+    if (sectionIndex > countSections(l) - 1) {
         badIndex(QString::number(sectionIndex)
                  + QStringLiteral(", not a valid Section Index Number. ~(KeyExists2)"));
         return false;
@@ -336,11 +335,9 @@ int INIFunctions::GetKeyIndex(const QString &file, const QString &section, const
     if (!checkFile(file))
         return 0;
     const QStringList l = lines(file);
-    const qsizetype header = sectionLine(l, section);
-    if (header < 0) {
-        sectionMissing(section, QStringLiteral("GetKeyIndex"));
+    const qsizetype header = requireSection(l, section, QStringLiteral("GetKeyIndex"));
+    if (header < 0)
         return 0;
-    }
     const qsizetype index = matchingKeyIndex(l, header, key);
     if (index < 0) {
         keyMissing(key, QStringLiteral("GetKetIndex"));
@@ -354,11 +351,7 @@ int INIFunctions::GetKeyIndex2(const QString &file, int sectionIndex, const QStr
     if (!checkFile(file))
         return 0;
     const QStringList l = lines(file);
-    int sections = 0;
-    for (const QString &line : l)
-        if (IsSectionLine(line))
-            ++sections;
-    if (sectionIndex > sections - 1) {
+    if (sectionIndex > countSections(l) - 1) {
         badIndex(QString::number(sectionIndex)
                  + QStringLiteral(", not a valid Section Index Number. ~(GetKeyIndex2)"));
         return 0;
@@ -380,11 +373,9 @@ int INIFunctions::RenameSection(const QString &file, const QString &oldName, con
     if (!checkFile(file))
         return 0;
     const QStringList l = lines(file);
-    const qsizetype header = sectionLine(l, oldName);
-    if (header < 0) {
-        sectionMissing(oldName, QStringLiteral("RenameSection"));
+    const qsizetype header = requireSection(l, oldName, QStringLiteral("RenameSection"));
+    if (header < 0)
         return 0;
-    }
     if (sectionLine(l, newName) >= 0) {
         m_prompter.message(newName + QStringLiteral(" allready exists.  ~(RenameSection)"),
                            QStringLiteral("Duplicate Section"), Buttons::Ok, Icon::Information);
@@ -411,11 +402,9 @@ int INIFunctions::RenameKey(const QString &file, const QString &section, const Q
     if (!checkFile(file))
         return 0;
     const QStringList l = lines(file);
-    const qsizetype header = sectionLine(l, section);
-    if (header < 0) {
-        sectionMissing(section, QStringLiteral("RenameKey"));
+    const qsizetype header = requireSection(l, section, QStringLiteral("RenameKey"));
+    if (header < 0)
         return 0;
-    }
     if (matchingKeyIndex(l, header, oldKey) < 0) {
         keyMissing(oldKey, QStringLiteral("RenameKey"));
         return 0;

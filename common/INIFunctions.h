@@ -61,6 +61,11 @@ private:
     // Scanning helpers without messages.
     static QStringList lines(const QString &file);
     static qsizetype sectionLine(const QStringList &lines, const QString &section);
+    // The section's line, or -1 after the section message with the context.
+    qsizetype requireSection(const QStringList &lines, const QString &section, const QString &context);
+    static int countSections(const QStringList &lines);
+    // The file, the section and a key matching the name exist; messages otherwise.
+    bool keyPresent(const QString &file, const QString &section, const QString &key, const QString &context);
     static qsizetype sectionLineByIndex(const QStringList &lines, int index);
     static int countKeys(const QStringList &lines, qsizetype header);
     static qsizetype matchingKeyIndex(const QStringList &lines, qsizetype header, const QString &key);
