@@ -5,6 +5,7 @@
 #include "CWaitCursor.h"
 #include "CheatFilesFolders.h"
 #include "CheatText.h"
+#include "DocumentFolders.h"
 #include "HtmlExport.h"
 #include "HyperLinkFinder.h"
 #include "ListSearch.h"
@@ -29,7 +30,6 @@ namespace
 {
 const QString Caption = QStringLiteral("Cheat Files");
 const QString Settings = QStringLiteral("Settings");
-const QString Folders = QStringLiteral("Folders");
 const QString Green = QStringLiteral("background: black; color: #00ff00;");
 constexpr int ColumnWidth = 3000; // twips: the left column keeps this width
 } // namespace
@@ -129,41 +129,9 @@ QMenu *frmCheatfiles::editMenu()
 
 bool frmCheatfiles::Load()
 {
-    SettingsStore &settings = *m_ctx.settings;
-    LiveOptions &options = m_ctx.options;
-    const QString program = AppPaths::programFolder();
-    if (settings.value(Settings, QStringLiteral("Times"), QStringLiteral("0")).toInt() != 1) {
-        options.DataFiles = AppPaths::join(program, QStringLiteral("\\data"));
-        options.CheatFiles = AppPaths::join(program, QStringLiteral("\\Cheats"));
-        options.Reviews = AppPaths::join(program, QStringLiteral("\\Reviews"));
-        options.CheatDatabases = AppPaths::join(program, QStringLiteral("\\CheatLibs"));
-        options.Companys = program;
-        options.HTMLFormat = HtmlExport::PageTemplate(options.HTMLFormat);
-        settings.setValue(Folders, QStringLiteral("DataFiles"), options.DataFiles);
-        settings.setValue(Folders, QStringLiteral("CheatFiles"), options.CheatFiles);
-        settings.setValue(Folders, QStringLiteral("Reviews"), options.Reviews);
-        settings.setValue(Folders, QStringLiteral("CheatDatabases"), options.CheatDatabases);
-        settings.setValue(Folders, QStringLiteral("Companys"), options.Companys);
-        settings.setValue(Settings, QStringLiteral("HTMLFormat"), options.HTMLFormat);
-        const Answer answer = m_ctx.prompter->message(
-            QStringLiteral(
-                "You have not downloaded any cheats yet. You have to download the database at least.\r\n"
-                "Would you like to download cheats now?"),
-            QStringLiteral("No Cheat Files Found"), Buttons::YesNo, Icon::Question);
-        if (answer == Answer::Yes) {
-            m_ctx.shell->openOrRun(AppPaths::updaterProgram());
-            settings.setValue(Settings, QStringLiteral("Times"), QStringLiteral("1"));
-            close();
-            return false;
-        }
-    } else {
-        settings.setValue(Settings, QStringLiteral("Times"), QStringLiteral("1"));
-        options.HTMLFormat = settings.value(Settings, QStringLiteral("HTMLFormat"), options.HTMLFormat);
-        options.DataFiles = settings.value(Folders, QStringLiteral("DataFiles"));
-        options.CheatFiles = settings.value(Folders, QStringLiteral("CheatFiles"));
-        options.Reviews = settings.value(Folders, QStringLiteral("Reviews"));
-        options.CheatDatabases = settings.value(Folders, QStringLiteral("CheatDatabases"));
-        options.Companys = settings.value(Folders, QStringLiteral("Companys"));
+    if (!LoadDocumentFolders(m_ctx, PageTemplateOnLoad::FillDefault)) {
+        close();
+        return false;
     }
     if (m_ctx.DatabaseWindowOpen && CloseDatabaseWindow)
         CloseDatabaseWindow();
