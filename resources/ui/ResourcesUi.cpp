@@ -2,8 +2,12 @@
 
 #include "AppContext.h"
 #include "AppPaths.h"
+#include "CWaitCursor.h"
+#include "Prompter.h"
+#include "ReviewFile.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 
@@ -35,6 +39,20 @@ void closeOwnWindow(QWidget *widget)
             break;
     }
     widget->close();
+}
+
+void CopyList(QWidget *owner, Prompter &prompter, const QStringList &source, QListWidget *destination)
+{
+    {
+        CWaitCursor wait;
+        owner->setUpdatesEnabled(false);
+        const QSignalBlocker block(destination);
+        destination->clear();
+        destination->addItems(sortedWithoutCase(source));
+        owner->setUpdatesEnabled(true);
+    }
+    if (source.isEmpty())
+        prompter.message(QStringLiteral("No Items To Select."), QStringLiteral("Error"), Buttons::Ok, Icon::Critical);
 }
 
 void centreOver(QWidget *dialog, QWidget *owner)

@@ -2,13 +2,16 @@
 #include <QLabel>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
+class QListWidget;
 class QWidget;
 
 namespace kova
 {
 struct AppContext;
+class Prompter;
 }
 
 namespace kova::resources
@@ -31,6 +34,10 @@ void closeOwnWindow(QWidget *widget);
 
 // Places a dialog over the middle of the window it belongs to.
 void centreOver(QWidget *dialog, QWidget *owner);
+
+// Fills a list with the names sorted without regard to case; an empty list
+// is reported as an error. The owner does not repaint meanwhile.
+void CopyList(QWidget *owner, Prompter &prompter, const QStringList &source, QListWidget *destination);
 
 // Calls `gained` when the keyboard focus moves into the widget's window part
 // and `lost` when it leaves it.

@@ -131,7 +131,7 @@ frmCompany::~frmCompany()
 void frmCompany::Activate()
 {
     OpenINI(AppPaths::join(companysFolder(m_ctx), QString::fromLatin1(CompanyFileName)));
-    CopyList(m_sections, m_list);
+    CopyList(this, *m_ctx.prompter, m_sections, m_list);
 }
 
 void frmCompany::OpenINI(const QString &sFile)
@@ -139,21 +139,6 @@ void frmCompany::OpenINI(const QString &sFile)
     CWaitCursor wait;
     m_companyFile = sFile;
     m_sections = sectionNames(*m_ini, sFile);
-}
-
-void frmCompany::CopyList(const QStringList &source, QListWidget *destination)
-{
-    {
-        CWaitCursor wait;
-        setUpdatesEnabled(false);
-        const QSignalBlocker block(destination);
-        destination->clear();
-        destination->addItems(sortedWithoutCase(source));
-        setUpdatesEnabled(true);
-    }
-    if (source.isEmpty())
-        m_ctx.prompter->message(QStringLiteral("No Items To Select."), QStringLiteral("Error"), Buttons::Ok,
-                                Icon::Critical);
 }
 
 void frmCompany::ShowCompany(const QString &sName)

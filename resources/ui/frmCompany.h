@@ -35,7 +35,6 @@ public:
     // (Re)loads the list from "Companys.ini" in the companies folder.
     void Activate();
     void OpenINI(const QString &sFile);
-    void CopyList(const QStringList &source, QListWidget *destination);
     void ShowCompany(const QString &sName);
     void AddCompanyClick();
 

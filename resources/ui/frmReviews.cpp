@@ -156,7 +156,7 @@ void frmReviews::ClickThis()
     if (system.isEmpty())
         return;
     OpenINI(reviewFileFor(*m_ini, m_catalogue, reviewsFolder(m_ctx), system));
-    CopyList(m_sections, m_games);
+    CopyList(this, *m_ctx.prompter, m_sections, m_games);
 }
 
 void frmReviews::OpenINI(const QString &sFile)
@@ -164,21 +164,6 @@ void frmReviews::OpenINI(const QString &sFile)
     CWaitCursor wait;
     m_reviewFile = sFile;
     m_sections = sectionNames(*m_ini, sFile);
-}
-
-void frmReviews::CopyList(const QStringList &source, QListWidget *destination)
-{
-    {
-        CWaitCursor wait;
-        setUpdatesEnabled(false);
-        const QSignalBlocker block(destination);
-        destination->clear();
-        destination->addItems(sortedWithoutCase(source));
-        setUpdatesEnabled(true);
-    }
-    if (source.isEmpty())
-        m_ctx.prompter->message(QStringLiteral("No Items To Select."), QStringLiteral("Error"), Buttons::Ok,
-                                Icon::Critical);
 }
 
 void frmReviews::ShowGame(const QString &sGame)

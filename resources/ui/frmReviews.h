@@ -37,7 +37,6 @@ public:
     // Remembers the review file and collects its section names.
     void OpenINI(const QString &sFile);
     // Copies the names, sorted without regard to case, into the list.
-    void CopyList(const QStringList &source, QListWidget *destination);
     // Shows the review of a game of the window's review file.
     void ShowGame(const QString &sGame);
     void AddReviewClick();
