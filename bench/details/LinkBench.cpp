@@ -6,6 +6,8 @@
 #include "LinkFinder.h"
 #include "RichTextBox.h"
 
+#include "../BenchSupport.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -13,21 +15,11 @@
 #include <vector>
 
 using namespace kova;
+using namespace kova::bench;
 using namespace kova::details;
 
 namespace
 {
-
-// One machine-readable line per figure, which bench/run gathers into its
-// table: BENCH|figure|ours|reference|unit|target ("-" where there is none).
-void benchLine(const char *figure, double ours, double reference, const char *unit, const char *target)
-{
-    if (reference < 0)
-        std::printf("BENCH|%s|%.3f|-|%s|%s\n", figure, ours, unit, target);
-    else
-        std::printf("BENCH|%s|%.3f|%.3f|%s|%s\n", figure, ours, reference, unit, target);
-    std::fflush(stdout);
-}
 
 QString makeText(qsizetype bytes, int addresses)
 {

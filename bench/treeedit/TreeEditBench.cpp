@@ -21,6 +21,8 @@
 #include "Shell.h"
 #include "frmDatabase.h"
 
+#include "../BenchSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,45 +34,11 @@
 #include <deque>
 
 using namespace kova;
+using namespace kova::bench;
 using namespace kova::cheatdb;
 
 namespace
 {
-
-// One machine-readable line per figure, which bench/run gathers into its
-// table: BENCH|figure|ours|reference|unit|target ("-" where there is none).
-void benchLine(const char *figure, double ours, double reference, const char *unit, const char *target)
-{
-    if (reference < 0)
-        std::printf("BENCH|%s|%.3f|-|%s|%s\n", figure, ours, unit, target);
-    else
-        std::printf("BENCH|%s|%.3f|%.3f|%s|%s\n", figure, ours, reference, unit, target);
-    std::fflush(stdout);
-}
-
-qint64 procStatus(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-// Peak resident memory of one phase above its start, in megabytes.
-struct PeakMeter {
-    qint64 start = 0;
-    PeakMeter()
-    {
-        QFile f(QStringLiteral("/proc/self/clear_refs"));
-        if (f.open(QIODevice::WriteOnly))
-            f.write("5");
-        start = procStatus("VmRSS:");
-    }
-    double megabytes() const { return (procStatus("VmHWM:") - start) / 1024.0; }
-};
 
 // Answers the window's file dialogs from a queue and every message with OK.
 class BenchPrompter : public Prompter
