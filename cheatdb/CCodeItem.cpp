@@ -53,47 +53,6 @@ void CCodeItem::ClearObject()
     m_exists = false;
 }
 
-void CCodeItem::Initialise(std::shared_ptr<Database> db, const QString &sKey)
-{
-    ClearObject();
-    m_db = std::move(db);
-    if (!sKey.isEmpty()) {
-        m_key = sKey;
-        m_state = RecordState::Unchanged;
-    } else {
-        m_state = RecordState::New;
-    }
-}
-
-void CCodeItem::Delete()
-{
-    m_state = RecordState::DeletePending;
-}
-
-void CCodeItem::Commit()
-{
-    switch (m_state) {
-    case RecordState::Dirty:
-        UpdateObject();
-        break;
-    case RecordState::New:
-        InsertObject();
-        break;
-    case RecordState::DeletePending:
-        RemoveObject();
-        break;
-    default:
-        UpdateObject();
-        break;
-    }
-}
-
-void CCodeItem::requireDatabase(const QString &source) const
-{
-    if (!m_db || !m_db->IsOpen())
-        throw KovaError(DbErr::ObjectClosed, QStringLiteral("Object invalid or no longer set."), source);
-}
-
 void CCodeItem::GetAttributes()
 {
     if ((m_state != RecordState::Unchanged && m_state != RecordState::Dirty) || m_loaded)

@@ -10,15 +10,10 @@ namespace kova::cheatdb
 
 // One row of "codefiles": a file attached to a code item. Its bytes move in
 // chunks of 16384 between the disk and the database, never whole.
-class CFileObject : public IDataObject
+class CFileObject : public RecordObject
 {
 public:
     static constexpr qint64 ChunkSize = 16384;
-
-    QString Key() const override { return m_key; }
-    void Initialise(std::shared_ptr<Database> db, const QString &sKey) override;
-    void Delete() override;
-    void Commit() override;
 
     QString Description();
     QString CodeID();
@@ -31,9 +26,6 @@ public:
     // Writes the stored bytes to `path` (replacing a file of that name). A
     // missing row writes nothing and is no failure.
     void SaveToFile(const QString &path);
-
-    RecordState State() const { return m_state; }
-    bool Loaded() const { return m_loaded; }
 
     // The display name of a path as the file manager shows it, extension kept.
     static QString DescriptionFromPath(const QString &path);
@@ -50,22 +42,17 @@ public:
     static QList<Listing> ListForCode(Database &db, const QString &codeId);
 
 private:
-    void ClearObject();
+    void ClearObject() override;
     void GetAttributes();
-    void InsertObject();
-    void UpdateObject();
-    void RemoveObject();
-    void requireDatabase(const QString &source) const;
+    void InsertObject() override;
+    void UpdateObject() override;
+    void RemoveObject() override;
 
-    QString m_key;
     QString m_codeId;
     QString m_description;
     QString m_storedFile;
     QDateTime m_origDateTime;
     QDateTime m_dateAdded;
-    std::shared_ptr<Database> m_db;
-    RecordState m_state = RecordState::New;
-    bool m_loaded = false;
     bool m_fileReplaced = false;
 };
 

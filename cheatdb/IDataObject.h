@@ -24,6 +24,35 @@ public:
     virtual void Commit() = 0;
 };
 
+// What every record object shares: its key and state, binding it to a row
+// and the write-back its state asks for. Each class reads and writes its
+// own table.
+class RecordObject : public IDataObject
+{
+public:
+    QString Key() const override { return m_key; }
+    void Initialise(std::shared_ptr<Database> db, const QString &sKey) override;
+    void Delete() override;
+    void Commit() override;
+
+    RecordState State() const { return m_state; }
+    bool Loaded() const { return m_loaded; }
+
+protected:
+    // Back to an object of no row, with every field empty.
+    virtual void ClearObject() = 0;
+    virtual void InsertObject() = 0;
+    virtual void UpdateObject() = 0;
+    virtual void RemoveObject() = 0;
+    // Throws when no open database is bound.
+    void requireDatabase(const QString &source) const;
+
+    QString m_key;
+    RecordState m_state = RecordState::New;
+    bool m_loaded = false;
+    std::shared_ptr<Database> m_db;
+};
+
 namespace RecordErr
 {
 constexpr long AboutToBeDeleted = -2147221504 + 513; // -2147220991
