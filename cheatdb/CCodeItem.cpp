@@ -4,24 +4,6 @@
 namespace kova::cheatdb
 {
 
-namespace
-{
-
-// An "ID" from a key text, bound as a number when it is one.
-QVariant idValue(const QString &key)
-{
-    bool ok = false;
-    const qint64 id = key.trimmed().toLongLong(&ok);
-    return ok ? QVariant(id) : QVariant(key);
-}
-
-[[noreturn]] void raiseAgain(const KovaError &e, const QString &source)
-{
-    throw KovaError(e.number(), e.description(), source);
-}
-
-} // namespace
-
 RecordState SetStateForLet(RecordState state, const QString &className)
 {
     const QString source = className + QStringLiteral("::SetStateForLet");

@@ -11,18 +11,6 @@ namespace kova::cheatdb
 namespace
 {
 
-QVariant idValue(const QString &key)
-{
-    bool ok = false;
-    const qint64 id = key.trimmed().toLongLong(&ok);
-    return ok ? QVariant(id) : QVariant(key);
-}
-
-[[noreturn]] void raiseAgain(const KovaError &e, const QString &source)
-{
-    throw KovaError(e.number(), e.description(), source);
-}
-
 QDateTime dateValue(const QVariant &v)
 {
     if (v.isNull())

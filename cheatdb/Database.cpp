@@ -1052,4 +1052,11 @@ void Database::RepairDatabase(const QString &path)
                                                 path + QStringLiteral("'."));
 }
 
+QVariant idValue(const QString &key)
+{
+    bool ok = false;
+    const qint64 id = key.trimmed().toLongLong(&ok);
+    return ok ? QVariant(id) : QVariant(key);
+}
+
 } // namespace kova::cheatdb

@@ -50,6 +50,9 @@ struct TableDef {
 
 enum class RecordsetType { Dynaset, Snapshot };
 
+// An "ID" from a key text, bound as a number when it is one.
+QVariant idValue(const QString &key);
+
 // What a file is, judged by its first bytes and never by its name.
 enum class FileKind { Missing, SQLite, Jet, Other };
 

@@ -2,6 +2,11 @@
 #include <QString>
 #include <memory>
 
+namespace kova
+{
+class KovaError;
+}
+
 namespace kova::cheatdb
 {
 
@@ -46,6 +51,8 @@ protected:
     virtual void RemoveObject() = 0;
     // Throws when no open database is bound.
     void requireDatabase(const QString &source) const;
+    // The same error again, as raised by `source`.
+    [[noreturn]] static void raiseAgain(const KovaError &e, const QString &source);
 
     QString m_key;
     RecordState m_state = RecordState::New;

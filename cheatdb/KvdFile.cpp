@@ -24,13 +24,6 @@ const char *const TextNames[KvdRecord::Count] = {"description", "ID",         "P
                     QStringLiteral("KOVA"));
 }
 
-QVariant idValue(const QString &key)
-{
-    bool ok = false;
-    const qint64 id = key.trimmed().toLongLong(&ok);
-    return ok ? QVariant(id) : QVariant(key);
-}
-
 } // namespace
 
 // ------------------------------------------------------------------ writer

@@ -45,4 +45,9 @@ void RecordObject::requireDatabase(const QString &source) const
         throw KovaError(DbErr::ObjectClosed, QStringLiteral("Object invalid or no longer set."), source);
 }
 
+void RecordObject::raiseAgain(const KovaError &e, const QString &source)
+{
+    throw KovaError(e.number(), e.description(), source);
+}
+
 } // namespace kova::cheatdb
