@@ -55,6 +55,15 @@ void CopyList(QWidget *owner, Prompter &prompter, const QStringList &source, QLi
         prompter.message(QStringLiteral("No Items To Select."), QStringLiteral("Error"), Buttons::Ok, Icon::Critical);
 }
 
+QLabel *heading(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
 void centreOver(QWidget *dialog, QWidget *owner)
 {
     const QPoint centre = owner->mapToGlobal(owner->rect().center());

@@ -32,6 +32,9 @@ QString companysFolder(const AppContext &ctx);
 // otherwise the widget itself when it is a window.
 void closeOwnWindow(QWidget *widget);
 
+// A label in bold: the captions above the windows' fields.
+QLabel *heading(const QString &text, QWidget *parent);
+
 // Places a dialog over the middle of the window it belongs to.
 void centreOver(QWidget *dialog, QWidget *owner);
 

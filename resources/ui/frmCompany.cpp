@@ -24,15 +24,6 @@ namespace kova::resources
 
 namespace
 {
-QLabel *heading(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
-
 QPlainTextEdit *box(const QString &name, const QString &text, QWidget *parent)
 {
     auto *b = new QPlainTextEdit(text, parent);

@@ -23,15 +23,6 @@ namespace kova::resources
 
 namespace
 {
-QLabel *heading(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
-
 QLabel *value(const QString &name, const QString &text, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
