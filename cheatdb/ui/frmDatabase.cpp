@@ -227,6 +227,12 @@ void frmDatabase::OpenDatabase(const QString &filename)
         return;
     m_ctx.settings->setValue(Settings, QStringLiteral("LastDB"), filename);
     DatabasePath = filename;
+    showDatabase();
+}
+
+// Connects to DatabasePath and shows its tree in place of the one shown.
+void frmDatabase::showDatabase()
+{
     if (SetupDBConnection()) {
         ClearTreeView();
         FillTree();
@@ -255,14 +261,7 @@ void frmDatabase::SelectDataBase()
     m_ctx.settings->setValue(Settings, QStringLiteral("LastDB"), path);
     prgBar->hide();
     DatabasePath = path;
-    if (SetupDBConnection()) {
-        ClearTreeView();
-        FillTree();
-        tvCodeItems->setEnabled(true);
-        ctlCodeItemDetails->Initialise(m_db, nullptr);
-    } else {
-        showFailedDatabase();
-    }
+    showDatabase();
 }
 
 bool frmDatabase::SetupDBConnection()

@@ -182,6 +182,7 @@ private:
     void NodeClick(QTreeWidgetItem *node);
     void NodeExpand(QTreeWidgetItem *node);
     void NodeCollapse(QTreeWidgetItem *node);
+    void showDatabase();
     void showFailedDatabase();
     void addFailureNode();
     void setCaption(const QString &text);
