@@ -1,5 +1,6 @@
 // The main program: the shell's life cycle over the real desktop services.
 #include "AppContext.h"
+#include "WebEngineSetup.h"
 #include "AppPaths.h"
 #include "DesktopShell.h"
 #include "KnownWindows.h"
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
 {
     // The mini browser's engine shares its graphics context with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    kova::allowWebEngineAsRoot();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KOVA"));
     QApplication::setDesktopFileName(QStringLiteral("net.kovador.KOVA2k"));

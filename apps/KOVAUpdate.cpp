@@ -6,6 +6,7 @@
 #include "QtPrompter.h"
 #include "SettingsStore.h"
 #include "UpdaterConfig.h"
+#include "WebEngineSetup.h"
 #include "frmSplash.h"
 #include "frmTest.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char **argv)
 {
     // The news pane's browser shares its graphics context with the windows.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    allowWebEngineAsRoot();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KOVAUpdate"));
 
