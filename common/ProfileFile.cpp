@@ -1,8 +1,8 @@
 #include "ProfileFile.h"
+#include "AtomicFile.h"
 #include "CodePage.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace kova::Profile {
 
@@ -36,16 +36,12 @@ QStringList readLines(const QString &file, bool *ok)
 
 bool writeLines(const QString &file, const QStringList &lines)
 {
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     QString text;
     for (const QString &line : lines) {
         text += line;
         text += QLatin1String("\r\n");
     }
-    f.write(CodePage::encode(text));
-    return f.commit();
+    return writeFileAtomically(file, CodePage::encode(text));
 }
 
 namespace {

@@ -1,9 +1,9 @@
 #include "CheatText.h"
 
+#include "AtomicFile.h"
 #include "CodePage.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace kova::details::CheatText
 {
@@ -22,14 +22,7 @@ bool read(const QString &path, QString *text)
 
 bool writeBytes(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return writeFileAtomically(path, bytes);
 }
 
 bool write(const QString &path, const QString &text)

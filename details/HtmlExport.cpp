@@ -1,6 +1,7 @@
 #include "HtmlExport.h"
 
 #include "CodePage.h"
+#include "PageTexts.h"
 #include "SettingsStore.h"
 
 #include <QFile>
@@ -11,74 +12,32 @@ namespace kova::details::HtmlExport
 namespace
 {
 const QString CrLf = QStringLiteral("\r\n");
-
-QString joinLines(std::initializer_list<QString> lines)
-{
-    QString out;
-    for (const QString &l : lines)
-        out += l + CrLf;
-    return out;
-}
 } // namespace
+
 
 QString HomePageAddress(const SettingsStore *settings)
 {
-    const QString fallback = QStringLiteral("http://www.kovador.net/");
-    return settings ? settings->value(QStringLiteral("Settings"), QStringLiteral("HomePage"), fallback)
-                    : fallback;
+    return PageTexts::homePageAddress(settings);
 }
 
 QString DownloadPageAddress(const SettingsStore *settings)
 {
-    const QString fallback = QStringLiteral("http://www.kovador.net/prod-kova.htm");
-    return settings ? settings->value(QStringLiteral("Settings"), QStringLiteral("DownloadPage"), fallback)
-                    : fallback;
+    return PageTexts::downloadPageAddress(settings);
 }
 
 QString DefaultHTMLFormat()
 {
-    return joinLines({
-        QStringLiteral("<html>"),
-        QStringLiteral("<head>"),
-        QStringLiteral("<title><:gametitlehead:> - Made By Kovador!</title>"),
-        QStringLiteral(
-            "<meta name=\"keywords\"content=\"Cheats for <:gametitlehead:>, <:gamesystem:>, kovador\">"),
-        QStringLiteral("<meta name=\"description\"content=\"Cheat codes for <:gametitlehead:> for the "
-                       "<:gamesystem:> made with Kovador!\">"),
-        QStringLiteral("<body bgcolor=\"#FFFFFF\" text=\"#000000\">"),
-        QStringLiteral("<h1 align=\"center\"><font color=\"#FF3333\"><:gametitlehead:></font></h1>"),
-        QStringLiteral("<font face=\"Verdana\" color=\"#000000 size=\"3\">"),
-        QStringLiteral("<p>"),
-        QStringLiteral("<:gamecheat:>"),
-        QStringLiteral("</font>"),
-        QStringLiteral("</p>"),
-        QStringLiteral("<b> More Resources </b><br>"),
-        QStringLiteral("<a href=\"<:gametitle:>.htm\">Cheat Codes</a> | "),
-        QStringLiteral("<a href=\"<:gametitle:>-strategy.htm\">Strategy</a> "),
-        QStringLiteral("  | <a href=\"<:gametitle:>-tips.htm\">Tips n' Tricks</a>"),
-    });
+    return PageTexts::defaultPageTemplate();
 }
 
 QString DefaultCreditBlock(const QString &homePage, const QString &downloadPage)
 {
-    return joinLines({
-        QStringLiteral("<center> <table width=\"100%\" border=\"1\" cellspacing=\"2\" cellpadding=\"2\">"),
-        QStringLiteral("   <td height=\"20\"><center>This cheat was created with <a href=\"") + homePage +
-            QStringLiteral("\">Kovador!</a></center> </td>"),
-        QStringLiteral("  </tr>"),
-        QStringLiteral("    <td>"),
-        QStringLiteral("    <center>"),
-        QStringLiteral("     Download Kovador <a href=\"") + downloadPage + QStringLiteral("\">here</a>"),
-        QStringLiteral("    </center>"),
-        QStringLiteral("   </td>"),
-        QStringLiteral("  </tr>"),
-        QStringLiteral(" </table>"),
-    });
+    return PageTexts::defaultCreditBlock(homePage, downloadPage);
 }
 
 QString DefaultClosingBlock()
 {
-    return joinLines({QStringLiteral("</center>"), QStringLiteral("</body>"), QStringLiteral("</html>")});
+    return PageTexts::defaultClosingBlock();
 }
 
 PageBlocks DefaultPageBlocks(const SettingsStore *settings)

@@ -1,6 +1,7 @@
 #include "ShellTexts.h"
 
 #include "AppPaths.h"
+#include "PageTexts.h"
 
 #include <QStringList>
 
@@ -8,25 +9,16 @@ namespace kova::shell {
 
 namespace {
 const QString Site = QStringLiteral("http://www.kovador.net");
-const QString CrLf = QStringLiteral("\r\n");
-
-QString joinLines(const QStringList &lines)
-{
-    QString out;
-    for (const QString &l : lines)
-        out += l + CrLf;
-    return out;
-}
 } // namespace
 
 QString homePageAddress()
 {
-    return Site + QStringLiteral("/");
+    return PageTexts::homePageAddress();
 }
 
 QString productPageAddress()
 {
-    return Site + QStringLiteral("/prod-kova.htm");
+    return PageTexts::downloadPageAddress();
 }
 
 QString techSupportAddress()
@@ -41,46 +33,18 @@ QString contactMailAddress()
 
 QString defaultPageTemplate()
 {
-    return joinLines({
-        QStringLiteral("<html>"),
-        QStringLiteral("<head>"),
-        QStringLiteral("<title><:gametitlehead:> - Made By Kovador!</title>"),
-        QStringLiteral("<meta name=\"keywords\"content=\"Cheats for <:gametitlehead:>, <:gamesystem:>, kovador\">"),
-        QStringLiteral("<meta name=\"description\"content=\"Cheat codes for <:gametitlehead:> for the <:gamesystem:> made with Kovador!\">"),
-        QStringLiteral("<body bgcolor=\"#FFFFFF\" text=\"#000000\">"),
-        QStringLiteral("<h1 align=\"center\"><font color=\"#FF3333\"><:gametitlehead:></font></h1>"),
-        QStringLiteral("<font face=\"Verdana\" color=\"#000000 size=\"3\">"),
-        QStringLiteral("<p>"),
-        QStringLiteral("<:gamecheat:>"),
-        QStringLiteral("</font>"),
-        QStringLiteral("</p>"),
-        QStringLiteral("<b> More Resources </b><br>"),
-        QStringLiteral("<a href=\"<:gametitle:>.htm\">Cheat Codes</a> | "),
-        QStringLiteral("<a href=\"<:gametitle:>-strategy.htm\">Strategy</a> "),
-        QStringLiteral("  | <a href=\"<:gametitle:>-tips.htm\">Tips n' Tricks</a>"),
-    });
+    return PageTexts::defaultPageTemplate();
 }
 
-QString defaultCreditBlock()
+QString defaultCreditBlock(const SettingsStore *settings)
 {
-    return joinLines({
-        QStringLiteral("<center> <table width=\"100%\" border=\"1\" cellspacing=\"2\" cellpadding=\"2\">"),
-        QStringLiteral("   <td height=\"20\"><center>This cheat was created with <a href=\"") + homePageAddress()
-            + QStringLiteral("\">Kovador!</a></center> </td>"),
-        QStringLiteral("  </tr>"),
-        QStringLiteral("    <td>"),
-        QStringLiteral("    <center>"),
-        QStringLiteral("     Download Kovador <a href=\"") + productPageAddress() + QStringLiteral("\">here</a>"),
-        QStringLiteral("    </center>"),
-        QStringLiteral("   </td>"),
-        QStringLiteral("  </tr>"),
-        QStringLiteral(" </table>"),
-    });
+    return PageTexts::defaultCreditBlock(PageTexts::homePageAddress(settings),
+                                         PageTexts::downloadPageAddress(settings));
 }
 
 QString defaultClosingBlock()
 {
-    return joinLines({QStringLiteral("</center>"), QStringLiteral("</body>"), QStringLiteral("</html>")});
+    return PageTexts::defaultClosingBlock();
 }
 
 QString progressStatusText(qint64 progress, qint64 maximum)

@@ -1,6 +1,10 @@
 #pragma once
 #include <QString>
 
+namespace kova {
+class SettingsStore;
+}
+
 namespace kova::shell {
 
 // The product's own addresses.
@@ -12,7 +16,8 @@ QString contactMailAddress();   // "mailto:" + the maker's contact address
 // Default texts of the three page templates of the HTML export, each line
 // ending with CR LF.
 QString defaultPageTemplate();
-QString defaultCreditBlock();
+// With a settings store, the product's addresses are those of its settings.
+QString defaultCreditBlock(const SettingsStore *settings = nullptr);
 QString defaultClosingBlock();
 
 // The mini browser's status line for a progress report: "Reading " +

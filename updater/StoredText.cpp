@@ -1,25 +1,13 @@
 #include "StoredText.h"
+#include "AtomicFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace kova::updater {
 
 namespace {
 // The stored files are small text files; anything larger is not ours.
 constexpr qint64 MaxTextFile = 64 * 1024 * 1024;
-
-bool writeWhole(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
-}
 } // namespace
 
 bool ConvertText(const QString &path)
@@ -37,7 +25,7 @@ bool ConvertText(const QString &path)
         out += c;
     }
     out += "\r\n";
-    return writeWhole(path, out);
+    return writeFileAtomically(path, out);
 }
 
 bool StoreDownloaded(const QByteArray &bytes, const QString &path)
@@ -46,7 +34,7 @@ bool StoreDownloaded(const QByteArray &bytes, const QString &path)
     // single-byte code page, so no decoding is needed to keep them.
     QByteArray text = bytes.left(qMax<qsizetype>(0, bytes.size() - 1));
     text += "\r\n";
-    if (!writeWhole(path, text))
+    if (!writeFileAtomically(path, text))
         return false;
     return ConvertText(path);
 }

@@ -172,7 +172,7 @@ frmOptions::frmOptions(AppContext &context, QWidget *parent)
     m_text2 = new QPlainTextEdit(html);
     m_text2->setObjectName(QStringLiteral("Text2"));
     m_text2->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_text2->setPlainText(boxText(defaultCreditBlock()));
+    m_text2->setPlainText(boxText(defaultCreditBlock(m_context.settings)));
     m_text2->setToolTip(QStringLiteral("Credit block of generated pages (not stored)"));
     m_text1 = new QPlainTextEdit(html);
     m_text1->setObjectName(QStringLiteral("Text1"));
