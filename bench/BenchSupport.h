@@ -1,21 +1,68 @@
 #pragma once
 // What every benchmark here prints and measures the same way.
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QFile>
+#include <QString>
+#include <QtGlobal>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace kova::bench
 {
 
-// One machine-readable line per figure, which bench/run gathers into its
-// table: BENCH|figure|ours|reference|unit|target ("-" where there is none).
-inline void benchLine(const char *figure, double ours, double reference, const char *unit, const char *target)
+// One machine-readable line per sample of a figure, which bench/run gathers
+// into its table: BENCH|figure|ours|reference|unit|target ("-" where there is
+// none). A figure is printed once per round, so the table can show its
+// median and spread; the table wants at least three samples of each.
+inline void benchLine(const QByteArray &figure, double ours, double reference, const char *unit,
+                      const char *target)
 {
     if (reference < 0)
-        std::printf("BENCH|%s|%.3f|-|%s|%s\n", figure, ours, unit, target);
+        std::printf("BENCH|%s|%.3f|-|%s|%s\n", figure.constData(), ours, unit, target);
     else
-        std::printf("BENCH|%s|%.3f|%.3f|%s|%s\n", figure, ours, reference, unit, target);
+        std::printf("BENCH|%s|%.3f|%.3f|%s|%s\n", figure.constData(), ours, reference, unit, target);
     std::fflush(stdout);
+}
+
+// Rounds of each figure: KOVA_BENCH_ROUNDS, 3 when unset.
+inline int rounds()
+{
+    const int n = qEnvironmentVariableIntValue("KOVA_BENCH_ROUNDS");
+    return n > 0 ? n : 3;
+}
+
+inline int &failureCount()
+{
+    static int count = 0;
+    return count;
+}
+
+// A self-check that failed: the figure shows FAILED in the table, and the
+// benchmark ends with a non-zero exit code.
+inline void benchFailed(const QByteArray &figure, const QString &reason)
+{
+    ++failureCount();
+    std::printf("BENCHFAIL|%s|%s\n", figure.constData(), reason.simplified().toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// Checks `ok`; reports the failure when it does not hold. Returns `ok`.
+inline bool benchCheck(bool ok, const QByteArray &figure, const QString &reason)
+{
+    if (!ok)
+        benchFailed(figure, reason);
+    return ok;
+}
+
+// The last line of a run that went through to its end; without it the table
+// counts the run as incomplete. The exit code for main().
+inline int benchEnd()
+{
+    std::printf("BENCHEND|%d\n", failureCount());
+    std::fflush(stdout);
+    return failureCount() == 0 ? 0 : 1;
 }
 
 // A figure of /proc/self/status in kB; -1 when it cannot be read.
@@ -31,7 +78,8 @@ inline qint64 procStatus(const char *field)
 }
 
 // Peak resident memory of one phase above its start, in megabytes: the
-// high-water mark is reset before it.
+// high-water mark is reset before it. Read it before the next meter is made,
+// which resets the mark again.
 struct PeakMeter {
     qint64 start = 0;
     PeakMeter()
@@ -41,7 +89,36 @@ struct PeakMeter {
             f.write("5");
         start = procStatus("VmRSS:");
     }
-    double megabytes() const { return (procStatus("VmHWM:") - start) / 1024.0; }
+    // The phase's high-water mark so far, in kB.
+    qint64 peakKb() const { return procStatus("VmHWM:"); }
+    double megabytes() const { return (peakKb() - start) / 1024.0; }
 };
+
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// SHA-256 of a file's contents, read in blocks; empty when it cannot be read.
+inline QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&f))
+        return {};
+    return hash.result();
+}
+
+// Whether two files hold the same bytes.
+inline bool sameFile(const QString &a, const QString &b)
+{
+    const QByteArray ha = fileHash(a);
+    return !ha.isEmpty() && ha == fileHash(b);
+}
 
 } // namespace kova::bench

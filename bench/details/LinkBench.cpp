@@ -1,5 +1,6 @@
 // Times the full link pass over a 1 MB cheat text holding 2,000 addresses,
-// and the type-time marking at the end of that text.
+// and the type-time marking at the end of that text, in a hidden box and in
+// a shown one (which lays its text out as it changes).
 //   bench_details_links [megabytes] [addresses]
 #include "AppContext.h"
 #include "HyperLinkFinder.h"
@@ -68,10 +69,69 @@ QString makeText(qsizetype bytes, int addresses)
     return text;
 }
 
-double median(std::vector<double> v)
+// One box, hidden or shown: the full pass, the reading part of it, and
+// typing at the end.
+void measure(const QString &text, int addresses, bool shown)
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    AppContext context;
+    RichTextBox box;
+    box.resize(900, 600);
+    box.setRightMargin(14050);
+    if (shown) {
+        box.show();
+        QCoreApplication::processEvents();
+    }
+    const char *how = shown ? "shown box" : "hidden box";
+    const QByteArray size = QByteArray::number(text.size() / 1048576.0, 'f', 1);
+    const QByteArray passFigure = "link detection: DetectLinks full pass, " + size + " MB text, " + how;
+    const QByteArray typedFigure = QByteArray("link detection: MarkTypedLink while typing, ") + how;
+    std::printf("\n%s:\n", how);
+
+    QElapsedTimer t;
+    for (int run = 0; run < qMax(rounds(), 5); ++run) {
+        t.start();
+        box.setText(text);
+        const double load = t.nsecsElapsed() / 1e6;
+        QCoreApplication::processEvents();
+        t.start();
+        HyperLinkFinder::DetectLinks(box, context);
+        const double detect = t.nsecsElapsed() / 1e6;
+        // What the pass leaves to do before the user sees it (the shown box
+        // lays out and paints the changed text) is part of it.
+        QCoreApplication::processEvents();
+        const double pass = t.nsecsElapsed() / 1e6;
+
+        // The part of the pass that only reads: the box's text and the four searches.
+        t.start();
+        const QString plain = box.Text();
+        qsizetype n = LinkFinder::mailAddressRanges(plain).size();
+        for (const char *prefix : {"www.", "http:", "mailto:"})
+            n += LinkFinder::prefixedLinkRanges(plain, QLatin1String(prefix)).size();
+        const double find = t.nsecsElapsed() / 1e6;
+        std::printf("  loading the text %8.2f ms, DetectLinks %8.2f ms (%8.2f ms with the events it leaves), "
+                    "of which "
+                    "reading and searching %8.2f ms\n",
+                    load, detect, pass, find);
+        if (!benchCheck(n >= addresses, passFigure, QStringLiteral("only %1 links found").arg(n)))
+            return;
+        benchLine(passFigure, pass, -1, "ms", "ours < 100");
+    }
+
+    // Typing at the end: a space after a fresh address, then after a plain word.
+    for (int round = 0; round < rounds(); ++round) {
+        std::vector<double> typed;
+        for (int run = 0; run < 40; ++run) {
+            box.setSelStart(box.TextLength());
+            box.setSelText(run % 2 ? QStringLiteral("word ") : QStringLiteral("www.typed%1.com ").arg(run));
+            t.start();
+            HyperLinkFinder::MarkTypedLink(box, 32);
+            typed.push_back(t.nsecsElapsed() / 1e6);
+            if (shown)
+                QCoreApplication::processEvents();
+        }
+        std::printf("  MarkTypedLink at the end: %8.3f ms (median of %zu)\n", median(typed), typed.size());
+        benchLine(typedFigure, median(typed), -1, "ms", "ours < 1");
+    }
 }
 
 } // namespace
@@ -85,57 +145,8 @@ int main(int argc, char **argv)
     const int addresses = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 2000;
 
     const QString text = makeText(qsizetype(megabytes * 1024 * 1024), addresses);
-    AppContext context;
-    RichTextBox box;
-    box.resize(900, 600);
-    box.setRightMargin(14050);
-    if (!qEnvironmentVariableIsSet("BENCH_HIDDEN"))
-        box.show();
-
-    QElapsedTimer t;
-    std::vector<double> pass, load;
-    for (int run = 0; run < 5; ++run) {
-        t.start();
-        box.setText(text);
-        load.push_back(t.nsecsElapsed() / 1e6);
-        QCoreApplication::processEvents();
-        t.start();
-        HyperLinkFinder::DetectLinks(box, context);
-        pass.push_back(t.nsecsElapsed() / 1e6);
-    }
-
-    // The part of the pass that only reads: the box's text and the four searches.
-    std::vector<double> find;
-    for (int run = 0; run < 5; ++run) {
-        t.start();
-        const QString plain = box.Text();
-        qsizetype n = LinkFinder::mailAddressRanges(plain).size();
-        for (const char *prefix : {"www.", "http:", "mailto:"})
-            n += LinkFinder::prefixedLinkRanges(plain, QLatin1String(prefix)).size();
-        find.push_back(t.nsecsElapsed() / 1e6);
-        if (n < addresses)
-            std::printf("only %lld links found\n", (long long)n);
-    }
-
-    // Typing at the end: a space after a fresh address, then after a plain word.
-    std::vector<double> typed;
-    for (int run = 0; run < 200; ++run) {
-        box.setSelStart(box.TextLength());
-        box.setSelText(run % 2 ? QStringLiteral("word ") : QStringLiteral("www.typed%1.com ").arg(run));
-        t.start();
-        HyperLinkFinder::MarkTypedLink(box, 32);
-        typed.push_back(t.nsecsElapsed() / 1e6);
-    }
-
-    std::printf("text: %.2f MB, %d addresses, %d paragraphs\n", text.size() / 1048576.0, addresses,
-                box.document()->blockCount());
-    std::printf("loading the text into the box: %8.2f ms (median of %zu)\n", median(load), load.size());
-    std::printf("DetectLinks, one full pass:    %8.2f ms (median of %zu; target under 100 ms)\n",
-                median(pass), pass.size());
-    std::printf("  of which reading and searching: %8.2f ms\n", median(find));
-    std::printf("MarkTypedLink at the end:      %8.3f ms (median of %zu; target under 1 ms)\n", median(typed),
-                typed.size());
-    benchLine("link detection: DetectLinks full pass, 1 MB text", median(pass), -1, "ms", "ours < 100");
-    benchLine("link detection: MarkTypedLink while typing", median(typed), -1, "ms", "ours < 1");
-    return 0;
+    std::printf("text: %.2f MB, %d addresses\n", text.size() / 1048576.0, addresses);
+    measure(text, addresses, false);
+    measure(text, addresses, true);
+    return benchEnd();
 }

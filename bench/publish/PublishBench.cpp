@@ -1,16 +1,26 @@
-// Generates the web site of a 10,000-node cheat database (30,003 pages and the
-// index) and, in the same run, has Hugo build 30,000 pages of similar size
-// from generated content. Prints pages per second for both.
+// Generates the web site of a generated cheat database (three pages for every
+// node and the index) and, in the same run, has Hugo build the same pages
+// from the same texts as plain pages: content given as HTML (no Markdown
+// rendering), flat files (uglyURLs), no home, section, taxonomy or feed pages,
+// and a layout made of the same page template. Prints pages per second and
+// the peak memory of both. A failed self-check ends it with a non-zero exit
+// code.
+//   bench_publish_site [items=10000] [folder] [hugo|ours]
+// "ours" leaves Hugo out (the large run).
 #include "CodeTreeLayout.h"
 #include "Database.h"
 #include "HtmlExport.h"
 #include "SiteTexts.h"
 #include "WebsiteGenerator.h"
 
+#include "../BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -18,12 +28,11 @@
 #include <sqlite3.h>
 
 using namespace kova;
+using namespace kova::bench;
 using namespace kova::details;
 
 namespace
 {
-
-constexpr int Items = 10000;
 
 QString paragraph(int n, int words)
 {
@@ -44,8 +53,23 @@ QString bodyText(int n, int part)
     return paragraph(n + part, part == 0 ? 100 : part == 1 ? 66 : 33);
 }
 
-bool makeDatabase(const QString &path)
+qint64 itemCount(const QString &path)
 {
+    if (!QFileInfo::exists(path))
+        return -1;
+    try {
+        return cheatdb::Database::Open(path)
+            ->QueryRow(QStringLiteral("select count(*) from codeitems"))
+            .value(0)
+            .toLongLong();
+    } catch (const KovaError &) {
+        return -1;
+    }
+}
+
+bool makeDatabase(const QString &path, int items)
+{
+    QFile::remove(path);
     QFile schema(QStringLiteral(KOVA_SOURCE_DIR "/shipped/schema/Empty.sql"));
     if (!schema.open(QIODevice::ReadOnly))
         return false;
@@ -58,8 +82,9 @@ bool makeDatabase(const QString &path)
     sqlite3_prepare_v2(
         db, "INSERT INTO codeitems (ID, ParentID, Description, Code, Notes, Example) VALUES (?,?,?,?,?,?)",
         -1, &st, nullptr);
-    for (int id = 1; id <= Items; ++id) {
-        // 1,000 groups of a folder and nine games.
+    bool ok = st != nullptr;
+    for (int id = 1; ok && id <= items; ++id) {
+        // Groups of a folder and nine games.
         const int parent = (id % 10 == 1) ? 0 : id - (id - 1) % 10;
         const QByteArray title = QStringLiteral("Game %1 %2")
                                      .arg(id, 5, 10, QLatin1Char('0'))
@@ -72,83 +97,171 @@ bool makeDatabase(const QString &path)
         sqlite3_bind_text(st, 3, title.constData(), int(title.size()), SQLITE_TRANSIENT);
         for (int i = 0; i < 3; ++i)
             sqlite3_bind_text(st, 4 + i, texts[i].constData(), int(texts[i].size()), SQLITE_TRANSIENT);
-        sqlite3_step(st);
+        ok = sqlite3_step(st) == SQLITE_DONE;
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
-    return true;
+    return ok;
 }
 
-struct Figure {
-    double seconds = 0;
-    int pages = 0;
-};
-
-Figure generateSite(const QString &dbPath, const QString &folder)
+QVector<SiteNode> siteNodes(cheatdb::Database &db)
 {
-    QElapsedTimer t;
-    t.start();
-    auto db = cheatdb::Database::Open(dbPath);
-    const cheatdb::CodeTreeLayout layout = cheatdb::BuildCodeTree(*db);
+    const cheatdb::CodeTreeLayout layout = cheatdb::BuildCodeTree(db);
     QVector<SiteNode> nodes;
     nodes.reserve(layout.nodes.size() + 1);
     nodes.push_back({QStringLiteral("ROOT"), QStringLiteral("Cheat Library")});
     for (const auto &node : layout.nodes)
         nodes.push_back({node.key(), node.text});
+    return nodes;
+}
+
+WebsiteGenerator::Options siteOptions(const QString &folder)
+{
     WebsiteGenerator::Options options;
     options.folder = folder;
     options.pageTemplate = HtmlExport::DefaultHTMLFormat();
     options.system = QStringLiteral("Playstation");
     options.blocks = HtmlExport::DefaultPageBlocks(nullptr);
     options.emptyStateText = QStringLiteral("Welcome to Kovador! Have Fun!!");
-    WebsiteGenerator generator(options, nodes);
-    generator.Run([&db](SitePhase phase) { return ReadSiteTexts(*db, phase); });
+    return options;
+}
+
+struct Figure {
+    double seconds = 0;
+    double peakMb = 0; // the whole process's peak resident memory
+    int pages = 0;
+    QString fault;
+};
+
+Figure generateSite(const QString &dbPath, const QString &folder)
+{
+    PeakMeter peak;
+    QElapsedTimer t;
+    t.start();
+    auto db = cheatdb::Database::Open(dbPath);
+    WebsiteGenerator generator(siteOptions(folder), siteNodes(*db));
+    const WebsiteGenerator::Result result =
+        generator.Run([&db](SitePhase phase) { return ReadSiteTexts(*db, phase); });
     Figure f;
-    f.seconds = t.elapsed() / 1000.0;
-    f.pages = generator.pagesWritten() + 1; // and the index
+    f.seconds = t.nsecsElapsed() / 1e9;
+    f.peakMb = peak.peakKb() / 1024.0;
+    f.pages = generator.pagesWritten();
+    if (result != WebsiteGenerator::Result::Done || generator.pagesSkipped() != 0 ||
+        !QFileInfo::exists(generator.indexPath()))
+        f.fault =
+            QStringLiteral("the site was not written whole (%1 pages skipped)").arg(generator.pagesSkipped());
     return f;
 }
 
-Figure hugoSite(const QString &hugo, const QString &root, int pages)
+QString escapeHtml(const QString &text)
 {
-    QDir().mkpath(root + "/content/games");
-    QDir().mkpath(root + "/layouts/_default");
-    QFile config(root + "/config.toml");
+    QString out = text.toHtmlEscaped();
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("<br>\r\n"));
+    return out;
+}
+
+QString yamlString(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    out.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+// Hugo's input: the same pages with the same texts, and a layout made of the
+// same page template and closing blocks. Returns the number of pages.
+int prepareHugo(const QString &dbPath, const QString &root)
+{
+    QDir(root).removeRecursively();
+    QDir().mkpath(root + QStringLiteral("/content"));
+    QDir().mkpath(root + QStringLiteral("/layouts/_default"));
+    QFile config(root + QStringLiteral("/config.toml"));
     config.open(QIODevice::WriteOnly);
-    config.write("baseURL = 'http://localhost/'\ntitle = 'Cheats'\n"
-                 "disableKinds = ['taxonomy', 'term', 'RSS', 'sitemap', 'robotsTXT', '404']\n");
+    config.write(
+        "baseURL = 'http://localhost/'\ntitle = 'Cheats'\nuglyURLs = true\n"
+        "disableKinds = ['home', 'section', 'taxonomy', 'term', 'RSS', 'sitemap', 'robotsTXT', '404']\n");
     config.close();
-    QFile single(root + "/layouts/_default/single.html");
+    QString layout =
+        HtmlExport::WebsitePage(HtmlExport::DefaultHTMLFormat(), HtmlExport::DefaultPageBlocks(nullptr));
+    layout.replace(QStringLiteral("<:gametitlehead:>"), QStringLiteral("{{ .Title }}"));
+    layout.replace(QStringLiteral("<:gametitle:>"), QStringLiteral("{{ .Params.page }}"));
+    layout.replace(QStringLiteral("<:gamecheat:>"), QStringLiteral("{{ .Content }}"));
+    layout.replace(QStringLiteral("<:gamesystem:>"), QStringLiteral("Playstation"));
+    // Hugo's templates refuse the template's one unclosed attribute value.
+    layout.replace(QStringLiteral("color=\"#000000 size="), QStringLiteral("color=\"#000000\" size="));
+    QFile single(root + QStringLiteral("/layouts/_default/single.html"));
     single.open(QIODevice::WriteOnly);
-    single.write(
-        "<html>\n<head>\n<title>{{ .Title }} - Made By Kovador!</title>\n"
-        "<meta name=\"keywords\" content=\"Cheats for {{ .Title }}, Playstation, kovador\">\n</head>\n"
-        "<body>\n<h1 align=\"center\">{{ .Title }}</h1>\n<p>\n{{ .Content }}\n</p>\n"
-        "<a href=\"{{ .File.BaseFileName }}.htm\">Cheat Codes</a>\n</body>\n</html>\n");
+    single.write(layout.toUtf8());
     single.close();
-    QFile list(root + "/layouts/_default/list.html");
-    list.open(QIODevice::WriteOnly);
-    list.write("<html><body>{{ range .Pages }}<a href=\"{{ .RelPermalink }}\">{{ .Title }}</a><br>\n{{ end "
-               "}}</body></html>\n");
-    list.close();
-    for (int i = 0; i < pages; ++i) {
-        QFile md(root + QStringLiteral("/content/games/game-%1.md").arg(i));
-        md.open(QIODevice::WriteOnly);
-        const QString body = bodyText(i, i % 3).replace(QStringLiteral("\r\n"), QStringLiteral("  \n"));
-        md.write(QStringLiteral("---\ntitle: \"Game %1\"\n---\n%2\n").arg(i).arg(body).toUtf8());
+
+    auto db = cheatdb::Database::Open(dbPath);
+    const QVector<SiteNode> nodes = siteNodes(*db);
+    WebsiteGenerator generator(siteOptions(QString()), nodes);
+    int pages = 0;
+    for (SitePhase phase : {SitePhase::Cheats, SitePhase::Strategy, SitePhase::Tips}) {
+        const WebsiteGenerator::TextTable texts = ReadSiteTexts(*db, phase);
+        for (const SiteNode &node : nodes) {
+            const QString name = HtmlExport::PageName(node.text);
+            QFile page(root + QStringLiteral("/content/") + name + WebsiteGenerator::Suffix(phase) +
+                       QStringLiteral(".html"));
+            if (!page.open(QIODevice::WriteOnly))
+                return -1;
+            page.write((QStringLiteral("---\ntitle: ") + yamlString(node.text) + QStringLiteral("\npage: ") +
+                        yamlString(name) + QStringLiteral("\n---\n") +
+                        escapeHtml(generator.PageText(phase, node, texts)) + QLatin1Char('\n'))
+                           .toUtf8());
+            ++pages;
+        }
     }
-    QElapsedTimer t;
-    t.start();
+    return pages;
+}
+
+int countFiles(const QString &folder, const QString &pattern)
+{
+    int n = 0;
+    QDirIterator it(folder, {pattern}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++n;
+    }
+    return n;
+}
+
+// Hugo's time and peak memory, measured around Hugo alone by a small
+// Python parent that waits for it (so neither our process nor the parent's
+// start-up is counted).
+const char *HugoTimer = "import resource, subprocess, sys, time\n"
+                        "start = time.perf_counter()\n"
+                        "code = subprocess.run(sys.argv[1:]).returncode\n"
+                        "took = time.perf_counter() - start\n"
+                        "peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss\n"
+                        "print('HUGORUN %.6f %d' % (took, peak))\n"
+                        "sys.exit(code)\n";
+
+Figure hugoSite(const QString &hugo, const QString &root, int expected)
+{
+    QDir(root + QStringLiteral("/public")).removeRecursively();
     QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(hugo,
-            {QStringLiteral("--quiet"), QStringLiteral("-s"), root, QStringLiteral("-d"), root + "/public"});
-    p.waitForFinished(-1);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral("-c"), QString::fromLatin1(HugoTimer), hugo, QStringLiteral("--quiet"),
+             QStringLiteral("-s"), root, QStringLiteral("-d"), root + QStringLiteral("/public")});
+    const bool finished = p.waitForFinished(-1);
+    const QString output = QString::fromUtf8(p.readAll());
     Figure f;
-    f.seconds = t.elapsed() / 1000.0;
-    f.pages = p.exitCode() == 0 ? pages : 0;
+    const qsizetype at = output.lastIndexOf(QStringLiteral("HUGORUN "));
+    if (at >= 0) {
+        const QStringList figures = output.mid(at + 8).simplified().split(QLatin1Char(' '));
+        f.seconds = figures.value(0).toDouble();
+        f.peakMb = figures.value(1).toDouble() / 1024.0;
+    }
+    f.pages = countFiles(root + QStringLiteral("/public"), QStringLiteral("*.html"));
+    if (!finished || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || at < 0 || f.seconds <= 0)
+        f.fault = QStringLiteral("hugo failed: ") + output;
+    else if (f.pages != expected)
+        f.fault = QStringLiteral("hugo wrote %1 of %2 pages").arg(f.pages).arg(expected);
     return f;
 }
 
@@ -157,27 +270,65 @@ Figure hugoSite(const QString &hugo, const QString &root, int pages)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString dbPath = dir.filePath(QStringLiteral("Big.mdb"));
-    if (!makeDatabase(dbPath)) {
-        std::fprintf(stderr, "could not make the database\n");
-        return 1;
-    }
-    const Figure ours = generateSite(dbPath, dir.filePath(QStringLiteral("html")));
-    const double oursRate = ours.pages / ours.seconds;
-    std::printf("site generation: %d pages in %.2f s, %.0f pages/s\n", ours.pages, ours.seconds, oursRate);
+    const int items = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
+    QTemporaryDir temp;
+    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temp.path();
+    const bool withHugo = !(argc > 3 && qstrcmp(argv[3], "ours") == 0);
+    QDir().mkpath(folder);
 
-    const QString hugo = QStandardPaths::findExecutable(QStringLiteral("hugo"));
-    if (hugo.isEmpty()) {
-        std::printf("hugo not found: no reference\n");
-        std::printf("BENCH|site pages per second (30,003 pages)|%.0f|-|pages/s|>= 5x hugo\n", oursRate);
-        return 0;
+    const QByteArray n = QByteArray::number(items);
+    const int expected = 3 * (items + 1);
+    const QByteArray rateFigure = withHugo ? "site generation, " + n + " items, vs Hugo plain pages"
+                                           : "site generation, " + n + " items";
+    const QByteArray timeFigure = "site generation, " + n + " items: time";
+    const QByteArray peakFigure = withHugo ? "site generation, " + n + " items: peak memory vs Hugo"
+                                           : "site generation, " + n + " items: peak memory";
+    const QString dbPath = folder + QStringLiteral("/site-%1.db").arg(items);
+    // A database generated by an earlier run in the same folder is used again.
+    if (itemCount(dbPath) != items && !makeDatabase(dbPath, items)) {
+        benchFailed(rateFigure, QStringLiteral("could not make the database"));
+        return benchEnd();
     }
-    const Figure ref = hugoSite(hugo, dir.filePath(QStringLiteral("hugo")), 30000);
-    const double refRate = ref.pages / ref.seconds;
-    std::printf("hugo: %d pages in %.2f s, %.0f pages/s\n", ref.pages, ref.seconds, refRate);
-    std::printf("ratio: %.1fx (target >= 5x)\n", refRate > 0 ? oursRate / refRate : 0.0);
-    std::printf("BENCH|site pages per second (30,003 pages)|%.0f|%.0f|pages/s|>= 5x hugo\n", oursRate,
-                refRate);
-    return 0;
+
+    QString hugo;
+    int hugoPages = 0;
+    if (withHugo) {
+        hugo = QStandardPaths::findExecutable(QStringLiteral("hugo"));
+        if (!benchCheck(!hugo.isEmpty(), rateFigure, QStringLiteral("hugo not found")))
+            return benchEnd();
+        hugoPages = prepareHugo(dbPath, folder + QStringLiteral("/hugo"));
+        if (!benchCheck(hugoPages == expected, rateFigure,
+                        QStringLiteral("Hugo's input has %1 of %2 pages").arg(hugoPages).arg(expected)))
+            return benchEnd();
+    }
+
+    const QString html = folder + QStringLiteral("/html");
+    for (int round = 0; round < rounds(); ++round) {
+        QDir(html).removeRecursively();
+        const Figure ours = generateSite(dbPath, html);
+        const double oursRate = ours.pages / ours.seconds;
+        std::printf(
+            "round %d: site generation: %d pages and the index in %.2f s, %.0f pages/s, peak %.0f MB\n",
+            round + 1, ours.pages, ours.seconds, oursRate, ours.peakMb);
+        if (!benchCheck(ours.fault.isEmpty(), rateFigure, ours.fault) ||
+            !benchCheck(ours.pages == expected, rateFigure,
+                        QStringLiteral("%1 of %2 pages written").arg(ours.pages).arg(expected)))
+            break;
+        if (!withHugo) {
+            benchLine(rateFigure, oursRate, -1, "pages/s", "-");
+            benchLine(timeFigure, ours.seconds, -1, "s", "-");
+            benchLine(peakFigure, ours.peakMb, -1, "MB", "-");
+            continue;
+        }
+        const Figure ref = hugoSite(hugo, folder + QStringLiteral("/hugo"), hugoPages);
+        const double refRate = ref.pages / ref.seconds;
+        std::printf("         hugo: %d pages in %.2f s, %.0f pages/s, peak %.0f MB\n", ref.pages, ref.seconds,
+                    refRate, ref.peakMb);
+        if (!benchCheck(ref.fault.isEmpty(), rateFigure, ref.fault))
+            break;
+        benchLine(rateFigure, oursRate, refRate, "pages/s", items <= 10000 ? "ratio >= 5" : "-");
+        benchLine(peakFigure, ours.peakMb, ref.peakMb, "MB", "-");
+    }
+    QDir(html).removeRecursively();
+    return benchEnd();
 }

@@ -1,12 +1,15 @@
-// Tree editing benchmark. Prints figures and never fails.
-//   kova_treeedit_bench [records=100000] [attach-megabytes=500] [folder]
-// 1. A ".kvd" file of N records: exported from a generated database and
-//    imported into a copy (the window's commands, and the file code alone),
-//    beside sqlite3's own .import of the same rows as CSV into an equal
-//    table; records per second and peak memory.
-// 2. Attaching a large file and saving it back, beside cp of the same file:
-//    throughput and peak memory above the idle size.
-// 3. The tree search over N labels: time per search.
+// Tree editing benchmark. Prints figures; a failed self-check ends it with a
+// non-zero exit code.
+//   kova_treeedit_bench [records=100000] [attach-megabytes=500] [folder] [parts=search,kvd,attach]
+// 1. search: the tree search over N labels: time per search, and the time
+//    and peak memory of building the tree it searches.
+// 2. kvd: a ".kvd" file of N records: exported from a generated database
+//    beside sqlite3 writing the same rows out as CSV, and imported into an
+//    empty database (the window's commands, and the file code alone) beside
+//    sqlite3's own .import of those CSV rows into an equal table; records per
+//    second and peak memory.
+// 3. attach: attaching a large file and saving it back, beside cp of the
+//    same file: throughput and peak memory above the idle size.
 #include "AppContext.h"
 #include "AppPaths.h"
 #include "CFileObject.h"
@@ -124,78 +127,64 @@ double seconds(const QElapsedTimer &t)
     return t.nsecsElapsed() / 1e9;
 }
 
-QString csvField(const QString &s)
-{
-    QString out = s;
-    out.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + out + QLatin1Char('"');
-}
+const QString CodeItemsSchema = QStringLiteral(
+    "CREATE TABLE codeitems (ID INTEGER PRIMARY KEY AUTOINCREMENT, ParentID INTEGER NOT NULL DEFAULT 0, "
+    "Description TEXT, Code TEXT, Notes TEXT, Example TEXT); CREATE INDEX codeitems_parent ON codeitems "
+    "(ParentID);");
+const QString BookmarksSchema = QStringLiteral(
+    "CREATE TABLE bookmarks (ID INTEGER PRIMARY KEY AUTOINCREMENT, CodeID INTEGER NOT NULL DEFAULT 0, "
+    "Description TEXT);");
 
-double runSqliteImport(const QString &folder, Database &source, int count)
+// Runs sqlite3 on `db` with `script` on its standard input; the seconds it
+// took, or -1 (and the reason in `error`) when it failed.
+double runSqlite(const QString &db, const QString &script, QString &error)
 {
-    // The same rows as CSV, into an equal table.
-    const QString csv = folder + QStringLiteral("/rows.csv");
-    {
-        QFile out(csv);
-        out.open(QIODevice::WriteOnly);
-        for (int id = 1; id <= count; ++id) {
-            const QVariantList row = source.QueryRow(
-                QStringLiteral(
-                    "select ID, ParentID, Description, Code, Notes, Example from codeitems where ID = ?"),
-                {id});
-            QStringList cells;
-            for (const QVariant &v : row)
-                cells << csvField(v.toString());
-            out.write(cells.join(QLatin1Char(',')).toUtf8() + "\r\n");
-        }
-    }
-    const QString ref = folder + QStringLiteral("/ref.db");
-    QFile::remove(ref);
-    QProcess make;
-    make.start(
-        QStringLiteral("sqlite3"),
-        {ref, QStringLiteral("CREATE TABLE codeitems (ID INTEGER PRIMARY KEY AUTOINCREMENT, ParentID INTEGER "
-                             "NOT NULL DEFAULT 0, Description TEXT, Code TEXT, Notes TEXT, Example TEXT); "
-                             "CREATE INDEX codeitems_parent ON codeitems (ParentID);")});
-    make.waitForFinished(-1);
-    QProcess import;
+    QProcess p;
     QElapsedTimer t;
     t.start();
-    import.start(
-        QStringLiteral("sqlite3"),
-        {ref, QStringLiteral(".mode csv"), QStringLiteral(".import ") + csv + QStringLiteral(" codeitems")});
-    if (!import.waitForFinished(-1) || import.exitCode() != 0) {
-        std::printf("  sqlite3 .import failed: %s\n", import.readAllStandardError().constData());
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), db});
+    p.write(script.toUtf8());
+    p.closeWriteChannel();
+    const bool finished = p.waitForFinished(-1);
+    const double took = seconds(t);
+    const QByteArray err = p.readAllStandardError();
+    if (!finished || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !err.isEmpty()) {
+        error = QStringLiteral("sqlite3 failed: ") + QString::fromUtf8(err);
         return -1;
     }
-    return seconds(t);
+    return took;
+}
+
+qint64 countItems(const QString &db)
+{
+    return Database::Open(db)
+        ->QueryRow(QStringLiteral("select count(*) from codeitems"))
+        .value(0)
+        .toLongLong();
+}
+
+void makeDatabase(const QString &path, const QString &schema)
+{
+    QFile::remove(path);
+    QString error;
+    if (runSqlite(path, schema, error) < 0)
+        throw KovaError(DbErr::EngineFailure, error);
 }
 
 void benchKvd(const QString &folder, int count)
 {
-    std::printf("1. Data-update file of %d records\n", count);
+    std::printf("1. Data-update file of %d records, %d rounds\n", count, rounds());
     const QString program = folder + QStringLiteral("/Kovador");
     QDir().mkpath(program + QStringLiteral("/CheatLibs"));
     AppPaths::setProgramFolder(program);
     const QString dbPath = program + QStringLiteral("/CheatLibs/bench.mdb");
-    QFile::remove(dbPath);
+    makeDatabase(dbPath, CodeItemsSchema + BookmarksSchema);
     {
-        // The template's schema, made here.
-        QProcess make;
-        make.start(
-            QStringLiteral("sqlite3"),
-            {dbPath,
-             QStringLiteral("CREATE TABLE codeitems (ID INTEGER PRIMARY KEY AUTOINCREMENT, ParentID "
-                            "INTEGER NOT NULL DEFAULT 0, Description TEXT, Code TEXT, Notes TEXT, Example "
-                            "TEXT); CREATE INDEX codeitems_parent ON codeitems (ParentID); CREATE TABLE "
-                            "bookmarks (ID INTEGER PRIMARY KEY AUTOINCREMENT, CodeID INTEGER NOT NULL "
-                            "DEFAULT 0, Description TEXT);")});
-        make.waitForFinished(-1);
         auto db = Database::Open(dbPath);
         generate(*db, count);
     }
+    QFile::remove(program + QStringLiteral("/Empty.mdb"));
     QFile::copy(dbPath, program + QStringLiteral("/Empty.mdb"));
-    QFile(program + QStringLiteral("/CheatDB.ini")).open(QIODevice::WriteOnly);
     {
         QFile ini(program + QStringLiteral("/CheatDB.ini"));
         ini.open(QIODevice::WriteOnly);
@@ -214,116 +203,128 @@ void benchKvd(const QString &folder, int count)
     frmDatabase w(context);
     w.Load();
 
-    // Export from the root through the window's command.
+    const QByteArray n = QByteArray::number(count);
+    const QByteArray exportFigure = ".kvd export (window command), " + n + " records, vs sqlite3 CSV export";
+    const QByteArray importFigure = ".kvd import (window command), " + n + " records, vs sqlite3 .import";
+    const QByteArray plainFigure = ".kvd import (file code), " + n + " records, vs sqlite3 .import";
+    const QByteArray importPeakFigure = ".kvd import (window command), " + n + " records: peak memory";
     const QString file = folder + QStringLiteral("/all.kvd");
-    w.tvCodeItems->setCurrentItem(w.tvCodeItems->Root());
-    prompter.files.push_back(file);
-    double exportSeconds, exportPeak;
-    {
-        PeakMeter peak;
-        QElapsedTimer t;
-        t.start();
-        w.ExportCodeItems();
-        exportSeconds = seconds(t);
-        exportPeak = peak.megabytes();
-    }
-    std::printf(
-        "  export (window command, tree walk):  %.2f s  %8.0f records/s  peak +%.1f MB  file %.1f MB\n",
-        exportSeconds, count / exportSeconds, exportPeak, QFileInfo(file).size() / 1048576.0);
+    const QString csv = folder + QStringLiteral("/rows.csv");
+    const QString empty = program + QStringLiteral("/CheatLibs/empty-copy.mdb");
+    const QString fresh = folder + QStringLiteral("/fresh.mdb");
+    const QString ref = folder + QStringLiteral("/ref.db");
+    for (int round = 0; round < rounds(); ++round) {
+        // Export from the root through the window's command, and the same
+        // rows written out by sqlite3.
+        w.OpenDatabase(dbPath);
+        w.tvCodeItems->setCurrentItem(w.tvCodeItems->Root());
+        QFile::remove(file);
+        prompter.files.push_back(file);
+        double exportSeconds, exportPeak;
+        {
+            PeakMeter peak;
+            QElapsedTimer t;
+            t.start();
+            w.ExportCodeItems();
+            exportSeconds = seconds(t);
+            exportPeak = peak.megabytes();
+        }
+        QFile::remove(csv);
+        QString error;
+        const double sqliteExport = runSqlite(
+            dbPath,
+            QStringLiteral(".mode csv\n.output ") + csv +
+                QStringLiteral("\nselect ID, ParentID, Description, Code, Notes, Example from codeitems;\n"),
+            error);
+        if (!benchCheck(sqliteExport > 0, exportFigure, error))
+            return;
 
-    // Import below the root: the window's command (with the tree refill)
-    // into an empty database like the reference's, and the file code alone
-    // into a fresh copy of the empty template.
-    {
-        const QString empty = program + QStringLiteral("/CheatLibs/empty-copy.mdb");
-        QFile::remove(empty);
-        QProcess make;
-        make.start(QStringLiteral("sqlite3"),
-                   {empty, QStringLiteral(
-                               "CREATE TABLE codeitems (ID INTEGER PRIMARY KEY AUTOINCREMENT, ParentID "
-                               "INTEGER NOT NULL DEFAULT 0, Description TEXT, Code TEXT, Notes TEXT, Example "
-                               "TEXT); CREATE INDEX codeitems_parent ON codeitems (ParentID); CREATE TABLE "
-                               "bookmarks (ID INTEGER PRIMARY KEY AUTOINCREMENT, CodeID INTEGER NOT NULL "
-                               "DEFAULT 0, Description TEXT);")});
-        make.waitForFinished(-1);
+        // Import below the root: the window's command (with the tree refill)
+        // into an empty database like the reference's.
+        makeDatabase(empty, CodeItemsSchema + BookmarksSchema);
         w.OpenDatabase(empty);
-    }
-    w.tvCodeItems->setCurrentItem(w.tvCodeItems->Root());
-    prompter.files.push_back(file);
-    double importSeconds, importPeak;
-    {
-        PeakMeter peak;
-        QElapsedTimer t;
-        t.start();
-        w.ImportCodeItems();
-        importSeconds = seconds(t);
-        importPeak = peak.megabytes();
-    }
-    std::printf("  import (window command, with refill): %.2f s  %8.0f records/s  peak +%.1f MB  (%s)\n",
-                importSeconds, count / importSeconds, importPeak,
-                prompter.shown.isEmpty() ? "" : prompter.shown.last().toUtf8().constData());
-    benchLine(".kvd import (window command): peak memory", importPeak, -1, "MB", "-");
-    {
-        QElapsedTimer t;
-        t.start();
-        w.FillTree();
+        w.tvCodeItems->setCurrentItem(w.tvCodeItems->Root());
+        prompter.files.push_back(file);
+        prompter.shown.clear();
+        double importSeconds, importPeak;
+        {
+            PeakMeter peak;
+            QElapsedTimer t;
+            t.start();
+            w.ImportCodeItems();
+            importSeconds = seconds(t);
+            importPeak = peak.megabytes();
+        }
+        const QString said = prompter.shown.isEmpty() ? QString() : prompter.shown.last();
+        double refillSeconds;
+        {
+            QElapsedTimer t;
+            t.start();
+            w.FillTree();
+            refillSeconds = seconds(t);
+        }
+        w.OpenDatabase(dbPath); // lets go of the imported copy
+        // Every record of the file arrived: the exported file is whole too.
+        if (!benchCheck(said == QStringLiteral("Successfully imported %1 Code snippets.").arg(count) &&
+                            countItems(empty) == count,
+                        importFigure, QStringLiteral("the window's import said: ") + said))
+            return;
+
+        // The file code alone into a fresh empty database.
+        makeDatabase(fresh, CodeItemsSchema);
+        double plainSeconds, plainPeak;
+        qint32 plainCount;
+        {
+            auto db = Database::Open(fresh);
+            QFile in(file);
+            in.open(QIODevice::ReadOnly);
+            PeakMeter peak;
+            QElapsedTimer t;
+            t.start();
+            plainCount = ImportKvd(*db, &in, QStringLiteral("0"));
+            plainSeconds = seconds(t);
+            plainPeak = peak.megabytes();
+        }
+        if (!benchCheck(plainCount == count && countItems(fresh) == count, plainFigure,
+                        QStringLiteral("the file code imported %1 of %2 records").arg(plainCount).arg(count)))
+            return;
+
+        // sqlite3's .import of the CSV rows it wrote, into an equal table.
+        makeDatabase(ref, CodeItemsSchema);
+        const double sqliteImport = runSqlite(
+            ref, QStringLiteral(".mode csv\n.import ") + csv + QStringLiteral(" codeitems\n"), error);
+        if (!benchCheck(sqliteImport > 0, importFigure, error) ||
+            !benchCheck(countItems(ref) == count, importFigure,
+                        QStringLiteral("sqlite3 imported %1 of %2 rows").arg(countItems(ref)).arg(count)))
+            return;
+
+        std::printf("  round %d\n", round + 1);
+        std::printf(
+            "  export (window command, tree walk):    %.2f s  %8.0f records/s  peak +%.1f MB  file %.1f MB\n",
+            exportSeconds, count / exportSeconds, exportPeak, QFileInfo(file).size() / 1048576.0);
+        std::printf("  sqlite3 export of the rows as CSV:     %.2f s  %8.0f records/s  file %.1f MB\n",
+                    sqliteExport, count / sqliteExport, QFileInfo(csv).size() / 1048576.0);
+        std::printf("  import (window command, with refill): %.2f s  %8.0f records/s  peak +%.1f MB\n",
+                    importSeconds, count / importSeconds, importPeak);
         std::printf("    of which the tree's refill (%d nodes, old ones removed): about %.2f s\n", count,
-                    seconds(t));
+                    refillSeconds);
+        std::printf("  import (file code alone):              %.2f s  %8.0f records/s  peak +%.1f MB\n",
+                    plainSeconds, count / plainSeconds, plainPeak);
+        std::printf("  sqlite3 .import of the CSV rows:       %.2f s  %8.0f records/s\n", sqliteImport,
+                    count / sqliteImport);
+        benchLine(exportFigure, count / exportSeconds, count / sqliteExport, "records/s", "ratio >= 0.5");
+        benchLine(importFigure, count / importSeconds, count / sqliteImport, "records/s", "ratio >= 0.5");
+        benchLine(plainFigure, count / plainSeconds, count / sqliteImport, "records/s", "ratio >= 0.5");
+        benchLine(importPeakFigure, importPeak, -1, "MB", "-");
     }
     w.Terminate();
-
-    const QString fresh = folder + QStringLiteral("/fresh.mdb");
-    QFile::remove(fresh);
-    {
-        QProcess make;
-        make.start(QStringLiteral("sqlite3"),
-                   {fresh, QStringLiteral(
-                               "CREATE TABLE codeitems (ID INTEGER PRIMARY KEY AUTOINCREMENT, ParentID "
-                               "INTEGER NOT NULL DEFAULT 0, Description TEXT, Code TEXT, Notes TEXT, Example "
-                               "TEXT); CREATE INDEX codeitems_parent ON codeitems (ParentID);")});
-        make.waitForFinished(-1);
-    }
-    double plainSeconds = 1e9, plainPeak = 0;
-    const QString freshCopy = folder + QStringLiteral("/fresh-copy.mdb");
-    QFile::copy(fresh, freshCopy);
-    for (int run = 0; run < 3; ++run) {
-        QFile::remove(fresh);
-        QFile::copy(freshCopy, fresh);
-        auto db = Database::Open(fresh);
-        QFile in(file);
-        in.open(QIODevice::ReadOnly);
-        PeakMeter peak;
-        QElapsedTimer t;
-        t.start();
-        ImportKvd(*db, &in, QStringLiteral("0"));
-        plainSeconds = qMin(plainSeconds, seconds(t));
-        plainPeak = qMax(plainPeak, peak.megabytes());
-    }
-    std::printf("  import (file code alone, best of 3):             %.2f s  %8.0f records/s  peak +%.1f MB\n",
-                plainSeconds, count / plainSeconds, plainPeak);
-
-    auto source = Database::Open(dbPath);
-    double ref = 1e9;
-    for (int run = 0; run < 3; ++run)
-        ref = qMin(ref, runSqliteImport(folder, *source, count));
-    if (ref > 0) {
-        std::printf("  sqlite3 .import of the same rows (CSV, best of 3): %.2f s  %8.0f records/s\n", ref,
-                    count / ref);
-        std::printf(
-            "  ratio import/sqlite3: window %.2fx, file code %.2fx; export/sqlite3 %.2fx  (target <= 2x)\n",
-            importSeconds / ref, plainSeconds / ref, exportSeconds / ref);
-        benchLine(".kvd import (window command) vs sqlite3 .import", count / importSeconds, count / ref,
-                  "records/s", "ratio >= 0.5");
-        benchLine(".kvd import (file code) vs sqlite3 .import", count / plainSeconds, count / ref,
-                  "records/s", "ratio >= 0.5");
-        benchLine(".kvd export (window command) vs sqlite3 .import", count / exportSeconds, count / ref,
-                  "records/s", "ratio >= 0.5");
-    }
+    for (const QString &f : {file, csv, empty, fresh, ref})
+        QFile::remove(f);
 }
 
 void benchAttach(const QString &folder, int megabytes)
 {
-    std::printf("2. Attaching a %d MB file and saving it back\n", megabytes);
+    std::printf("2. Attaching a %d MB file and saving it back, %d rounds\n", megabytes, rounds());
     const QString source = folder + QStringLiteral("/big.bin");
     {
         QFile out(source);
@@ -335,113 +336,153 @@ void benchAttach(const QString &folder, int megabytes)
             out.write(block);
         }
     }
+    const QByteArray n = QByteArray::number(megabytes);
+    const QByteArray attachFigure = "attach a " + n + " MB file vs cp";
+    const QByteArray saveFigure = "save an attached " + n + " MB file back vs cp";
+    const QByteArray peakFigure = "attach and save a " + n + " MB file: peak memory above idle";
     const QString dbPath = folder + QStringLiteral("/files.mdb");
-    QFile::remove(dbPath);
-    {
-        QProcess make;
-        make.start(QStringLiteral("sqlite3"),
-                   {dbPath, QStringLiteral("CREATE TABLE codeitems (ID INTEGER PRIMARY KEY "
-                                           "AUTOINCREMENT, ParentID INTEGER, Description "
-                                           "TEXT, Code TEXT, Notes TEXT, Example TEXT);")});
-        make.waitForFinished(-1);
-    }
-    auto db = Database::Open(dbPath);
-    SetupCodeFilesTable(*db);
-    const double mb = megabytes;
-    const qint64 idle = procStatus("VmRSS:");
-    double attachSeconds, attachPeak, saveSeconds, savePeak;
-    QString key;
-    {
-        PeakMeter peak;
-        QElapsedTimer t;
-        t.start();
-        CFileObject file;
-        file.Initialise(db, QString());
-        file.setCodeID(QStringLiteral("1"));
-        file.setStoredFile(source);
-        file.Commit();
-        key = file.Key();
-        attachSeconds = seconds(t);
-        attachPeak = peak.megabytes();
-    }
     const QString back = folder + QStringLiteral("/back.bin");
-    {
-        PeakMeter peak;
+    const QString copy = folder + QStringLiteral("/copy.bin");
+    const double mb = megabytes;
+    for (int round = 0; round < rounds(); ++round) {
+        for (const QString &f : {back, copy})
+            QFile::remove(f);
+        makeDatabase(dbPath, QStringLiteral("CREATE TABLE codeitems (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                            "ParentID INTEGER, Description TEXT, Code TEXT, Notes TEXT, "
+                                            "Example TEXT);"));
+        auto db = Database::Open(dbPath);
+        SetupCodeFilesTable(*db);
+        const qint64 idle = procStatus("VmRSS:");
+        double attachSeconds, attachPeak, saveSeconds, savePeak;
+        qint64 attachHighKb, saveHighKb;
+        QString key;
+        {
+            PeakMeter peak;
+            QElapsedTimer t;
+            t.start();
+            CFileObject file;
+            file.Initialise(db, QString());
+            file.setCodeID(QStringLiteral("1"));
+            file.setStoredFile(source);
+            file.Commit();
+            key = file.Key();
+            attachSeconds = seconds(t);
+            attachPeak = peak.megabytes();
+            attachHighKb = peak.peakKb(); // before the next meter resets the mark
+        }
+        {
+            PeakMeter peak;
+            QElapsedTimer t;
+            t.start();
+            CFileObject file;
+            file.Initialise(db, key);
+            file.SaveToFile(back);
+            saveSeconds = seconds(t);
+            savePeak = peak.megabytes();
+            saveHighKb = peak.peakKb();
+        }
+        db.reset();
+        // Both phases: the higher of their two high-water marks.
+        const double peakAboveIdle = (qMax(attachHighKb, saveHighKb) - idle) / 1024.0;
+        if (!benchCheck(sameFile(back, source), saveFigure,
+                        QStringLiteral("the file saved back differs from the attached one")))
+            break;
+        QProcess cp;
         QElapsedTimer t;
         t.start();
-        CFileObject file;
-        file.Initialise(db, key);
-        file.SaveToFile(back);
-        saveSeconds = seconds(t);
-        savePeak = peak.megabytes();
+        cp.start(QStringLiteral("cp"), {source, copy});
+        cp.waitForFinished(-1);
+        const double cpSeconds = seconds(t);
+        if (!benchCheck(cp.exitCode() == 0 && sameFile(copy, source), attachFigure,
+                        QStringLiteral("cp failed")))
+            break;
+        // The database makes its write durable before it reports success; cp
+        // does not. The same copy made durable, for comparison.
+        QFile::remove(copy);
+        QProcess cpSync;
+        t.restart();
+        cpSync.start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"), QStringLiteral("cp \"$0\" \"$1\" && sync \"$1\""), source, copy});
+        cpSync.waitForFinished(-1);
+        const double cpSyncSeconds = seconds(t);
+        std::printf("  round %d\n", round + 1);
+        std::printf("  attach:  %.2f s  %7.1f MB/s  peak +%.1f MB\n", attachSeconds, mb / attachSeconds,
+                    attachPeak);
+        std::printf("  save:    %.2f s  %7.1f MB/s  peak +%.1f MB   (same bytes: yes)\n", saveSeconds,
+                    mb / saveSeconds, savePeak);
+        std::printf("  cp:      %.2f s  %7.1f MB/s   (cp + sync of the copy: %.2f s, %.1f MB/s)\n", cpSeconds,
+                    mb / cpSeconds, cpSyncSeconds, mb / cpSyncSeconds);
+        std::printf("  peak above idle over both phases: %.1f MB\n", peakAboveIdle);
+        benchLine(attachFigure, mb / attachSeconds, mb / cpSeconds, "MB/s", "ratio >= 0.5");
+        benchLine(saveFigure, mb / saveSeconds, mb / cpSeconds, "MB/s", "ratio >= 0.5");
+        benchLine(peakFigure, peakAboveIdle, -1, "MB", "ours < 64");
     }
-    const double peakAboveIdle = (procStatus("VmHWM:") - idle) / 1024.0;
-    const QString copy = folder + QStringLiteral("/copy.bin");
-    QFile::remove(copy);
-    QProcess cp;
-    QElapsedTimer t;
-    t.start();
-    cp.start(QStringLiteral("cp"), {source, copy});
-    cp.waitForFinished(-1);
-    const double cpSeconds = seconds(t);
-    // The database makes its write durable before it reports success; cp
-    // does not. The same copy made durable, for comparison.
-    QFile::remove(copy);
-    QProcess cpSync;
-    t.restart();
-    cpSync.start(QStringLiteral("sh"),
-                 {QStringLiteral("-c"), QStringLiteral("cp \"$0\" \"$1\" && sync \"$1\""), source, copy});
-    cpSync.waitForFinished(-1);
-    const double cpSyncSeconds = seconds(t);
-    const bool same = QFileInfo(back).size() == QFileInfo(source).size();
-    std::printf("  attach:  %.2f s  %7.1f MB/s  peak +%.1f MB\n", attachSeconds, mb / attachSeconds,
-                attachPeak);
-    std::printf("  save:    %.2f s  %7.1f MB/s  peak +%.1f MB   (same length: %s)\n", saveSeconds,
-                mb / saveSeconds, savePeak, same ? "yes" : "NO");
-    std::printf(
-        "  cp:      %.2f s  %7.1f MB/s   (cp + sync of the copy: %.2f s, %.1f MB/s; attach %.2fx of it)\n",
-        cpSeconds, mb / cpSeconds, cpSyncSeconds, mb / cpSyncSeconds, cpSyncSeconds / attachSeconds);
-    std::printf(
-        "  ratio to cp (throughput): attach %.2fx, save %.2fx (target >= 0.5x); peak above idle %.1f MB "
-        "(target < 64 MB)\n",
-        cpSeconds / attachSeconds, cpSeconds / saveSeconds, peakAboveIdle);
-    benchLine("attach a large file vs cp", mb / attachSeconds, mb / cpSeconds, "MB/s", "ratio >= 0.5");
-    benchLine("save an attached file back vs cp", mb / saveSeconds, mb / cpSeconds, "MB/s", "ratio >= 0.5");
-    benchLine("attach and save: peak memory above idle", peakAboveIdle, -1, "MB", "ours < 64");
     for (const QString &f : {source, back, copy, dbPath})
         QFile::remove(f);
 }
 
 void benchSearch(int count)
 {
-    std::printf("3. Tree search over %d labels\n", count);
-    QVector<CodeRow> rows;
-    rows.reserve(count);
-    QRandomGenerator rng(11);
-    for (int i = 1; i <= count; ++i)
-        rows.append({i, i % 50 == 1 ? 0 : (i - 1) / 50 * 50 + 1, words(rng, 8, 30).trimmed().left(50)});
-    rows[count - 1].description = QStringLiteral("The Legend of Zelda");
-    const CodeTreeLayout layout = BuildCodeTree(rows);
-    CodeTreeWidget tree;
-    QTreeWidgetItem *root = tree.AddNode(nullptr, QStringLiteral("ROOT"), QStringLiteral("Cheat Library"));
-    tree.AddLayout(root, layout);
+    std::printf("3. Tree search over %d labels, %d rounds\n", count, rounds());
     struct Search {
         const char *text;
         bool exact;
-    } searches[] = {
-        {"zel", false}, {"xyz", false}, {"l?g*#", false}, {"[q-z]ELDA", false}, {"nothing like it", true}};
-    for (const Search &s : searches) {
-        const int runs = 20;
-        QTreeWidgetItem *found = nullptr;
-        QElapsedTimer t;
-        t.start();
-        for (int r = 0; r < runs; ++r)
-            found = FindTextTreeView(&tree, QString::fromLatin1(s.text), s.exact);
-        std::printf("  %-18s %-8s %6.2f ms per search  (%s)\n", s.text, s.exact ? "exact" : "contains",
-                    t.nsecsElapsed() / 1e6 / runs, found ? found->text(0).toUtf8().constData() : "not found");
-        const QByteArray figure =
-            QByteArray("tree search \"") + s.text + "\" (" + (s.exact ? "exact" : "contains") + ")";
-        benchLine(figure.constData(), t.nsecsElapsed() / 1e6 / runs, -1, "ms", "ours < 20");
+        const char *expected; // what it must find; nullptr: nothing; "?": not checked
+    } searches[] = {{"zel", false, "The Legend of Zelda"},
+                    {"xyz", false, nullptr},
+                    {"l?g*#", false, "?"},
+                    {"[q-z]ELDA", false, "The Legend of Zelda"},
+                    {"nothing like it", true, nullptr}};
+    // Only the ordinary size has targets; larger ones set the next goal.
+    const bool targets = count <= 100000;
+    const QByteArray n = QByteArray::number(count);
+    const QByteArray buildFigure = "tree search: building the tree of " + n + " labels";
+    const QByteArray peakFigure = "tree search: peak memory of the tree of " + n + " labels";
+    for (int round = 0; round < rounds(); ++round) {
+        PeakMeter peak;
+        QElapsedTimer build;
+        build.start();
+        QVector<CodeRow> rows;
+        rows.reserve(count);
+        QRandomGenerator rng(11);
+        for (int i = 1; i <= count; ++i)
+            rows.append({i, i % 50 == 1 ? 0 : (i - 1) / 50 * 50 + 1, words(rng, 8, 30).trimmed().left(50)});
+        rows[count - 1].description = QStringLiteral("The Legend of Zelda");
+        const CodeTreeLayout layout = BuildCodeTree(rows);
+        auto tree = std::make_unique<CodeTreeWidget>();
+        QTreeWidgetItem *root =
+            tree->AddNode(nullptr, QStringLiteral("ROOT"), QStringLiteral("Cheat Library"));
+        tree->AddLayout(root, layout);
+        const double buildMs = build.nsecsElapsed() / 1e6;
+        const double peakMb = peak.megabytes();
+        std::printf("  round %d: tree of %d labels built in %.0f ms, peak +%.1f MB\n", round + 1, count,
+                    buildMs, peakMb);
+        if (!benchCheck(
+                tree->NodeCount() == count + 1, buildFigure,
+                QStringLiteral("the tree holds %1 nodes, not %2").arg(tree->NodeCount()).arg(count + 1)))
+            return;
+        benchLine(buildFigure, buildMs, -1, "ms", "-");
+        benchLine(peakFigure, peakMb, -1, "MB", "-");
+        for (const Search &s : searches) {
+            const QByteArray figure = QByteArray("tree search \"") + s.text + "\" (" +
+                                      (s.exact ? "exact" : "contains") + "), " + n + " labels";
+            const int runs = 5;
+            QTreeWidgetItem *found = nullptr;
+            QElapsedTimer t;
+            t.start();
+            for (int r = 0; r < runs; ++r)
+                found = FindTextTreeView(tree.get(), QString::fromLatin1(s.text), s.exact);
+            const double ms = t.nsecsElapsed() / 1e6 / runs;
+            const QString foundText = found ? found->text(0) : QString();
+            std::printf("  %-18s %-8s %8.2f ms per search  (%s)\n", s.text, s.exact ? "exact" : "contains",
+                        ms, found ? foundText.toUtf8().constData() : "not found");
+            if (!s.expected)
+                benchCheck(!found, figure, QStringLiteral("found \"") + foundText + QStringLiteral("\""));
+            else if (qstrcmp(s.expected, "?") != 0)
+                benchCheck(foundText == QLatin1String(s.expected), figure,
+                           QStringLiteral("found \"") + foundText + QStringLiteral("\""));
+            benchLine(figure, ms, -1, "ms", targets ? "ours < 20" : "-");
+        }
     }
 }
 
@@ -456,9 +497,19 @@ int main(int argc, char **argv)
     const int megabytes = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 500;
     QTemporaryDir temp;
     const QString folder = argc > 3 ? QString::fromLocal8Bit(argv[3]) : temp.path();
+    const QStringList parts =
+        QString::fromLocal8Bit(argc > 4 ? argv[4] : "search,kvd,attach").split(QLatin1Char(','));
     QDir().mkpath(folder);
-    benchSearch(records);
-    benchKvd(folder, records);
-    benchAttach(folder, megabytes);
-    return 0;
+    try {
+        if (parts.contains(QLatin1String("search")))
+            benchSearch(records);
+        if (parts.contains(QLatin1String("kvd")))
+            benchKvd(folder, records);
+        if (megabytes > 0 && parts.contains(QLatin1String("attach")))
+            benchAttach(folder, megabytes);
+    } catch (const KovaError &e) {
+        benchFailed("tree editing benchmark",
+                    QStringLiteral("stopped: %1 %2").arg(e.number()).arg(e.description()));
+    }
+    return benchEnd();
 }

@@ -1,10 +1,13 @@
 // Figures for the download engine and the installer beside the reference
-// tools, run on the same inputs in the same run:
+// tools, run on the same inputs in the same run; each result is checked
+// against the reference's (a failed check ends with a non-zero exit code):
 //   updater_bench download [MB]   DownloadEngine vs curl, from python3 -m http.server on 127.0.0.1
 //   updater_bench install [files] Installer (both passes) vs bsdtar -x
 #include "DownloadEngine.h"
 #include "Installer.h"
 #include "Prompter.h"
+
+#include "../../bench/BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,19 +15,18 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <archive.h>
 #include <archive_entry.h>
 #include <cstdio>
-#include <sys/resource.h>
 
 using namespace kova;
+using namespace kova::bench;
 using namespace kova::updater;
 
-namespace {
+namespace
+{
 
 struct SilentPrompter : Prompter {
     Answer message(const QString &text, const QString &, Buttons, Icon, int) override
@@ -35,32 +37,34 @@ struct SilentPrompter : Prompter {
     QString openFileName(FileDialogOptions &) override { return {}; }
     QString saveFileName(FileDialogOptions &) override { return {}; }
     QString folderName(const QString &, const QString &) override { return {}; }
-    std::optional<QString> inputText(const QString &, const QString &, const QString &) override { return {}; }
+    std::optional<QString> inputText(const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
     bool printSetup(PrintRequest &) override { return false; }
     void beep() override {}
 };
 
-long peakKb()
-{
-    struct rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
+// Runs a reference tool; the seconds it took, or -1 when it failed.
 double runTimed(const QString &program, const QStringList &args)
 {
     QElapsedTimer t;
     t.start();
     QProcess p;
     p.start(program, args);
-    p.waitForFinished(-1);
-    if (p.exitCode() != 0)
+    const bool finished = p.waitForFinished(-1);
+    const double took = t.nsecsElapsed() / 1e9;
+    if (!finished || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
-    return t.nsecsElapsed() / 1e9;
+        return -1;
+    }
+    return took;
 }
 
 int benchDownload(qint64 mb)
 {
+    const QByteArray figure = "download " + QByteArray::number(mb) + " MB from 127.0.0.1 vs curl";
+    const QByteArray memoryFigure = "download " + QByteArray::number(mb) + " MB: peak memory growth";
     QTemporaryDir dir;
     const QString served = dir.path() + "/srv/big.bin";
     QDir().mkpath(dir.path() + "/srv");
@@ -68,45 +72,81 @@ int benchDownload(qint64 mb)
         QFile f(served);
         f.open(QIODevice::WriteOnly);
         QByteArray block(1024 * 1024, Qt::Uninitialized);
-        for (int i = 0; i < block.size(); ++i)
-            block[i] = char(i * 131 + 7);
-        for (qint64 i = 0; i < mb; ++i)
+        for (qint64 i = 0; i < mb; ++i) {
+            for (int j = 0; j < block.size(); ++j)
+                block[j] = char(j * 131 + i * 7 + 7);
             f.write(block);
+        }
     }
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
+    // The server takes a free port itself and says which (no probe that
+    // another program could take in between).
     QProcess server;
-    server.start("python3", {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1", "--directory",
-                             dir.path() + "/srv"});
-    server.waitForStarted();
-    for (int i = 0; i < 100; ++i) {
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, port);
-        if (s.waitForConnected(100))
-            break;
-        QThread::msleep(50);
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start("python3",
+                 {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", dir.path() + "/srv"});
+    quint16 port = 0;
+    const QRegularExpression serving(QStringLiteral("port (\\d+)"));
+    QByteArray said;
+    for (int i = 0; i < 100 && port == 0 && server.state() != QProcess::NotRunning; ++i) {
+        server.waitForReadyRead(100);
+        said += server.readAll();
+        const auto m = serving.match(QString::fromUtf8(said));
+        if (m.hasMatch())
+            port = quint16(m.captured(1).toUInt());
     }
+    if (!benchCheck(port != 0, figure,
+                    QStringLiteral("the HTTP server did not start: ") + QString::fromUtf8(said)))
+        return benchEnd();
     const QString url = QStringLiteral("http://127.0.0.1:%1/big.bin").arg(port);
+    const QString ours = dir.path() + "/ours.bin";
+    const QString theirs = dir.path() + "/curl.bin";
+    const QByteArray expected = fileHash(served);
 
-    const long before = peakKb();
-    QNetworkAccessManager manager;
-    DownloadEngine engine(manager);
-    QElapsedTimer t;
-    t.start();
-    engine.start(QUrl(url), dir.path() + "/ours.bin");
-    const auto result = engine.wait();
-    const double ours = t.nsecsElapsed() / 1e9;
-    const long after = peakKb();
-    const double theirs = runTimed("curl", {"-s", "-o", dir.path() + "/curl.bin", url});
+    for (int round = 0; round < rounds(); ++round) {
+        QFile::remove(ours);
+        QFile::remove(theirs);
+        PeakMeter peak;
+        double oursSeconds;
+        DownloadEngine::Result result;
+        {
+            QNetworkAccessManager manager;
+            DownloadEngine engine(manager);
+            QElapsedTimer t;
+            t.start();
+            engine.start(QUrl(url), ours);
+            result = engine.wait();
+            oursSeconds = t.nsecsElapsed() / 1e9;
+        }
+        const double growth = peak.megabytes();
+        const double curlSeconds = runTimed("curl", {"-s", "-f", "-o", theirs, url});
+        std::printf(
+            "round %d: download %lld MB: engine %.2f s (%.1f MB/s, result %d), curl %.2f s (%.1f MB/s)\n",
+            round + 1, mb, oursSeconds, mb / oursSeconds, int(result), curlSeconds, mb / curlSeconds);
+        std::printf("  peak memory growth during the download: %.1f MB\n", growth);
+        if (!benchCheck(result == DownloadEngine::Result::Success, figure,
+                        QStringLiteral("the engine's result was %1").arg(int(result))) ||
+            !benchCheck(curlSeconds > 0, figure, QStringLiteral("curl failed")) ||
+            !benchCheck(fileHash(ours) == expected, figure,
+                        QStringLiteral("our file differs from the served one")) ||
+            !benchCheck(fileHash(theirs) == expected, figure,
+                        QStringLiteral("curl's file differs from the served one")))
+            break;
+        benchLine(figure, mb / oursSeconds, mb / curlSeconds, "MB/s", "ratio >= 0.8");
+        benchLine(memoryFigure, growth, -1, "MB", "-");
+    }
     server.kill();
     server.waitForFinished();
-    std::printf("download %lld MB: engine %.2f s (%.1f MB/s, result %d), curl %.2f s (%.1f MB/s), ratio %.2f of curl\n",
-                mb, ours, mb / ours, int(result), theirs, mb / theirs, theirs / ours);
-    std::printf("peak memory: %ld KB before, %ld KB after the download (growth %ld KB)\n", before, after,
-                after - before);
-    return result == DownloadEngine::Result::Success ? 0 : 1;
+    return benchEnd();
+}
+
+// Whether two folders hold the same files with the same bytes.
+bool sameTree(const QString &a, const QString &b, QString &why)
+{
+    QProcess diff;
+    diff.start("diff", {"-r", "-q", a, b});
+    diff.waitForFinished(-1);
+    why = QString::fromUtf8(diff.readAllStandardOutput() + diff.readAllStandardError()).left(300);
+    return diff.exitStatus() == QProcess::NormalExit && diff.exitCode() == 0;
 }
 
 int benchInstall(int files)
@@ -117,9 +157,9 @@ int benchInstall(int files)
     archive_write_set_format_pax_restricted(a);
     archive_write_open_filename(a, QFile::encodeName(tar).constData());
     QByteArray data(100 * 1024, Qt::Uninitialized);
-    for (int i = 0; i < data.size(); ++i)
-        data[i] = char(i * 17);
     for (int i = 0; i < files; ++i) {
+        for (int j = 0; j < data.size(); ++j)
+            data[j] = char(j * 17 + i);
         struct archive_entry *e = archive_entry_new();
         const QByteArray name = QStringLiteral("Cheats/Dir%1/file%2.txt").arg(i / 100).arg(i).toUtf8();
         archive_entry_set_pathname(e, name.constData());
@@ -133,18 +173,35 @@ int benchInstall(int files)
     archive_write_close(a);
     archive_write_free(a);
     const double mb = QFileInfo(tar).size() / 1048576.0;
+    const QByteArray figure = "install " + QByteArray::number(files) + " files (" +
+                              QByteArray::number(qRound(mb)) + " MB) vs bsdtar -x";
 
-    QDir().mkpath(dir.path() + "/bsdtar");
-    const double theirs = runTimed("bsdtar", {"-x", "-f", tar, "-C", dir.path() + "/bsdtar"});
-    SilentPrompter prompter;
-    Installer installer(prompter);
-    QElapsedTimer t;
-    t.start();
-    const auto outcome = installer.ExtractArchive(dir.path() + "/ours", tar);
-    const double ours = t.nsecsElapsed() / 1e9;
-    std::printf("install %d files, %.0f MB: installer %.2f s (both passes, outcome %d), bsdtar -x %.2f s, ratio %.2f\n",
-                files, mb, ours, int(outcome), theirs, ours / theirs);
-    return outcome == Installer::Outcome::Completed ? 0 : 1;
+    for (int round = 0; round < rounds(); ++round) {
+        const QString bsdtar = dir.path() + "/bsdtar";
+        const QString ours = dir.path() + "/ours";
+        QDir(bsdtar).removeRecursively();
+        QDir(ours).removeRecursively();
+        QDir().mkpath(bsdtar);
+        const double theirs = runTimed("bsdtar", {"-x", "-f", tar, "-C", bsdtar});
+        SilentPrompter prompter;
+        Installer installer(prompter);
+        QElapsedTimer t;
+        t.start();
+        const auto outcome = installer.ExtractArchive(ours, tar);
+        const double oursSeconds = t.nsecsElapsed() / 1e9;
+        std::printf("round %d: install %d files, %.0f MB: installer %.2f s (both passes, outcome %d), bsdtar "
+                    "-x %.2f s\n",
+                    round + 1, files, mb, oursSeconds, int(outcome), theirs);
+        QString why;
+        if (!benchCheck(outcome == Installer::Outcome::Completed, figure,
+                        QStringLiteral("the installer's outcome was %1").arg(int(outcome))) ||
+            !benchCheck(theirs > 0, figure, QStringLiteral("bsdtar failed")) ||
+            !benchCheck(sameTree(ours, bsdtar, why), figure,
+                        QStringLiteral("our files differ from bsdtar's: ") + why))
+            break;
+        benchLine(figure, oursSeconds, theirs, "s", "ratio <= 1.3");
+    }
+    return benchEnd();
 }
 
 } // namespace
