@@ -1,5 +1,6 @@
 #include "Database.h"
 #include "JetConverter.h"
+#include "TextSearch.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -1009,6 +1010,10 @@ void Database::RepairDatabase(const QString &path)
                     QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(schema.s, 1)));
                 const QString sql =
                     QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(schema.s, 2)));
+                // The full-text index is left out: it is built again from
+                // the items when the database is next searched.
+                if (IsTextIndexObject(name))
+                    continue;
                 if (type == QLatin1String("table"))
                     tables.append({name, sql});
                 else

@@ -37,6 +37,17 @@ const CommandHelp Help[] = {
      "the wildcards * (any text), ? (any one character), # (any one digit), [list] and [!list].\n"
      "--exact matches whole labels instead, without wildcards; --first prints only the first match,\n"
      "the node the database window's Go! button selects. Exit code 1 when nothing matches.\n"},
+    {"find", "find DB|--all WORDS... [--catalogue FILE] [--limit N] [--tsv]",
+     "Finds the items whose description, cheat, strategy and tips texts hold every one of WORDS, best\n"
+     "first: words match whole words without regard to case or accents, in any order and in any of the\n"
+     "four texts; word* matches every word that begins so; \"two words\" matches a phrase; -word leaves\n"
+     "out the items that hold it. --all searches every database the catalogue names (CheatDB.ini beside\n"
+     "the program unless --catalogue names another; the databases lie in the folder set in the program's\n"
+     "options, or in CheatLibs beside the catalogue). A database searched for the first time gets its\n"
+     "search index. --limit gives the most items shown (50). Each item is shown as system, path in the\n"
+     "tree and the text where it matched, with an excerpt; --tsv prints one line per item instead:\n"
+     "system, ID, path, field (description, code, notes or example) and excerpt, separated by tabs.\n"
+     "Exit code 1 when nothing is found.\n"},
     {"export", "export DB ID OUT.kvd",
      "Writes the item ID and everything below it to a data-update file, in the tree's displayed\n"
      "order. ID 0 is the root: every item of the database.\n"},

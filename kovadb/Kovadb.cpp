@@ -11,6 +11,7 @@
 #include "KvdFile.h"
 #include "TreeSearch.h"
 #include "SiteCommand.h"
+#include "FindCommand.h"
 #include "DbAccess.h"
 
 #include <QDir>
@@ -565,6 +566,7 @@ struct Command {
 const Command Commands[] = {
     {"info", cmdInfo},       {"convert", cmdConvert}, {"compact", cmdCompact}, {"check", cmdCheck},
     {"search", cmdSearch},   {"export", cmdExport},   {"import", cmdImport},   {"site", cmdSite},
+    {"find", cmdFind},
 };
 
 } // namespace

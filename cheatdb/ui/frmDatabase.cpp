@@ -10,6 +10,7 @@
 #include "DocumentFolders.h" // the first-start folders (details/ui)
 #include "Prompter.h"
 #include "SettingsStore.h"
+#include "TextSearchPane.h"
 #include "Shell.h"
 #include "ctlCodeDetails.h" // the details editor (details/ui)
 
@@ -110,6 +111,7 @@ frmDatabase::frmDatabase(AppContext &context, QWidget *parent)
     connect(tvCodeItems, &QTreeWidget::itemExpanded, this, &frmDatabase::NodeExpand);
     connect(tvCodeItems, &QTreeWidget::itemCollapsed, this, &frmDatabase::NodeCollapse);
     setupTreeEditing();
+    m_textSearch = new TextSearchPane(*this);
     resize(twips(11000), twips(6600));
 }
 
@@ -406,6 +408,8 @@ void frmDatabase::resizeEvent(QResizeEvent *event)
     const int detailsLeft = gap + listWidth + gap;
     ctlCodeItemDetails->setGeometry(detailsLeft, gap, qMax(0, width() - gap - listWidth - gap - gap),
                                     qMax(0, height() - gap - gap));
+    if (m_textSearch)
+        m_textSearch->relayout();
 }
 
 // ------------------------------------------------------------------ tree

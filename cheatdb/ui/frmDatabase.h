@@ -32,6 +32,7 @@ namespace kova::cheatdb
 class Database;
 class CodeTreeWidget;
 class KvdExporter;
+class TextSearchPane;
 
 // The cheat database window: the system list, the one open database, the
 // code tree and the details editor beside it.
@@ -100,8 +101,16 @@ public:
     void DeleteCodeItem();
     void RecursiveDeleteCode(QTreeWidgetItem *nNode);
     void Rename_Click();
-    // Tree search: the Go! button (also Enter in the search box).
+    // Tree search: the Go! button (also Enter in the search box). Pressed
+    // again with the same text it finds the next node after the selected
+    // one, wrapping; in the "Search all texts" mode it goes to the next result.
     void cmdGo_Click();
+    // Full-text search: opens the system of a row of List as a click on it
+    // does; selects, reveals and shows a node as a click on it does (false
+    // when the tree has no such node).
+    void ShowSystem(int index);
+    bool RevealCodeItem(const QString &sNodeKey);
+    TextSearchPane *textSearch() const { return m_textSearch; }
     // Data-update files.
     void ExportCodeItems();
     void RecursiveExportCode(QTreeWidgetItem *nNode, KvdExporter &iFileNumber);
@@ -195,6 +204,8 @@ private:
     int m_countNodes = 0;
     bool m_treeQuiet = false; // the tree's own events are ignored while it is filled
     bool m_deferOpen = false; // StartDatabase opens once, after choosing the system
+    TextSearchPane *m_textSearch = nullptr;
+    QString m_lastGoText; // the text Go! searched last, for finding the next node
 };
 
 } // namespace kova::cheatdb

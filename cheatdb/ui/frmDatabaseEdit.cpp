@@ -8,6 +8,7 @@
 #include "EditMenu.h"
 #include "KvdFile.h"
 #include "Prompter.h"
+#include "TextSearchPane.h"
 #include "ctlCodeDetails.h"
 #include "ctlFileDetails.h"
 #include "frmDatabase.h"
@@ -381,8 +382,16 @@ void frmDatabase::tmrDragTimer_Timer()
 
 void frmDatabase::cmdGo_Click()
 {
+    if (m_textSearch && m_textSearch->isActive()) {
+        m_textSearch->goPressed();
+        return;
+    }
     const QString text = SearchBox->currentText();
-    QTreeWidgetItem *node = FindTextTreeView(tvCodeItems, text, false);
+    // The same text again: the next match after the selected node.
+    QTreeWidgetItem *after = text == m_lastGoText ? tvCodeItems->currentItem() : nullptr;
+    m_lastGoText = text;
+    QTreeWidgetItem *node =
+        after ? FindNextTextTreeView(tvCodeItems, text, after) : FindTextTreeView(tvCodeItems, text, false);
     if (!node) {
         m_ctx.prompter->message(text + QStringLiteral("Not found"), QStringLiteral("KOVA"), Buttons::Ok);
         return;

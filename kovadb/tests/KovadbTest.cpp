@@ -497,3 +497,68 @@ TEST_F(KovadbTest, CheckReportsEachKindOfProblem)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(KovadbTest, FindSearchesEveryTextOfOneOrEveryDatabase)
+{
+    QDir().mkpath(path(QStringLiteral("CheatLibs")));
+    const QString psx = makeDb(path(QStringLiteral("CheatLibs/psx.mdb")),
+                               QStringLiteral("insert into codeitems values (1, 0, 'Doom', '', '', ''),"
+                                              "(2, 1, 'All Weapons', 'Type IDKFA\tfor all weapons', '', ''),"
+                                              "(3, 0, 'Crash', '', 'Infinite lives: spin the crates', '');"));
+    const QString n64 = makeDb(path(QStringLiteral("CheatLibs/n64.mdb")),
+                               QStringLiteral("insert into codeitems values (7, 0, 'Infinite Lives', '', '', "
+                                              "'Mario never dies');"));
+    const QString catalogue = path(QStringLiteral("CheatDB.ini"));
+    test::writeAll(catalogue, "[CheatDatabases]\r\nPlaystation=psx.mdb\r\nNintendo 64=n64.mdb\r\n"
+                              "Missing=none.mdb\r\n[CheatFilesPaths]\r\n[Reviews]\r\n");
+
+    // One database, for people: system, path and field, then the excerpt.
+    Result r = kovadb({QStringLiteral("find"), psx, QStringLiteral("WEAPONS"), QStringLiteral("idkfa"),
+                       QStringLiteral("--catalogue"), catalogue});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Playstation: Doom / All Weapons (code)\n"
+                                    "    Type [IDKFA] for all [weapons]\n"));
+
+    // Every database, tab-separated, best first: the description hit first.
+    r = kovadb({QStringLiteral("find"), QStringLiteral("--all"), QStringLiteral("\"infinite lives\""),
+                QStringLiteral("--catalogue"), catalogue, QStringLiteral("--tsv")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Nintendo 64\t7\tInfinite Lives\tdescription\tInfinite Lives\n"
+                                    "Playstation\t3\tCrash\tnotes\tInfinite lives: spin the crates\n"));
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+
+    // Words left out and prefixes; a word beginning with "-" is no option.
+    r = kovadb({QStringLiteral("find"), QStringLiteral("--all"), QStringLiteral("infin*"), QStringLiteral("-mario"),
+                QStringLiteral("--catalogue=") + catalogue, QStringLiteral("--tsv"), QStringLiteral("--limit"),
+                QStringLiteral("5")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.count(QLatin1Char('\n')), 1);
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Playstation\t3\t"))) << r.out.toStdString();
+
+    // --limit keeps the best.
+    r = kovadb({QStringLiteral("find"), QStringLiteral("--all"), QStringLiteral("infinite"),
+                QStringLiteral("--catalogue"), catalogue, QStringLiteral("--tsv"), QStringLiteral("--limit=1")});
+    EXPECT_EQ(r.out, QStringLiteral("Nintendo 64\t7\tInfinite Lives\tdescription\tInfinite Lives\n"));
+
+    // None found, bad syntax, a file that is no database: exit 1, one line.
+    expectFailure(kovadb({QStringLiteral("find"), psx, QStringLiteral("xyzzy")}),
+                  QStringLiteral("nothing found for xyzzy"));
+    expectFailure(kovadb({QStringLiteral("find"), psx, QStringLiteral("\"infinite")}),
+                  QStringLiteral("quotation mark is not closed"));
+    expectFailure(kovadb({QStringLiteral("find"), catalogue, QStringLiteral("doom")}),
+                  QStringLiteral("is not a cheat database"));
+    // Usage: exit 2.
+    EXPECT_EQ(kovadb({QStringLiteral("find"), psx}).code, 2);
+    EXPECT_EQ(kovadb({QStringLiteral("find"), QStringLiteral("--all")}).code, 2);
+    EXPECT_EQ(kovadb({QStringLiteral("find"), psx, QStringLiteral("doom"), QStringLiteral("--limit"),
+                      QStringLiteral("0")}).code,
+              2);
+    EXPECT_EQ(kovadb({QStringLiteral("find"), psx, QStringLiteral("doom"), QStringLiteral("--bogus")}).code, 2);
+    // The items were only read.
+    EXPECT_EQ(count(psx, QStringLiteral("select count(*) from codeitems")), 3);
+}
+
+} // namespace

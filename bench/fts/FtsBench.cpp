@@ -1,0 +1,283 @@
+// Full-text search benchmark. Prints figures and never fails.
+//   kova_fts_bench [items=100000] [folder to keep the generated files in]
+// 1. Building the search index of a database of `items` items with texts of
+//    a few hundred bytes each, and how much the file grows.
+// 2. A two-word query on it (ranked, with excerpts), median of many runs,
+//    beside the same words looked for with LIKE '%word%' over the four texts.
+// 3. One query over 45 databases of 2,000 items each, opening them included.
+// 4. What the index's triggers cost the .kvd import and a subtree delete.
+#include "CCodeItem.h"
+#include "Database.h"
+#include "KvdFile.h"
+#include "TextSearch.h"
+
+#include "../BenchSupport.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <sqlite3.h>
+#include <cstdio>
+#include <vector>
+
+using namespace kova;
+using namespace kova::bench;
+using namespace kova::cheatdb;
+
+namespace
+{
+
+const char *const Vocabulary[] = {
+    "press",  "hold",     "the",     "start",  "button",   "enter",  "code",     "level",  "select", "infinite",
+    "lives",  "ammo",     "health",  "unlock", "all",      "weapons", "secret",  "boss",   "stage",  "while",
+    "pause",  "menu",     "up",      "down",   "left",     "right",  "square",   "circle", "triangle", "cross",
+    "L1",     "R2",       "8007A2C4", "0063",  "D01F2A44", "and",    "then",     "quickly", "title", "screen",
+    "jingle", "confirms", "warp",    "zone",   "password", "armor",  "invincible", "money", "cheat", "gold",
+    "world",  "castle",   "dragon",  "sword",  "shield",   "magic",  "potion",   "key",    "door",   "hidden",
+    "room",   "behind",   "waterfall", "jump", "twice",    "run",    "fast",     "slow",   "time",   "extra",
+    "continue", "credits", "ending", "mode",   "hard",     "easy",   "debug",    "sound",  "test",   "music"};
+
+QString words(QRandomGenerator &rng, int minChars, int maxChars)
+{
+    const int target = minChars + int(rng.bounded(maxChars - minChars + 1));
+    QString text;
+    int n = 0;
+    while (text.size() < target) {
+        // Frequent words more often, as in real texts.
+        const int pick = int(std::min(rng.bounded(int(std::size(Vocabulary))), rng.bounded(int(std::size(Vocabulary)))));
+        text += QString::fromLatin1(Vocabulary[pick]);
+        text += ++n % 12 == 0 ? QStringLiteral("\r\n") : QStringLiteral(" ");
+    }
+    return text;
+}
+
+// Games of 20 items each (game > cheats) with texts of a few hundred bytes.
+void generate(const QString &path, int items, quint32 seed)
+{
+    QFile::remove(path);
+    QFile schema(QStringLiteral(KOVA_SOURCE_DIR "/shipped/schema/Empty.sql"));
+    schema.open(QIODevice::ReadOnly);
+    sqlite3 *raw = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_exec(raw, schema.readAll().constData(), nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    auto db = Database::Open(path);
+    QRandomGenerator rng(seed);
+    db->BeginTrans();
+    qint64 game = 0;
+    for (int i = 0; i < items; ++i) {
+        const bool isGame = i % 20 == 0;
+        const QVariantList values = {
+            isGame ? QVariant(0) : QVariant(game),
+            isGame ? QStringLiteral("Game %1 ").arg(i / 20) + words(rng, 8, 20) : words(rng, 10, 30),
+            words(rng, 60, 200), words(rng, 40, 250), words(rng, 20, 120)};
+        db->QueryRow(QStringLiteral("insert into codeitems (ParentID, Description, Code, Notes, Example) "
+                                    "values (?, ?, ?, ?, ?)"),
+                     values);
+        if (isGame)
+            game = db->LastInsertRowId();
+    }
+    db->CommitTrans();
+    db->Close();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void copyFile(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    QFile::copy(from, to);
+}
+
+void failed(const char *figure, const QString &why)
+{
+    std::printf("FAILED: %s: %s\n", figure, why.toLocal8Bit().constData());
+    std::printf("BENCH|%s|FAILED|-|-|-\n", figure);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int items = argc > 1 ? std::max(1000, atoi(argv[1])) : 100000;
+    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath() + QStringLiteral("/kova_fts_bench");
+    QDir().mkpath(folder);
+    const QString base = folder + QStringLiteral("/fts_%1.mdb").arg(items);
+    if (!QFileInfo::exists(base)) {
+        std::fprintf(stderr, "generating %d items...\n", items);
+        generate(base, items, 1);
+    }
+    const QString work = folder + QStringLiteral("/fts_work.mdb");
+    const QString label = QStringLiteral("%1 items").arg(items);
+
+    // 1. Building the index.
+    try {
+        std::vector<double> times;
+        qint64 before = QFileInfo(base).size(), after = 0;
+        for (int run = 0; run < 3; ++run) {
+            copyFile(base, work);
+            auto db = Database::Open(work);
+            QElapsedTimer t;
+            t.start();
+            EnsureTextIndex(*db);
+            times.push_back(t.nsecsElapsed() / 1e9);
+            db->Close();
+            after = QFileInfo(work).size();
+        }
+        benchLine(QStringLiteral("fts: index build, %1").arg(label).toUtf8().constData(), median(times), -1, "s",
+                  "ours < 3");
+        benchLine("fts: database growth by the index", (after - before) / 1048576.0, before / 1048576.0, "MB",
+                  "-");
+    } catch (const KovaError &e) {
+        failed("fts: index build", e.description());
+    }
+
+    // 2. A two-word query against LIKE over the four texts.
+    try {
+        auto db = Database::Open(work);
+        EnsureTextIndex(*db);
+        const TextQuery query = ParseTextQuery(QStringLiteral("dragon waterfall"));
+        std::vector<double> ours;
+        int found = 0;
+        for (int run = 0; run < 41; ++run) {
+            QElapsedTimer t;
+            t.start();
+            found = int(SearchTexts(*db, query, 50).size());
+            ours.push_back(t.nsecsElapsed() / 1e6);
+        }
+        const QString any = QStringLiteral("(Description LIKE ?1 OR Code LIKE ?1 OR Notes LIKE ?1 OR Example LIKE ?1)");
+        const QString anyTwo = QStringLiteral("(Description LIKE ?2 OR Code LIKE ?2 OR Notes LIKE ?2 OR Example LIKE ?2)");
+        std::vector<double> like;
+        qint64 likeRows = 0;
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer t;
+            t.start();
+            auto rs = db->OpenRecordset(QStringLiteral("SELECT ID FROM codeitems WHERE ") + any + QStringLiteral(" AND ") +
+                                            anyTwo,
+                                        {QStringLiteral("%dragon%"), QStringLiteral("%waterfall%")},
+                                        RecordsetType::Snapshot);
+            likeRows = 0;
+            for (; !rs->IsEOF(); rs->MoveNext())
+                ++likeRows;
+            like.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::printf("two-word query: %d items shown (the best 50), LIKE finds %lld rows\n", found, likeRows);
+        benchLine(QStringLiteral("fts: two-word query (ranked, 50 with excerpts), %1, vs LIKE").arg(label).toUtf8().constData(),
+                  median(ours), median(like), "ms", "ratio <= 0.05");
+        benchLine("fts: two-word query median", median(ours), -1, "ms", "ours < 5");
+    } catch (const KovaError &e) {
+        failed("fts: two-word query", e.description());
+    }
+
+    // 3. 45 databases of 2,000 items, opened by the search.
+    try {
+        QList<SearchTarget> targets;
+        for (int i = 0; i < 45; ++i) {
+            const QString path = folder + QStringLiteral("/sys%1.mdb").arg(i);
+            if (!QFileInfo::exists(path)) {
+                generate(path, 2000, 100 + quint32(i));
+                auto db = Database::Open(path);
+                EnsureTextIndex(*db);
+            }
+            targets.append({QStringLiteral("System %1").arg(i), path});
+        }
+        const TextQuery query = ParseTextQuery(QStringLiteral("dragon waterfall"));
+        std::vector<double> times;
+        int hits = 0;
+        for (int run = 0; run < 9; ++run) {
+            QElapsedTimer t;
+            t.start();
+            const CatalogueSearch result = SearchDatabases(targets, query, 200);
+            times.push_back(t.nsecsElapsed() / 1e6);
+            hits = int(result.hits.size());
+            if (result.searched != 45)
+                throw KovaError(1, QStringLiteral("only %1 databases searched").arg(result.searched));
+        }
+        std::printf("45 databases: %d items shown\n", hits);
+        benchLine("fts: query over 45 databases of 2,000 items, opening included", median(times), -1, "ms",
+                  "ours < 100");
+    } catch (const KovaError &e) {
+        failed("fts: query over 45 databases", e.description());
+    }
+
+    // 4. What the triggers cost: a .kvd import and a subtree delete, with
+    //    and without the index.
+    try {
+        const int count = std::min(items, 20000);
+        QByteArray kvd;
+        {
+            QBuffer buffer(&kvd);
+            buffer.open(QIODevice::WriteOnly);
+            KvdWriter writer(&buffer);
+            writer.writeCount(count);
+            QRandomGenerator rng(7);
+            for (int i = 0; i < count; ++i) {
+                KvdRecord r;
+                r[KvdRecord::Description] = words(rng, 10, 30);
+                r[KvdRecord::Id] = QString::number(i + 1);
+                r[KvdRecord::ParentId] = i % 20 == 0 ? QStringLiteral("0") : QString::number(i / 20 * 20 + 1);
+                r[KvdRecord::ParentNodeKey] = QLatin1Char('C') + r[KvdRecord::ParentId];
+                r[KvdRecord::Code] = words(rng, 60, 200);
+                r[KvdRecord::Notes] = words(rng, 40, 250);
+                r[KvdRecord::Example] = words(rng, 20, 120);
+                writer.writeRecord(r);
+            }
+        }
+        double importTime[2] = {0, 0}, deleteTime[2] = {0, 0};
+        for (int indexed = 0; indexed < 2; ++indexed) {
+            std::vector<double> imports, deletes;
+            for (int run = 0; run < 3; ++run) {
+                copyFile(folder + QStringLiteral("/sys0.mdb"), work);
+                auto db = Database::Open(work);
+                if (indexed)
+                    EnsureTextIndex(*db);
+                else
+                    DropTextIndex(*db);
+                QBuffer buffer(&kvd);
+                buffer.open(QIODevice::ReadOnly);
+                QElapsedTimer t;
+                t.start();
+                ImportKvd(*db, &buffer, QStringLiteral("0"));
+                imports.push_back(t.nsecsElapsed() / 1e9);
+                // The window deletes a subtree item by item in one transaction.
+                auto rs = db->OpenRecordset(QStringLiteral("SELECT ID FROM codeitems ORDER BY ID DESC LIMIT 2000"), {},
+                                            RecordsetType::Snapshot);
+                QStringList ids;
+                for (; !rs->IsEOF(); rs->MoveNext())
+                    ids << rs->Text(QStringLiteral("ID"));
+                rs->Close();
+                t.restart();
+                db->BeginTrans();
+                for (const QString &id : std::as_const(ids)) {
+                    CCodeItem item;
+                    item.Initialise(db, id);
+                    item.Delete();
+                    item.Commit();
+                }
+                db->CommitTrans();
+                deletes.push_back(t.nsecsElapsed() / 1e9);
+            }
+            importTime[indexed] = median(imports);
+            deleteTime[indexed] = median(deletes);
+        }
+        benchLine(QStringLiteral(".kvd import of %1 items: with the index vs without").arg(count).toUtf8().constData(),
+                  importTime[1], importTime[0], "s", "ratio <= 2");
+        benchLine("subtree delete of 2,000 items: with the index vs without", deleteTime[1], deleteTime[0], "s",
+                  "ratio <= 2");
+    } catch (const KovaError &e) {
+        failed("fts: trigger cost", e.description());
+    }
+    QFile::remove(work);
+    return 0;
+}

@@ -1,0 +1,750 @@
+#include "TextSearch.h"
+#include "Database.h"
+#include "KovaError.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+namespace kova::cheatdb
+{
+
+namespace
+{
+
+const char *const IndexName = "codeitems_search";
+
+// The definition as it is created; an index made by another definition is
+// built again.
+const char *const CreateIndexSql =
+    "CREATE VIRTUAL TABLE codeitems_search USING fts5(Description, Code, Notes, Example, "
+    "content='codeitems', content_rowid='ID', tokenize='unicode61 remove_diacritics 2')";
+// A hit in the description counts most, one in the tips least.
+const char *const RankSql =
+    "INSERT INTO codeitems_search(codeitems_search, rank) VALUES('rank', 'bm25(10.0, 4.0, 2.0, 1.0)')";
+
+struct TriggerDef {
+    const char *name;
+    const char *sql;
+};
+// Only the four texts and the key matter: moving an item (its ParentID)
+// leaves the index alone.
+const TriggerDef Triggers[] = {
+    {"codeitems_search_insert",
+     "CREATE TRIGGER codeitems_search_insert AFTER INSERT ON codeitems BEGIN "
+     "INSERT INTO codeitems_search(rowid, Description, Code, Notes, Example) "
+     "VALUES (new.ID, new.Description, new.Code, new.Notes, new.Example); END"},
+    {"codeitems_search_delete",
+     "CREATE TRIGGER codeitems_search_delete AFTER DELETE ON codeitems BEGIN "
+     "INSERT INTO codeitems_search(codeitems_search, rowid, Description, Code, Notes, Example) "
+     "VALUES ('delete', old.ID, old.Description, old.Code, old.Notes, old.Example); END"},
+    {"codeitems_search_update",
+     "CREATE TRIGGER codeitems_search_update AFTER UPDATE OF ID, Description, Code, Notes, Example "
+     "ON codeitems BEGIN "
+     "INSERT INTO codeitems_search(codeitems_search, rowid, Description, Code, Notes, Example) "
+     "VALUES ('delete', old.ID, old.Description, old.Code, old.Notes, old.Example); "
+     "INSERT INTO codeitems_search(rowid, Description, Code, Notes, Example) "
+     "VALUES (new.ID, new.Description, new.Code, new.Notes, new.Example); END"},
+};
+
+constexpr qint64 BuildChunk = 5000;
+constexpr int MaxInstancesPerField = 32;
+
+struct Stmt {
+    sqlite3_stmt *s = nullptr;
+    ~Stmt() { sqlite3_finalize(s); }
+};
+
+void prepare(Database &db, Stmt &stmt, const char *sql)
+{
+    if (!db.IsOpen())
+        throw KovaError(DbErr::ObjectClosed, QStringLiteral("Object invalid or no longer set."));
+    const int rc = sqlite3_prepare_v2(db.handle(), sql, -1, &stmt.s, nullptr);
+    if (rc != SQLITE_OK)
+        db.fail(rc, QStringLiteral("search index"));
+}
+
+void exec(Database &db, const char *sql)
+{
+    const int rc = sqlite3_exec(db.handle(), sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        db.fail(rc, QStringLiteral("search index"));
+}
+
+qint64 scalarInt(Database &db, const char *sql, qint64 param = 0, bool bind = false)
+{
+    Stmt stmt;
+    prepare(db, stmt, sql);
+    if (bind)
+        sqlite3_bind_int64(stmt.s, 1, param);
+    const int rc = sqlite3_step(stmt.s);
+    if (rc == SQLITE_ROW)
+        return sqlite3_column_int64(stmt.s, 0);
+    if (rc != SQLITE_DONE)
+        db.fail(rc, QStringLiteral("search index"));
+    return 0;
+}
+
+// The stored definition of a table or trigger, or empty.
+QByteArray storedSql(Database &db, const char *name)
+{
+    Stmt stmt;
+    prepare(db, stmt, "SELECT sql FROM sqlite_schema WHERE name = ?1");
+    sqlite3_bind_text(stmt.s, 1, name, -1, SQLITE_STATIC);
+    if (sqlite3_step(stmt.s) != SQLITE_ROW)
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt.s, 0)));
+}
+
+void dropIndex(Database &db)
+{
+    for (const TriggerDef &t : Triggers)
+        exec(db, (std::string("DROP TRIGGER IF EXISTS ") + t.name).c_str());
+    exec(db, "DROP TABLE IF EXISTS codeitems_search");
+}
+
+// Creates the index and fills it from every item, in chunks so a long build
+// can tell how far it is. One transaction: a failed build leaves the file
+// as it was.
+void buildIndex(Database &db, const IndexProgress &progress)
+{
+    db.BeginTrans();
+    try {
+        dropIndex(db);
+        exec(db, CreateIndexSql);
+        exec(db, RankSql);
+        for (const TriggerDef &t : Triggers)
+            exec(db, t.sql);
+        const qint64 total = scalarInt(db, "SELECT count(*) FROM codeitems");
+        if (progress)
+            progress(0, total);
+        Stmt end, fill;
+        prepare(db, end, "SELECT max(ID), count(*) FROM (SELECT ID FROM codeitems WHERE ID > ?1 ORDER BY ID LIMIT ?2)");
+        prepare(db, fill,
+                "INSERT INTO codeitems_search(rowid, Description, Code, Notes, Example) "
+                "SELECT ID, Description, Code, Notes, Example FROM codeitems WHERE ID > ?1 AND ID <= ?2");
+        qint64 last = std::numeric_limits<qint64>::min();
+        qint64 done = 0;
+        for (;;) {
+            sqlite3_bind_int64(end.s, 1, last);
+            sqlite3_bind_int64(end.s, 2, BuildChunk);
+            int rc = sqlite3_step(end.s);
+            if (rc != SQLITE_ROW)
+                db.fail(rc, QStringLiteral("search index"));
+            const qint64 count = sqlite3_column_int64(end.s, 1);
+            const qint64 upTo = sqlite3_column_int64(end.s, 0);
+            sqlite3_reset(end.s);
+            if (count == 0)
+                break;
+            sqlite3_bind_int64(fill.s, 1, last);
+            sqlite3_bind_int64(fill.s, 2, upTo);
+            rc = sqlite3_step(fill.s);
+            if (rc != SQLITE_DONE)
+                db.fail(rc, QStringLiteral("search index"));
+            sqlite3_reset(fill.s);
+            last = upTo;
+            done += count;
+            if (progress)
+                progress(done, total);
+        }
+        db.CommitTrans();
+    } catch (...) {
+        try {
+            db.Rollback();
+        } catch (const KovaError &) {
+        }
+        throw;
+    }
+}
+
+bool inStep(Database &db)
+{
+    if (storedSql(db, IndexName) != CreateIndexSql)
+        return false;
+    for (const TriggerDef &t : Triggers)
+        if (storedSql(db, t.name) != t.sql)
+            return false;
+    return scalarInt(db, "SELECT count(*) FROM codeitems") ==
+           scalarInt(db, "SELECT count(*) FROM codeitems_search_docsize");
+}
+
+// ---- where the words matched ---------------------------------------------------
+
+// The auxiliary function kova_hits(index): for every match of the row, up to
+// a few per text, "column phrase firstByte endByte;" in the text as stored.
+struct TokenWalk {
+    std::vector<std::pair<int, int>> wanted; // (token, slot) sorted by token
+    std::vector<std::pair<int, int>> *ranges;
+    size_t next = 0;
+    int token = 0;
+};
+
+int walkToken(void *context, int flags, const char *, int, int start, int end)
+{
+    auto *walk = static_cast<TokenWalk *>(context);
+    if (flags & FTS5_TOKEN_COLOCATED)
+        return SQLITE_OK;
+    while (walk->next < walk->wanted.size() && walk->wanted[walk->next].first == walk->token) {
+        auto &range = (*walk->ranges)[size_t(walk->wanted[walk->next].second)];
+        if (range.first < 0)
+            range.first = start;
+        range.second = end;
+        ++walk->next;
+    }
+    ++walk->token;
+    // Nothing more wanted: stop reading the text.
+    return walk->next < walk->wanted.size() ? SQLITE_OK : SQLITE_DONE;
+}
+
+void kovaHits(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *result, int, sqlite3_value **)
+{
+    int count = 0;
+    if (api->xInstCount(fts, &count) != SQLITE_OK) {
+        sqlite3_result_error(result, "kova_hits", -1);
+        return;
+    }
+    struct Inst {
+        int column, phrase, offset, size;
+    };
+    std::vector<Inst> instances;
+    int perColumn[TextFieldCount] = {0, 0, 0, 0};
+    for (int i = 0; i < count; ++i) {
+        Inst inst{};
+        if (api->xInst(fts, i, &inst.phrase, &inst.column, &inst.offset) != SQLITE_OK)
+            continue;
+        if (inst.column < 0 || inst.column >= TextFieldCount || perColumn[inst.column] >= MaxInstancesPerField)
+            continue;
+        inst.size = std::max(1, api->xPhraseSize(fts, inst.phrase));
+        ++perColumn[inst.column];
+        instances.push_back(inst);
+    }
+    std::sort(instances.begin(), instances.end(), [](const Inst &a, const Inst &b) {
+        return a.column != b.column ? a.column < b.column : a.offset < b.offset;
+    });
+    std::string out;
+    for (int column = 0; column < TextFieldCount; ++column) {
+        TokenWalk walk;
+        std::vector<std::pair<int, int>> ranges;
+        std::vector<const Inst *> mine;
+        for (const Inst &inst : instances) {
+            if (inst.column != column)
+                continue;
+            const int slot = int(mine.size());
+            mine.push_back(&inst);
+            ranges.emplace_back(-1, -1);
+            for (int t = 0; t < inst.size; ++t)
+                walk.wanted.emplace_back(inst.offset + t, slot);
+        }
+        if (mine.empty())
+            continue;
+        std::sort(walk.wanted.begin(), walk.wanted.end());
+        walk.ranges = &ranges;
+        const char *text = nullptr;
+        int length = 0;
+        if (api->xColumnText(fts, column, &text, &length) != SQLITE_OK || !text)
+            continue;
+        const int rc = api->xTokenize(fts, text, length, &walk, walkToken);
+        if (rc != SQLITE_OK && rc != SQLITE_DONE)
+            continue;
+        for (size_t i = 0; i < mine.size(); ++i) {
+            if (ranges[i].first < 0)
+                continue;
+            out += std::to_string(column) + ' ' + std::to_string(mine[i]->phrase) + ' ' +
+                   std::to_string(ranges[i].first) + ' ' + std::to_string(ranges[i].second) + ';';
+        }
+    }
+    sqlite3_result_text(result, out.c_str(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+void registerHits(Database &db)
+{
+    fts5_api *api = nullptr;
+    Stmt stmt;
+    prepare(db, stmt, "SELECT fts5(?1)");
+    sqlite3_bind_pointer(stmt.s, 1, static_cast<void *>(&api), "fts5_api_ptr", nullptr);
+    sqlite3_step(stmt.s);
+    if (!api)
+        throw KovaError(DbErr::EngineFailure,
+                        QStringLiteral("The database engine has no full-text search."));
+    if (api->xCreateFunction(api, "kova_hits", nullptr, kovaHits, nullptr) != SQLITE_OK)
+        db.fail(sqlite3_errcode(db.handle()), QStringLiteral("search index"));
+}
+
+// UTF-16 positions of UTF-8 byte offsets of the same text.
+class Utf16Positions
+{
+public:
+    explicit Utf16Positions(const QByteArray &utf8) : m_bytes(utf8) {}
+    int at(int byteOffset)
+    {
+        byteOffset = std::clamp(byteOffset, 0, int(m_bytes.size()));
+        if (byteOffset < m_byte) {
+            m_byte = 0;
+            m_units = 0;
+        }
+        for (; m_byte < byteOffset; ++m_byte) {
+            const auto c = uchar(m_bytes.at(m_byte));
+            if ((c & 0xC0) != 0x80)
+                m_units += c >= 0xF0 ? 2 : 1;
+        }
+        return m_units;
+    }
+
+private:
+    const QByteArray &m_bytes;
+    int m_byte = 0;
+    int m_units = 0;
+};
+
+// A piece of the text around its first match, on one line.
+void makeExcerpt(TextHit &hit, const QString &text, const QVector<QPair<int, int>> &matches)
+{
+    constexpr int Before = 40;
+    constexpr int Width = 160;
+    const int first = matches.isEmpty() ? 0 : matches.first().first;
+    int start = std::max(0, first - Before);
+    if (start > 0) {
+        // Begin at a word.
+        int space = start;
+        while (space < first && !text.at(space).isSpace())
+            ++space;
+        if (space < first)
+            start = space + 1;
+    }
+    int end = std::min(int(text.size()), start + Width);
+    if (end < text.size()) {
+        int space = end;
+        while (space > first + 1 && !text.at(space).isSpace())
+            --space;
+        if (space > first + 1)
+            end = space;
+    }
+    QString out;
+    QVector<int> newPos(end - start + 1, 0);
+    if (start > 0)
+        out += QChar(0x2026);
+    bool lastSpace = start > 0;
+    for (int i = start; i < end; ++i) {
+        newPos[i - start] = int(out.size());
+        const QChar c = text.at(i);
+        if (c.isSpace() || c.category() == QChar::Other_Control) {
+            if (!lastSpace)
+                out += QLatin1Char(' ');
+            lastSpace = true;
+        } else {
+            out += c;
+            lastSpace = false;
+        }
+    }
+    newPos[end - start] = int(out.size());
+    while (out.endsWith(QLatin1Char(' ')))
+        out.chop(1);
+    if (end < text.size())
+        out += QChar(0x2026);
+    hit.excerpt = out;
+    hit.marks.clear();
+    for (const auto &m : matches) {
+        const int a = m.first, b = m.first + m.second;
+        if (a < start || b > end)
+            continue;
+        const int na = newPos[a - start];
+        const int nb = std::min(newPos[b - start], int(out.size()));
+        if (nb > na)
+            hit.marks.append({na, nb - na});
+    }
+}
+
+QString itemPath(Database &db, Stmt &up, qint64 id)
+{
+    QStringList parts;
+    qint64 at = id;
+    for (int depth = 0; depth < 256 && at != 0; ++depth) {
+        sqlite3_bind_int64(up.s, 1, at);
+        if (sqlite3_step(up.s) != SQLITE_ROW) {
+            sqlite3_reset(up.s);
+            break;
+        }
+        parts.prepend(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(up.s, 1))));
+        at = sqlite3_column_int64(up.s, 0);
+        sqlite3_reset(up.s);
+    }
+    Q_UNUSED(db);
+    return parts.join(QStringLiteral(" / "));
+}
+
+QList<TextHit> runSearch(Database &db, const TextQuery &query, int limit)
+{
+    registerHits(db);
+    Stmt stmt;
+    prepare(db, stmt,
+            "SELECT rowid, rank, kova_hits(codeitems_search), Description, Code, Notes, Example "
+            "FROM codeitems_search WHERE codeitems_search MATCH ?1 ORDER BY rank LIMIT ?2");
+    const QByteArray match = query.engineQuery().toUtf8();
+    sqlite3_bind_text(stmt.s, 1, match.constData(), int(match.size()), SQLITE_STATIC);
+    sqlite3_bind_int(stmt.s, 2, std::max(1, limit));
+    Stmt up;
+    prepare(db, up, "SELECT ParentID, Description FROM codeitems WHERE ID = ?1");
+
+    QList<TextHit> hits;
+    int rc;
+    while ((rc = sqlite3_step(stmt.s)) == SQLITE_ROW) {
+        TextHit hit;
+        hit.id = sqlite3_column_int64(stmt.s, 0);
+        hit.rank = sqlite3_column_double(stmt.s, 1);
+        struct Found {
+            int column, phrase, start, end;
+        };
+        QVector<Found> found;
+        const QByteArray spots(reinterpret_cast<const char *>(sqlite3_column_text(stmt.s, 2)));
+        for (const QByteArray &entry : spots.split(';')) {
+            const QList<QByteArray> f = entry.split(' ');
+            if (f.size() == 4)
+                found.append({f[0].toInt(), f[1].toInt(), f[2].toInt(), f[3].toInt()});
+        }
+        // The text where the most different words matched; at a tie the
+        // one that ranks higher (the description first).
+        int best = -1, bestWords = 0;
+        QVector<QPair<int, int>> bestMatches;
+        QString bestText;
+        for (int column = 0; column < TextFieldCount; ++column) {
+            QVector<int> phrases;
+            for (const Found &f : std::as_const(found))
+                if (f.column == column && !phrases.contains(f.phrase))
+                    phrases.append(f.phrase);
+            if (phrases.isEmpty())
+                continue;
+            const QByteArray bytes(reinterpret_cast<const char *>(sqlite3_column_text(stmt.s, 3 + column)),
+                                   sqlite3_column_bytes(stmt.s, 3 + column));
+            Utf16Positions pos(bytes);
+            QVector<QPair<int, int>> matches;
+            for (const Found &f : std::as_const(found)) {
+                if (f.column != column)
+                    continue;
+                const int a = pos.at(f.start);
+                matches.append({a, pos.at(f.end) - a});
+            }
+            hit.matchStart[size_t(column)] = matches.first().first;
+            hit.matchLength[size_t(column)] = matches.first().second;
+            if (int(phrases.size()) > bestWords) {
+                best = column;
+                bestWords = int(phrases.size());
+                bestMatches = matches;
+                bestText = QString::fromUtf8(bytes);
+            }
+        }
+        if (best < 0) {
+            // A match the walk could not place (should not happen): show
+            // the start of the description.
+            best = 0;
+            bestText = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt.s, 3)));
+        }
+        hit.field = TextField(best);
+        makeExcerpt(hit, bestText, bestMatches);
+        hit.path = itemPath(db, up, hit.id);
+        hits.append(hit);
+    }
+    if (rc != SQLITE_DONE)
+        db.fail(rc, QStringLiteral("search"));
+    return hits;
+}
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark() || c.category() == QChar::Other_PrivateUse;
+}
+
+QStringList splitWords(QStringView raw)
+{
+    QStringList words;
+    QString word;
+    for (const QChar c : raw) {
+        if (isWordChar(c)) {
+            word += c;
+        } else if (!word.isEmpty()) {
+            words << word;
+            word.clear();
+        }
+    }
+    if (!word.isEmpty())
+        words << word;
+    return words;
+}
+
+} // namespace
+
+QString TextFieldName(TextField field)
+{
+    switch (field) {
+    case TextField::Description:
+        return QStringLiteral("description");
+    case TextField::Code:
+        return QStringLiteral("code");
+    case TextField::Notes:
+        return QStringLiteral("notes");
+    case TextField::Example:
+        return QStringLiteral("example");
+    }
+    return QString();
+}
+
+QString TextFieldCaption(TextField field)
+{
+    switch (field) {
+    case TextField::Description:
+        return QStringLiteral("Description");
+    case TextField::Code:
+        return QStringLiteral("Cheats");
+    case TextField::Notes:
+        return QStringLiteral("Strategy");
+    case TextField::Example:
+        return QStringLiteral("Tips");
+    }
+    return QString();
+}
+
+TextQuery ParseTextQuery(const QString &text)
+{
+    TextQuery q;
+    const auto fail = [&q](const QString &why) {
+        q.terms.clear();
+        q.error = why;
+        return q;
+    };
+    if (text.size() > MaxQueryLength)
+        return fail(QStringLiteral("The search text is too long: type at most %1 characters.").arg(MaxQueryLength));
+    bool excluded = false;
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n) {
+        if (text.at(i).isSpace()) {
+            ++i;
+            continue;
+        }
+        TextQuery::Term term;
+        if (text.at(i) == QLatin1Char('-')) {
+            term.exclude = true;
+            ++i;
+            if (i >= n || text.at(i).isSpace())
+                return fail(QStringLiteral("A minus sign must stand right before the word it leaves out, as in -cheat."));
+        }
+        if (text.at(i) == QLatin1Char('"')) {
+            const int close = int(text.indexOf(QLatin1Char('"'), i + 1));
+            if (close < 0)
+                return fail(QStringLiteral(
+                    "A quotation mark is not closed: put the words between two quotation marks, as in "
+                    "\"infinite lives\"."));
+            term.words = splitWords(QStringView(text).mid(i + 1, close - i - 1));
+            i = close + 1;
+            if (i < n && text.at(i) == QLatin1Char('*')) {
+                term.prefix = true;
+                ++i;
+            }
+            if (term.words.isEmpty())
+                return fail(QStringLiteral("The quotation marks hold no word to look for."));
+        } else {
+            int end = i;
+            while (end < n && !text.at(end).isSpace() && text.at(end) != QLatin1Char('"'))
+                ++end;
+            QStringView raw = QStringView(text).mid(i, end - i);
+            i = end;
+            if (raw.endsWith(QLatin1Char('*'))) {
+                term.prefix = true;
+                raw.chop(1);
+            }
+            if (raw.contains(QLatin1Char('*')) || (term.prefix && raw.isEmpty()))
+                return fail(QStringLiteral(
+                    "A star may only end a word, as in poke* (which finds every word that begins with poke)."));
+            term.words = splitWords(raw);
+            if (term.words.isEmpty()) {
+                if (term.prefix || term.exclude)
+                    return fail(QStringLiteral("\"") + raw.toString() +
+                                QStringLiteral("\" holds no letters or digits to look for."));
+                continue; // punctuation alone: nothing to match
+            }
+        }
+        excluded = excluded || term.exclude;
+        q.terms.append(term);
+        if (q.terms.size() > MaxQueryTerms)
+            return fail(QStringLiteral("Too many words: type at most %1.").arg(MaxQueryTerms));
+    }
+    const bool anyWanted = std::any_of(q.terms.cbegin(), q.terms.cend(), [](const auto &t) { return !t.exclude; });
+    if (!anyWanted && excluded)
+        return fail(QStringLiteral("Type at least one word to find: a word with a minus sign only leaves items out."));
+    return q;
+}
+
+QString TextQuery::engineQuery() const
+{
+    const auto phrase = [](const Term &t) {
+        // Words hold only letters and digits; quotes are doubled all the same.
+        QString words = t.words.join(QLatin1Char(' '));
+        words.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        return QLatin1Char('"') + words + QLatin1Char('"') + (t.prefix ? QStringLiteral(" *") : QString());
+    };
+    QStringList wanted, unwanted;
+    for (const Term &t : terms)
+        (t.exclude ? unwanted : wanted) << phrase(t);
+    if (wanted.isEmpty())
+        return QString();
+    QString out = QLatin1Char('(') + wanted.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+    for (const QString &u : std::as_const(unwanted))
+        out += QStringLiteral(" NOT ") + u;
+    return out;
+}
+
+QString ExcerptHtml(const TextHit &hit)
+{
+    QString out;
+    int at = 0;
+    for (const auto &m : hit.marks) {
+        out += hit.excerpt.mid(at, m.first - at).toHtmlEscaped();
+        out += QStringLiteral("<b>") + hit.excerpt.mid(m.first, m.second).toHtmlEscaped() + QStringLiteral("</b>");
+        at = m.first + m.second;
+    }
+    out += hit.excerpt.mid(at).toHtmlEscaped();
+    return out;
+}
+
+QString ExcerptMarked(const TextHit &hit)
+{
+    QString out;
+    int at = 0;
+    for (const auto &m : hit.marks) {
+        out += hit.excerpt.mid(at, m.first - at) + QLatin1Char('[') + hit.excerpt.mid(m.first, m.second) +
+               QLatin1Char(']');
+        at = m.first + m.second;
+    }
+    return out + hit.excerpt.mid(at);
+}
+
+bool HasTextIndex(Database &db)
+{
+    return !storedSql(db, IndexName).isEmpty();
+}
+
+bool IsTextIndexObject(const QString &name)
+{
+    return name.startsWith(QLatin1String(IndexName), Qt::CaseInsensitive);
+}
+
+IndexState EnsureTextIndex(Database &db, const IndexProgress &progress)
+{
+    if (!HasTextIndex(db)) {
+        buildIndex(db, progress);
+        return IndexState::Built;
+    }
+    bool ready = false;
+    try {
+        ready = inStep(db);
+    } catch (const KovaError &) {
+        ready = false; // shadow tables unreadable: damaged
+    }
+    if (ready)
+        return IndexState::Ready;
+    buildIndex(db, progress);
+    return IndexState::Rebuilt;
+}
+
+void RebuildTextIndex(Database &db, const IndexProgress &progress)
+{
+    buildIndex(db, progress);
+}
+
+void DropTextIndex(Database &db)
+{
+    db.BeginTrans();
+    try {
+        dropIndex(db);
+        db.CommitTrans();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
+
+bool CheckTextIndex(Database &db)
+{
+    if (!HasTextIndex(db))
+        return true;
+    try {
+        if (!inStep(db))
+            return false;
+    } catch (const KovaError &) {
+        return false;
+    }
+    return sqlite3_exec(db.handle(), "INSERT INTO codeitems_search(codeitems_search) VALUES('integrity-check')",
+                        nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+QList<TextHit> SearchTexts(Database &db, const TextQuery &query, int limit)
+{
+    if (!query.error.isEmpty())
+        throw KovaError(DbErr::EngineFailure, query.error);
+    if (query.terms.isEmpty())
+        return {};
+    try {
+        return runSearch(db, query, limit);
+    } catch (const KovaError &e) {
+        if (e.number() != DbErr::NotADatabase)
+            throw;
+    }
+    // The index is damaged: built again from the items, then asked again.
+    buildIndex(db, {});
+    return runSearch(db, query, limit);
+}
+
+CatalogueSearch SearchDatabases(const QList<SearchTarget> &targets, const TextQuery &query, int limit,
+                                const CatalogueProgress &progress)
+{
+    CatalogueSearch result;
+    for (const SearchTarget &target : targets) {
+        switch (Database::DetectFileKind(target.path)) {
+        case FileKind::Missing:
+            continue;
+        case FileKind::Jet:
+            result.skipped << target.system +
+                                  QStringLiteral(": in the old Access format (open it once in the program to "
+                                                 "convert it)");
+            continue;
+        case FileKind::Other:
+            result.skipped << target.system + QStringLiteral(": not a cheat database");
+            continue;
+        case FileKind::SQLite:
+            break;
+        }
+        try {
+            Database::OpenOptions options;
+            options.convertJet = false;
+            auto db = Database::Open(target.path, options);
+            if (!db->TableExists(QStringLiteral("codeitems"))) {
+                result.skipped << target.system + QStringLiteral(": not a cheat database");
+                continue;
+            }
+            IndexProgress told;
+            if (progress)
+                told = [&](qint64 done, qint64 total) { progress(target.system, done, total); };
+            EnsureTextIndex(*db, told);
+            QList<TextHit> hits = SearchTexts(*db, query, limit);
+            for (TextHit &h : hits) {
+                h.system = target.system;
+                h.database = target.path;
+            }
+            result.hits += hits;
+            ++result.searched;
+        } catch (const KovaError &e) {
+            result.skipped << target.system + QStringLiteral(": ") +
+                                  (e.number() == DbErr::ReadFailure
+                                       ? QStringLiteral("its search index cannot be built (the file cannot be written)")
+                                       : e.description());
+        }
+    }
+    std::stable_sort(result.hits.begin(), result.hits.end(),
+                     [](const TextHit &a, const TextHit &b) { return a.rank < b.rank; });
+    if (result.hits.size() > limit)
+        result.hits.resize(limit);
+    return result;
+}
+
+} // namespace kova::cheatdb
