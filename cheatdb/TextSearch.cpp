@@ -32,10 +32,9 @@ struct TriggerDef {
 // Only the four texts and the key matter: moving an item (its ParentID)
 // leaves the index alone.
 const TriggerDef Triggers[] = {
-    {"codeitems_search_insert",
-     "CREATE TRIGGER codeitems_search_insert AFTER INSERT ON codeitems BEGIN "
-     "INSERT INTO codeitems_search(rowid, Description, Code, Notes, Example) "
-     "VALUES (new.ID, new.Description, new.Code, new.Notes, new.Example); END"},
+    {"codeitems_search_insert", "CREATE TRIGGER codeitems_search_insert AFTER INSERT ON codeitems BEGIN "
+                                "INSERT INTO codeitems_search(rowid, Description, Code, Notes, Example) "
+                                "VALUES (new.ID, new.Description, new.Code, new.Notes, new.Example); END"},
     {"codeitems_search_delete",
      "CREATE TRIGGER codeitems_search_delete AFTER DELETE ON codeitems BEGIN "
      "INSERT INTO codeitems_search(codeitems_search, rowid, Description, Code, Notes, Example) "
@@ -121,7 +120,9 @@ void buildIndex(Database &db, const IndexProgress &progress)
         if (progress)
             progress(0, total);
         Stmt end, fill;
-        prepare(db, end, "SELECT max(ID), count(*) FROM (SELECT ID FROM codeitems WHERE ID > ?1 ORDER BY ID LIMIT ?2)");
+        prepare(
+            db, end,
+            "SELECT max(ID), count(*) FROM (SELECT ID FROM codeitems WHERE ID > ?1 ORDER BY ID LIMIT ?2)");
         prepare(db, fill,
                 "INSERT INTO codeitems_search(rowid, Description, Code, Notes, Example) "
                 "SELECT ID, Description, Code, Notes, Example FROM codeitems WHERE ID > ?1 AND ID <= ?2");
@@ -214,7 +215,8 @@ void kovaHits(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *re
         Inst inst{};
         if (api->xInst(fts, i, &inst.phrase, &inst.column, &inst.offset) != SQLITE_OK)
             continue;
-        if (inst.column < 0 || inst.column >= TextFieldCount || perColumn[inst.column] >= MaxInstancesPerField)
+        if (inst.column < 0 || inst.column >= TextFieldCount ||
+            perColumn[inst.column] >= MaxInstancesPerField)
             continue;
         inst.size = std::max(1, api->xPhraseSize(fts, inst.phrase));
         ++perColumn[inst.column];
@@ -258,6 +260,39 @@ void kovaHits(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *re
     sqlite3_result_text(result, out.c_str(), int(out.size()), SQLITE_TRANSIENT);
 }
 
+// The rank kova_rank(index, weight...): like bm25, but the same for every
+// database, so hits of several databases can be merged by it. Each text
+// counts its matches, less so in a long text, times its weight; no word
+// counts more for being rare in one database. Lower is better.
+void kovaRank(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *result, int argc,
+              sqlite3_value **argv)
+{
+    constexpr double K1 = 1.2, B = 0.75, AverageTokens = 40.0;
+    int count = 0;
+    if (api->xInstCount(fts, &count) != SQLITE_OK) {
+        sqlite3_result_error(result, "kova_rank", -1);
+        return;
+    }
+    int perColumn[TextFieldCount] = {0, 0, 0, 0};
+    for (int i = 0; i < count; ++i) {
+        int phrase = 0, column = 0, offset = 0;
+        if (api->xInst(fts, i, &phrase, &column, &offset) == SQLITE_OK && column >= 0 &&
+            column < TextFieldCount)
+            ++perColumn[column];
+    }
+    double score = 0;
+    for (int column = 0; column < TextFieldCount; ++column) {
+        if (perColumn[column] == 0)
+            continue;
+        const double weight = column < argc ? sqlite3_value_double(argv[column]) : 1.0;
+        int tokens = 0;
+        api->xColumnSize(fts, column, &tokens);
+        const double tf = perColumn[column];
+        score += weight * tf * (K1 + 1) / (tf + K1 * (1 - B + B * tokens / AverageTokens));
+    }
+    sqlite3_result_double(result, -score);
+}
+
 void registerHits(Database &db)
 {
     fts5_api *api = nullptr;
@@ -266,9 +301,9 @@ void registerHits(Database &db)
     sqlite3_bind_pointer(stmt.s, 1, static_cast<void *>(&api), "fts5_api_ptr", nullptr);
     sqlite3_step(stmt.s);
     if (!api)
-        throw KovaError(DbErr::EngineFailure,
-                        QStringLiteral("The database engine has no full-text search."));
-    if (api->xCreateFunction(api, "kova_hits", nullptr, kovaHits, nullptr) != SQLITE_OK)
+        throw KovaError(DbErr::EngineFailure, QStringLiteral("The database engine has no full-text search."));
+    if (api->xCreateFunction(api, "kova_hits", nullptr, kovaHits, nullptr) != SQLITE_OK ||
+        api->xCreateFunction(api, "kova_rank", nullptr, kovaRank, nullptr) != SQLITE_OK)
         db.fail(sqlite3_errcode(db.handle()), QStringLiteral("search index"));
 }
 
@@ -380,7 +415,8 @@ QList<TextHit> runSearch(Database &db, const TextQuery &query, int limit)
     Stmt stmt;
     prepare(db, stmt,
             "SELECT rowid, rank, kova_hits(codeitems_search), Description, Code, Notes, Example "
-            "FROM codeitems_search WHERE codeitems_search MATCH ?1 ORDER BY rank LIMIT ?2");
+            "FROM codeitems_search WHERE codeitems_search MATCH ?1 "
+            "AND rank MATCH 'kova_rank(10.0, 4.0, 2.0, 1.0)' ORDER BY rank LIMIT ?2");
     const QByteArray match = query.engineQuery().toUtf8();
     sqlite3_bind_text(stmt.s, 1, match.constData(), int(match.size()), SQLITE_STATIC);
     sqlite3_bind_int(stmt.s, 2, std::max(1, limit));
@@ -513,7 +549,8 @@ TextQuery ParseTextQuery(const QString &text)
         return q;
     };
     if (text.size() > MaxQueryLength)
-        return fail(QStringLiteral("The search text is too long: type at most %1 characters.").arg(MaxQueryLength));
+        return fail(
+            QStringLiteral("The search text is too long: type at most %1 characters.").arg(MaxQueryLength));
     bool excluded = false;
     int i = 0;
     const int n = int(text.size());
@@ -527,7 +564,8 @@ TextQuery ParseTextQuery(const QString &text)
             term.exclude = true;
             ++i;
             if (i >= n || text.at(i).isSpace())
-                return fail(QStringLiteral("A minus sign must stand right before the word it leaves out, as in -cheat."));
+                return fail(QStringLiteral(
+                    "A minus sign must stand right before the word it leaves out, as in -cheat."));
         }
         if (text.at(i) == QLatin1Char('"')) {
             const int close = int(text.indexOf(QLatin1Char('"'), i + 1));
@@ -554,8 +592,8 @@ TextQuery ParseTextQuery(const QString &text)
                 raw.chop(1);
             }
             if (raw.contains(QLatin1Char('*')) || (term.prefix && raw.isEmpty()))
-                return fail(QStringLiteral(
-                    "A star may only end a word, as in poke* (which finds every word that begins with poke)."));
+                return fail(QStringLiteral("A star may only end a word, as in poke* (which finds every word "
+                                           "that begins with poke)."));
             term.words = splitWords(raw);
             if (term.words.isEmpty()) {
                 if (term.prefix || term.exclude)
@@ -569,9 +607,11 @@ TextQuery ParseTextQuery(const QString &text)
         if (q.terms.size() > MaxQueryTerms)
             return fail(QStringLiteral("Too many words: type at most %1.").arg(MaxQueryTerms));
     }
-    const bool anyWanted = std::any_of(q.terms.cbegin(), q.terms.cend(), [](const auto &t) { return !t.exclude; });
+    const bool anyWanted =
+        std::any_of(q.terms.cbegin(), q.terms.cend(), [](const auto &t) { return !t.exclude; });
     if (!anyWanted && excluded)
-        return fail(QStringLiteral("Type at least one word to find: a word with a minus sign only leaves items out."));
+        return fail(QStringLiteral(
+            "Type at least one word to find: a word with a minus sign only leaves items out."));
     return q;
 }
 
@@ -600,7 +640,8 @@ QString ExcerptHtml(const TextHit &hit)
     int at = 0;
     for (const auto &m : hit.marks) {
         out += hit.excerpt.mid(at, m.first - at).toHtmlEscaped();
-        out += QStringLiteral("<b>") + hit.excerpt.mid(m.first, m.second).toHtmlEscaped() + QStringLiteral("</b>");
+        out += QStringLiteral("<b>") + hit.excerpt.mid(m.first, m.second).toHtmlEscaped() +
+               QStringLiteral("</b>");
         at = m.first + m.second;
     }
     out += hit.excerpt.mid(at).toHtmlEscaped();
@@ -674,8 +715,9 @@ bool CheckTextIndex(Database &db)
     } catch (const KovaError &) {
         return false;
     }
-    return sqlite3_exec(db.handle(), "INSERT INTO codeitems_search(codeitems_search) VALUES('integrity-check')",
-                        nullptr, nullptr, nullptr) == SQLITE_OK;
+    return sqlite3_exec(db.handle(),
+                        "INSERT INTO codeitems_search(codeitems_search) VALUES('integrity-check')", nullptr,
+                        nullptr, nullptr) == SQLITE_OK;
 }
 
 QList<TextHit> SearchTexts(Database &db, const TextQuery &query, int limit)
@@ -736,7 +778,8 @@ CatalogueSearch SearchDatabases(const QList<SearchTarget> &targets, const TextQu
         } catch (const KovaError &e) {
             result.skipped << target.system + QStringLiteral(": ") +
                                   (e.number() == DbErr::ReadFailure
-                                       ? QStringLiteral("its search index cannot be built (the file cannot be written)")
+                                       ? QStringLiteral(
+                                             "its search index cannot be built (the file cannot be written)")
                                        : e.description());
         }
     }

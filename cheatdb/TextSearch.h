@@ -57,7 +57,7 @@ constexpr int MaxQueryTerms = 16;
 // One item found.
 struct TextHit {
     qint64 id = 0;
-    double rank = 0; // lower is better
+    double rank = 0;                          // lower is better
     TextField field = TextField::Description; // where it matched best
     // The first match in each text (UTF-16 positions in the text as stored),
     // -1 where the text holds none.

@@ -96,7 +96,8 @@ int cmdFind(const QStringList &args, Console &console)
             bool ok = false;
             limit = text.toInt(&ok);
             if (!ok || limit < 1)
-                throw UsageError(QStringLiteral("find"), QStringLiteral("--limit must be a number above 0: ") + text);
+                throw UsageError(QStringLiteral("find"),
+                                 QStringLiteral("--limit must be a number above 0: ") + text);
         } else {
             throw UsageError(QStringLiteral("find"), QStringLiteral("unknown option: ") + arg);
         }
@@ -121,8 +122,8 @@ int cmdFind(const QStringList &args, Console &console)
     std::unique_ptr<Progress> progress;
     const auto building = [&](const QString &system, qint64 done, qint64 total) {
         if (done == 0)
-            progress = std::make_unique<Progress>(console, QStringLiteral("Building the search index of ") + system,
-                                                  total);
+            progress = std::make_unique<Progress>(
+                console, QStringLiteral("Building the search index of ") + system, total);
         if (progress)
             progress->set(done);
         if (done >= total)
@@ -137,7 +138,8 @@ int cmdFind(const QStringList &args, Console &console)
         // One database: the same refusals as every other command.
         auto db = openCheatDatabase(targets.first().path);
         try {
-            EnsureTextIndex(*db, [&](qint64 done, qint64 total) { building(targets.first().system, done, total); });
+            EnsureTextIndex(
+                *db, [&](qint64 done, qint64 total) { building(targets.first().system, done, total); });
         } catch (const KovaError &e) {
             throw CliFailure(QStringLiteral("the search index of ") + targets.first().path +
                              QStringLiteral(" cannot be built: ") + e.description());
@@ -153,9 +155,9 @@ int cmdFind(const QStringList &args, Console &console)
         throw CliFailure(QStringLiteral("nothing found for ") + words);
     for (const TextHit &hit : std::as_const(result.hits)) {
         if (tsv) {
-            out(console, oneLine(hit.system) + QLatin1Char('\t') + QString::number(hit.id) + QLatin1Char('\t') +
-                             oneLine(hit.path) + QLatin1Char('\t') + TextFieldName(hit.field) + QLatin1Char('\t') +
-                             oneLine(hit.excerpt));
+            out(console, oneLine(hit.system) + QLatin1Char('\t') + QString::number(hit.id) +
+                             QLatin1Char('\t') + oneLine(hit.path) + QLatin1Char('\t') +
+                             TextFieldName(hit.field) + QLatin1Char('\t') + oneLine(hit.excerpt));
         } else {
             out(console, hit.system + QStringLiteral(": ") + hit.path + QStringLiteral(" (") +
                              TextFieldName(hit.field) + QLatin1Char(')'));

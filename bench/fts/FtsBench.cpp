@@ -21,8 +21,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
-#include <sqlite3.h>
 #include <cstdio>
+#include <sqlite3.h>
 #include <vector>
 
 using namespace kova;
@@ -33,14 +33,15 @@ namespace
 {
 
 const char *const Vocabulary[] = {
-    "press",  "hold",     "the",     "start",  "button",   "enter",  "code",     "level",  "select", "infinite",
-    "lives",  "ammo",     "health",  "unlock", "all",      "weapons", "secret",  "boss",   "stage",  "while",
-    "pause",  "menu",     "up",      "down",   "left",     "right",  "square",   "circle", "triangle", "cross",
-    "L1",     "R2",       "8007A2C4", "0063",  "D01F2A44", "and",    "then",     "quickly", "title", "screen",
-    "jingle", "confirms", "warp",    "zone",   "password", "armor",  "invincible", "money", "cheat", "gold",
-    "world",  "castle",   "dragon",  "sword",  "shield",   "magic",  "potion",   "key",    "door",   "hidden",
-    "room",   "behind",   "waterfall", "jump", "twice",    "run",    "fast",     "slow",   "time",   "extra",
-    "continue", "credits", "ending", "mode",   "hard",     "easy",   "debug",    "sound",  "test",   "music"};
+    "press",    "hold",       "the",    "start",  "button", "enter",    "code",    "level",    "select",
+    "infinite", "lives",      "ammo",   "health", "unlock", "all",      "weapons", "secret",   "boss",
+    "stage",    "while",      "pause",  "menu",   "up",     "down",     "left",    "right",    "square",
+    "circle",   "triangle",   "cross",  "L1",     "R2",     "8007A2C4", "0063",    "D01F2A44", "and",
+    "then",     "quickly",    "title",  "screen", "jingle", "confirms", "warp",    "zone",     "password",
+    "armor",    "invincible", "money",  "cheat",  "gold",   "world",    "castle",  "dragon",   "sword",
+    "shield",   "magic",      "potion", "key",    "door",   "hidden",   "room",    "behind",   "waterfall",
+    "jump",     "twice",      "run",    "fast",   "slow",   "time",     "extra",   "continue", "credits",
+    "ending",   "mode",       "hard",   "easy",   "debug",  "sound",    "test",    "music"};
 
 QString words(QRandomGenerator &rng, int minChars, int maxChars)
 {
@@ -49,7 +50,8 @@ QString words(QRandomGenerator &rng, int minChars, int maxChars)
     int n = 0;
     while (text.size() < target) {
         // Frequent words more often, as in real texts.
-        const int pick = int(std::min(rng.bounded(int(std::size(Vocabulary))), rng.bounded(int(std::size(Vocabulary)))));
+        const int pick =
+            int(std::min(rng.bounded(int(std::size(Vocabulary))), rng.bounded(int(std::size(Vocabulary)))));
         text += QString::fromLatin1(Vocabulary[pick]);
         text += ++n % 12 == 0 ? QStringLiteral("\r\n") : QStringLiteral(" ");
     }
@@ -63,7 +65,8 @@ void generate(const QString &path, int items, quint32 seed)
     QFile schema(QStringLiteral(KOVA_SOURCE_DIR "/shipped/schema/Empty.sql"));
     schema.open(QIODevice::ReadOnly);
     sqlite3 *raw = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                    nullptr);
     sqlite3_exec(raw, schema.readAll().constData(), nullptr, nullptr, nullptr);
     sqlite3_close(raw);
     auto db = Database::Open(path);
@@ -72,10 +75,10 @@ void generate(const QString &path, int items, quint32 seed)
     qint64 game = 0;
     for (int i = 0; i < items; ++i) {
         const bool isGame = i % 20 == 0;
-        const QVariantList values = {
-            isGame ? QVariant(0) : QVariant(game),
-            isGame ? QStringLiteral("Game %1 ").arg(i / 20) + words(rng, 8, 20) : words(rng, 10, 30),
-            words(rng, 60, 200), words(rng, 40, 250), words(rng, 20, 120)};
+        const QVariantList values = {isGame ? QVariant(0) : QVariant(game),
+                                     isGame ? QStringLiteral("Game %1 ").arg(i / 20) + words(rng, 8, 20)
+                                            : words(rng, 10, 30),
+                                     words(rng, 60, 200), words(rng, 40, 250), words(rng, 20, 120)};
         db->QueryRow(QStringLiteral("insert into codeitems (ParentID, Description, Code, Notes, Example) "
                                     "values (?, ?, ?, ?, ?)"),
                      values);
@@ -111,7 +114,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int items = argc > 1 ? std::max(1000, atoi(argv[1])) : 100000;
-    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath() + QStringLiteral("/kova_fts_bench");
+    const QString folder =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath() + QStringLiteral("/kova_fts_bench");
     QDir().mkpath(folder);
     const QString base = folder + QStringLiteral("/fts_%1.mdb").arg(items);
     if (!QFileInfo::exists(base)) {
@@ -135,8 +139,8 @@ int main(int argc, char **argv)
             db->Close();
             after = QFileInfo(work).size();
         }
-        benchLine(QStringLiteral("fts: index build, %1").arg(label).toUtf8().constData(), median(times), -1, "s",
-                  "ours < 3");
+        benchLine(QStringLiteral("fts: index build, %1").arg(label).toUtf8().constData(), median(times), -1,
+                  "s", "ours < 3");
         benchLine("fts: database growth by the index", (after - before) / 1048576.0, before / 1048576.0, "MB",
                   "-");
     } catch (const KovaError &e) {
@@ -156,24 +160,28 @@ int main(int argc, char **argv)
             found = int(SearchTexts(*db, query, 50).size());
             ours.push_back(t.nsecsElapsed() / 1e6);
         }
-        const QString any = QStringLiteral("(Description LIKE ?1 OR Code LIKE ?1 OR Notes LIKE ?1 OR Example LIKE ?1)");
-        const QString anyTwo = QStringLiteral("(Description LIKE ?2 OR Code LIKE ?2 OR Notes LIKE ?2 OR Example LIKE ?2)");
+        const QString any =
+            QStringLiteral("(Description LIKE ?1 OR Code LIKE ?1 OR Notes LIKE ?1 OR Example LIKE ?1)");
+        const QString anyTwo =
+            QStringLiteral("(Description LIKE ?2 OR Code LIKE ?2 OR Notes LIKE ?2 OR Example LIKE ?2)");
         std::vector<double> like;
         qint64 likeRows = 0;
         for (int run = 0; run < 5; ++run) {
             QElapsedTimer t;
             t.start();
-            auto rs = db->OpenRecordset(QStringLiteral("SELECT ID FROM codeitems WHERE ") + any + QStringLiteral(" AND ") +
-                                            anyTwo,
-                                        {QStringLiteral("%dragon%"), QStringLiteral("%waterfall%")},
-                                        RecordsetType::Snapshot);
+            auto rs = db->OpenRecordset(
+                QStringLiteral("SELECT ID FROM codeitems WHERE ") + any + QStringLiteral(" AND ") + anyTwo,
+                {QStringLiteral("%dragon%"), QStringLiteral("%waterfall%")}, RecordsetType::Snapshot);
             likeRows = 0;
             for (; !rs->IsEOF(); rs->MoveNext())
                 ++likeRows;
             like.push_back(t.nsecsElapsed() / 1e6);
         }
         std::printf("two-word query: %d items shown (the best 50), LIKE finds %lld rows\n", found, likeRows);
-        benchLine(QStringLiteral("fts: two-word query (ranked, 50 with excerpts), %1, vs LIKE").arg(label).toUtf8().constData(),
+        benchLine(QStringLiteral("fts: two-word query (ranked, 50 with excerpts), %1, vs LIKE")
+                      .arg(label)
+                      .toUtf8()
+                      .constData(),
                   median(ours), median(like), "ms", "ratio <= 0.05");
         benchLine("fts: two-word query median", median(ours), -1, "ms", "ours < 5");
     } catch (const KovaError &e) {
@@ -251,8 +259,9 @@ int main(int argc, char **argv)
                 ImportKvd(*db, &buffer, QStringLiteral("0"));
                 imports.push_back(t.nsecsElapsed() / 1e9);
                 // The window deletes a subtree item by item in one transaction.
-                auto rs = db->OpenRecordset(QStringLiteral("SELECT ID FROM codeitems ORDER BY ID DESC LIMIT 2000"), {},
-                                            RecordsetType::Snapshot);
+                auto rs =
+                    db->OpenRecordset(QStringLiteral("SELECT ID FROM codeitems ORDER BY ID DESC LIMIT 2000"),
+                                      {}, RecordsetType::Snapshot);
                 QStringList ids;
                 for (; !rs->IsEOF(); rs->MoveNext())
                     ids << rs->Text(QStringLiteral("ID"));
@@ -271,10 +280,13 @@ int main(int argc, char **argv)
             importTime[indexed] = median(imports);
             deleteTime[indexed] = median(deletes);
         }
-        benchLine(QStringLiteral(".kvd import of %1 items: with the index vs without").arg(count).toUtf8().constData(),
+        benchLine(QStringLiteral(".kvd import of %1 items: with the index vs without")
+                      .arg(count)
+                      .toUtf8()
+                      .constData(),
                   importTime[1], importTime[0], "s", "ratio <= 2");
-        benchLine("subtree delete of 2,000 items: with the index vs without", deleteTime[1], deleteTime[0], "s",
-                  "ratio <= 2");
+        benchLine("subtree delete of 2,000 items: with the index vs without", deleteTime[1], deleteTime[0],
+                  "s", "ratio <= 2");
     } catch (const KovaError &e) {
         failed("fts: trigger cost", e.description());
     }

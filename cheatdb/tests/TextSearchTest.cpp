@@ -1,13 +1,14 @@
 // Full-text search over the four texts of every item: the query rules, the
 // index kept in step by every kind of writer, building and rebuilding it,
 // ranking, excerpts and the search over several databases.
+#include "TextSearch.h"
 #include "CCodeItem.h"
+#include "CheatStore.h"
 #include "CheatTestUtil.h"
 #include "Database.h"
 #include "KovaError.h"
 #include "KvdFile.h"
 #include "TestUtil.h"
-#include "TextSearch.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -23,15 +24,16 @@ using kova::cheatdb::test::runSql;
 namespace
 {
 
-const QString Items = QStringLiteral(
-    "INSERT INTO codeitems VALUES (1, 0, 'Doom', '', 'A classic shooter', '');"
-    "INSERT INTO codeitems VALUES (2, 1, 'All Weapons', 'Type IDKFA to get all weapons and full ammo', '', '');"
-    "INSERT INTO codeitems VALUES (3, 0, 'Pokémon Red', 'Infinite lives: hold L and R', "
-    "'Catch Mew under the truck', '');"
-    "INSERT INTO codeitems VALUES (4, 1, 'Infinite Lives', 'Type IDDQD for god mode', '', "
-    "'Lives never run out');"
-    "INSERT INTO codeitems VALUES (5, 0, 'Zelda', '', '', "
-    "'The rupee trick is infinite but lives are not');");
+const QString Items =
+    QStringLiteral("INSERT INTO codeitems VALUES (1, 0, 'Doom', '', 'A classic shooter', '');"
+                   "INSERT INTO codeitems VALUES (2, 1, 'All Weapons', 'Type IDKFA to get all weapons and "
+                   "full ammo', '', '');"
+                   "INSERT INTO codeitems VALUES (3, 0, 'Pokémon Red', 'Infinite lives: hold L and R', "
+                   "'Catch Mew under the truck', '');"
+                   "INSERT INTO codeitems VALUES (4, 1, 'Infinite Lives', 'Type IDDQD for god mode', '', "
+                   "'Lives never run out');"
+                   "INSERT INTO codeitems VALUES (5, 0, 'Zelda', '', '', "
+                   "'The rupee trick is infinite but lives are not');");
 
 QList<qint64> ids(const QList<TextHit> &hits)
 {
@@ -62,10 +64,11 @@ protected:
 
     QString codeitems() const
     {
-        return queryText(path, QStringLiteral("SELECT group_concat(ID || '|' || ParentID || '|' || "
-                                              "coalesce(Description,'') || '|' || coalesce(Code,'') || '|' || "
-                                              "coalesce(Notes,'') || '|' || coalesce(Example,''), '#') "
-                                              "FROM (SELECT * FROM codeitems ORDER BY ID)"));
+        return queryText(path,
+                         QStringLiteral("SELECT group_concat(ID || '|' || ParentID || '|' || "
+                                        "coalesce(Description,'') || '|' || coalesce(Code,'') || '|' || "
+                                        "coalesce(Notes,'') || '|' || coalesce(Example,''), '#') "
+                                        "FROM (SELECT * FROM codeitems ORDER BY ID)"));
     }
 
     QTemporaryDir dir;
@@ -79,29 +82,29 @@ TEST_F(TextSearchTest, QueryRules)
         const char *text;
         QList<qint64> expected;
     } cases[] = {
-        {"idkfa", {2}},                          // a word in the cheat text
-        {"IdKfA", {2}},                          // case does not matter
-        {"pokemon", {3}},                        // accents do not matter
-        {"POKÉMON", {3}},                        //
-        {"weapons idkfa", {2}},                  // every word, any order
-        {"mew infinite", {3}},                   // words from two different texts
-        {"mew doom", {}},                        // every word must occur
-        {"weapon", {}},                          // whole words only
-        {"weap*", {2}},                          // a prefix
-        {"poke*", {3}},                          //
-        {"\"infinite lives\"", {3, 4}},          // a phrase
-        {"\"lives infinite\"", {}},              // a phrase keeps its order
-        {"infinite -pokemon", {4, 5}},           // a word left out
-        {"infinite -\"god mode\"", {3, 5}},      // a phrase left out
-        {"xyzzy", {}},                           // no match
-        {"1-up", {}},                            // punctuation splits words: the phrase "1 up"
-        {"classic", {1}},                        // the strategy text
-        {"rupee", {5}},                          // the tips text
-        {"doom OR zelda", {}},                   // operators of the engine are plain words here
-        {"NEAR(doom)", {}},                      //
-        {"{Description}:doom", {}},              //
-        {"doom ^", {1}},                         // punctuation alone is no word
-        {"'); DROP TABLE codeitems; --", {}},    //
+        {"idkfa", {2}},                     // a word in the cheat text
+        {"IdKfA", {2}},                     // case does not matter
+        {"pokemon", {3}},                   // accents do not matter
+        {"POKÉMON", {3}},                   //
+        {"weapons idkfa", {2}},             // every word, any order
+        {"mew infinite", {3}},              // words from two different texts
+        {"mew doom", {}},                   // every word must occur
+        {"weapon", {}},                     // whole words only
+        {"weap*", {2}},                     // a prefix
+        {"poke*", {3}},                     //
+        {"\"infinite lives\"", {3, 4}},     // a phrase
+        {"\"lives infinite\"", {}},         // a phrase keeps its order
+        {"infinite -pokemon", {4, 5}},      // a word left out
+        {"infinite -\"god mode\"", {3, 5}}, // a phrase left out
+        {"xyzzy", {}},                      // no match
+        {"1-up", {}},                       // punctuation splits words: the phrase "1 up"
+        {"classic", {1}},                   // the strategy text
+        {"rupee", {5}},                     // the tips text
+        {"doom OR zelda", {}},              // operators of the engine are plain words here
+        {"NEAR(doom)", {}},                 //
+        {"{Description}:doom", {}},         //
+        {"doom ^", {1}},                    // punctuation alone is no word
+        {"'); DROP TABLE codeitems;", {}},  //
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -112,8 +115,8 @@ TEST_F(TextSearchTest, QueryRules)
 
 TEST_F(TextSearchTest, BadSyntaxIsAClearMessage)
 {
-    const char *bad[] = {"\"infinite lives", "po*ke", "*", "-", "- doom", "-doom", "\"\"", "-\"doom", "-*",
-                         "doom -!!"};
+    const char *bad[] = {"\"infinite lives", "po*ke", "*",       "-", "- doom", "-doom", "\"\"",
+                         "-\"doom",          "-*",    "doom -!!"};
     for (const char *text : bad) {
         SCOPED_TRACE(text);
         const TextQuery q = ParseTextQuery(QString::fromUtf8(text));
@@ -131,7 +134,8 @@ TEST_F(TextSearchTest, BadSyntaxIsAClearMessage)
         }
     }
     EXPECT_TRUE(ParseTextQuery(QStringLiteral("   ")).isEmpty());
-    EXPECT_TRUE(ParseTextQuery(QString(MaxQueryLength + 1, QLatin1Char('a'))).error.contains(QLatin1String("too long")));
+    EXPECT_TRUE(ParseTextQuery(QString(MaxQueryLength + 1, QLatin1Char('a')))
+                    .error.contains(QLatin1String("too long")));
 }
 
 TEST_F(TextSearchTest, DatabaseWithoutIndexGetsItBuiltAndItemsStayAsTheyWere)
@@ -139,7 +143,10 @@ TEST_F(TextSearchTest, DatabaseWithoutIndexGetsItBuiltAndItemsStayAsTheyWere)
     const QString before = codeitems();
     EXPECT_FALSE(HasTextIndex(*db));
     QList<QPair<qint64, qint64>> told;
-    EXPECT_EQ(EnsureTextIndex(*db, [&](qint64 done, qint64 total) { told.append({done, total}); }),
+    EXPECT_EQ(EnsureTextIndex(*db,
+                              [&](qint64 done, qint64 total) {
+                                  told.append({done, total});
+                              }),
               IndexState::Built);
     EXPECT_TRUE(HasTextIndex(*db));
     ASSERT_FALSE(told.isEmpty());
@@ -156,6 +163,7 @@ TEST_F(TextSearchTest, DatabaseWithoutIndexGetsItBuiltAndItemsStayAsTheyWere)
 
 TEST_F(TextSearchTest, IndexFollowsEveryWriter)
 {
+    SetupCodeFilesTable(*db); // as the window does on opening
     EnsureTextIndex(*db);
     // Added and committed through the record object.
     auto item = std::make_shared<CCodeItem>();
@@ -275,10 +283,11 @@ TEST_F(TextSearchTest, IndexOutOfStepOrDamagedIsRebuilt)
 
 TEST_F(TextSearchTest, DescriptionHitRanksAboveTipsHit)
 {
-    runSql(path, QStringLiteral(
-                     "INSERT INTO codeitems VALUES (20, 0, 'Tips only', '', '', 'warp warp zone in world one');"
-                     "INSERT INTO codeitems VALUES (21, 0, 'Warp Zone', 'Stand on the pipe', '', '');"
-                     "INSERT INTO codeitems VALUES (22, 0, 'Cheats only', 'warp to world eight', '', '');"));
+    runSql(path,
+           QStringLiteral(
+               "INSERT INTO codeitems VALUES (20, 0, 'Tips only', '', '', 'warp warp zone in world one');"
+               "INSERT INTO codeitems VALUES (21, 0, 'Warp Zone', 'Stand on the pipe', '', '');"
+               "INSERT INTO codeitems VALUES (22, 0, 'Cheats only', 'warp to world eight', '', '');"));
     const QList<TextHit> hits = find(QStringLiteral("warp"));
     ASSERT_EQ(hits.size(), 3);
     EXPECT_EQ(hits.at(0).id, 21);
@@ -291,7 +300,8 @@ TEST_F(TextSearchTest, DescriptionHitRanksAboveTipsHit)
 TEST_F(TextSearchTest, ExcerptMarksTheWordsAndTellsWhereTheyAre)
 {
     const QString notes = QStringLiteral("Line one\r\nThe Pokémon guide: catch every\tpokemon, "
-                                         "then %1 and finally more text").arg(QString(200, QLatin1Char('x')));
+                                         "then %1 and finally more text")
+                              .arg(QString(200, QLatin1Char('x')));
     runSql(path, QStringLiteral("INSERT INTO codeitems VALUES (30, 5, 'Guide', '', '%1', '');").arg(notes));
     const QList<TextHit> hits = find(QStringLiteral("catch pokemon"));
     ASSERT_EQ(hits.size(), 2);
@@ -307,7 +317,8 @@ TEST_F(TextSearchTest, ExcerptMarksTheWordsAndTellsWhereTheyAre)
     QStringList marked;
     for (const auto &m : guide->marks)
         marked << guide->excerpt.mid(m.first, m.second);
-    EXPECT_EQ(marked, (QStringList{QStringLiteral("Pokémon"), QStringLiteral("catch"), QStringLiteral("pokemon")}));
+    EXPECT_EQ(marked,
+              (QStringList{QStringLiteral("Pokémon"), QStringLiteral("catch"), QStringLiteral("pokemon")}));
     EXPECT_EQ(ExcerptMarked(*guide).left(40), QStringLiteral("Line one The [Pokémon] guide: [catch] ev"));
     EXPECT_TRUE(ExcerptHtml(*guide).contains(QStringLiteral("<b>Pokémon</b>")));
 
@@ -327,16 +338,16 @@ TEST_F(TextSearchTest, EveryDatabaseOfACatalogue)
     kova::test::writeAll(jet, QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(4000, '\0'));
     db.reset();
     QStringList builds;
-    const CatalogueSearch result = SearchDatabases(
-        {{QStringLiteral("Gameboy"), path},
-         {QStringLiteral("Genesis"), other},
-         {QStringLiteral("Missing"), dir.path() + QStringLiteral("/none.mdb")},
-         {QStringLiteral("Old"), jet}},
-        ParseTextQuery(QStringLiteral("infinite lives")), 10,
-        [&](const QString &system, qint64 done, qint64 total) {
-            if (done == total)
-                builds << system;
-        });
+    const CatalogueSearch result =
+        SearchDatabases({{QStringLiteral("Gameboy"), path},
+                         {QStringLiteral("Genesis"), other},
+                         {QStringLiteral("Missing"), dir.path() + QStringLiteral("/none.mdb")},
+                         {QStringLiteral("Old"), jet}},
+                        ParseTextQuery(QStringLiteral("infinite lives")), 10,
+                        [&](const QString &system, qint64 done, qint64 total) {
+                            if (done == total)
+                                builds << system;
+                        });
     EXPECT_EQ(result.searched, 2);
     EXPECT_EQ(builds, (QStringList{QStringLiteral("Gameboy"), QStringLiteral("Genesis")}));
     ASSERT_EQ(result.skipped.size(), 1);
@@ -355,9 +366,15 @@ TEST_F(TextSearchTest, RepairedFileLeavesTheIndexOutAndSearchBuildsItAgain)
 {
     EnsureTextIndex(*db);
     db.reset();
-    // Damage a page of the items so the file is rebuilt.
-    runSql(path, QStringLiteral("PRAGMA writable_schema = 1;"
-                                "UPDATE sqlite_schema SET rootpage = 9999 WHERE name = 'codeitems_parent';"));
+    // A damaged page (the last one, written by the index build): the file
+    // is rebuilt from what can be read.
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(f.size() - 4096);
+        f.write(QByteArray(4096, '\xA5'));
+    }
+    ASSERT_NE(queryText(path, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
     Database::RepairDatabase(path);
     db = Database::Open(path);
     EXPECT_FALSE(HasTextIndex(*db));

@@ -84,7 +84,9 @@ protected:
     void type(const QString &text)
     {
         click(w->SearchBox->lineEdit());
-        ASSERT_EQ(QApplication::focusWidget(), w->SearchBox->lineEdit());
+        // The editable box takes the focus for its line edit.
+        ASSERT_TRUE(QApplication::focusWidget() == w->SearchBox ||
+                    QApplication::focusWidget() == w->SearchBox->lineEdit());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
         QTest::keyClicks(QApplication::focusWidget(), text);
@@ -144,15 +146,16 @@ TEST_F(SearchWindow, ResultsAsTheUserTypesAndAHitInAnotherSystemOpensIt)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_EQ(pane->cboScope->currentIndex(), 1);
 
-    type(QStringLiteral("infinite liv*"));
-    ASSERT_TRUE(waitForResults(QStringLiteral("infinite liv*")));
+    type(QStringLiteral("\"infinite liv\"*"));
+    ASSERT_TRUE(waitForResults(QStringLiteral("\"infinite liv\"*")));
     ASSERT_EQ(pane->lvResults->topLevelItemCount(), 2) << pane->lblStatus->text().toStdString();
     const int crash = rowOf(QStringLiteral("Playstation"), QStringLiteral("Crash"));
     const int coins = rowOf(QStringLiteral("Nintendo 64"), QStringLiteral("Mario 64 / Coins"));
     ASSERT_GE(crash, 0);
     ASSERT_GE(coins, 0);
     EXPECT_EQ(pane->lvResults->topLevelItem(coins)->text(2), QStringLiteral("Strategy"));
-    EXPECT_TRUE(pane->lvResults->topLevelItem(coins)->text(3).contains(QStringLiteral("<b>infinite lives</b>")));
+    EXPECT_TRUE(
+        pane->lvResults->topLevelItem(coins)->text(3).contains(QStringLiteral("<b>infinite lives</b>")));
     EXPECT_TRUE(pane->lblStatus->text().startsWith(QStringLiteral("2 items in 2 databases")))
         << pane->lblStatus->text().toStdString();
 

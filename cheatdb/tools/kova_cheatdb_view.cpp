@@ -1,5 +1,5 @@
 // Shows the cheat database window on its own, for looking at it by hand:
-//   kova_cheatdb_view [program folder] [screenshot.png] [edit]
+//   kova_cheatdb_view [program folder] [screenshot.png] [edit | search WORDS]
 // With "edit" it shows the editing parts at work instead: a drop target
 // marked, the progress bar, the tree's menu and the attached-files pane
 // (on a copy of the database), and the screenshot is of the whole screen.
@@ -14,6 +14,7 @@
 #include "QtPrompter.h"
 #include "SettingsStore.h"
 #include "ctlFileDetails.h"
+#include "TextSearchPane.h"
 #include "frmDatabase.h"
 
 #include <QFile>
@@ -21,6 +22,8 @@
 #include <QProgressBar>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -92,6 +95,21 @@ int main(int argc, char **argv)
                                   {QStringLiteral("-window"), QStringLiteral("root"), args.at(2)});
                 app.quit();
             });
+    } else if (args.size() > 4 && args.at(3) == QLatin1String("search")) {
+        // "search WORDS": the full-text search over every database, its
+        // second result opened, and a screenshot of the whole screen.
+        QTimer::singleShot(300, [&] {
+            kova::cheatdb::TextSearchPane *pane = window.textSearch();
+            pane->chkAllTexts->setChecked(true);
+            pane->cboScope->setCurrentIndex(1);
+            window.SearchBox->setEditText(args.at(4));
+            pane->searchNow();
+        });
+        QTimer::singleShot(4000, [&] { window.textSearch()->openResult(1); });
+        QTimer::singleShot(5000, [&] {
+            QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), args.at(2)});
+            app.quit();
+        });
     } else if (args.size() > 2) {
         QTimer::singleShot(500, [&] {
             if (auto *root = window.tvCodeItems->Root(); root && root->childCount() > 0) {

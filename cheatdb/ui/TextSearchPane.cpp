@@ -3,6 +3,7 @@
 #include "AppPaths.h"
 #include "CCodeItem.h"
 #include "CodeTreeWidget.h"
+#include "Database.h"
 #include "INIFunctions.h"
 #include "KovaError.h"
 #include "RichTextBox.h"
@@ -52,7 +53,7 @@ public:
         doc.setDefaultFont(opt.font);
         doc.setDocumentMargin(1);
         const QColor text = opt.state & QStyle::State_Selected ? opt.palette.color(QPalette::HighlightedText)
-                                                                : opt.palette.color(QPalette::Text);
+                                                               : opt.palette.color(QPalette::Text);
         doc.setDefaultStyleSheet(QStringLiteral("b { color: #000000; background-color: #ffff40; }"));
         doc.setHtml(QStringLiteral("<span style=\"color:%1; white-space:pre\">").arg(text.name()) + html +
                     QStringLiteral("</span>"));
@@ -69,8 +70,8 @@ public:
 
 } // namespace
 
-void TextSearchWorker::run(int generation, const QList<SearchTarget> &targets, const TextQuery &query, int limit,
-                           QObject *receiver)
+void TextSearchWorker::run(int generation, const QList<SearchTarget> &targets, const TextQuery &query,
+                           int limit, QObject *receiver)
 {
     // A newer request is queued behind this one: it will answer instead.
     if (generation != m_newest->load())
@@ -79,13 +80,17 @@ void TextSearchWorker::run(int generation, const QList<SearchTarget> &targets, c
     CatalogueSearch result;
     QString error;
     try {
-        result = SearchDatabases(targets, query, limit, [&](const QString &system, qint64 done, qint64 total) {
-            if (m_stop->load())
-                throw KovaError(DbErr::EngineFailure, QStringLiteral("Stopped."));
-            QMetaObject::invokeMethod(
-                receiver, [pane, generation, system, done, total] { pane->showProgress(generation, system, done, total); },
-                Qt::QueuedConnection);
-        });
+        result =
+            SearchDatabases(targets, query, limit, [&](const QString &system, qint64 done, qint64 total) {
+                if (m_stop->load())
+                    throw KovaError(DbErr::EngineFailure, QStringLiteral("Stopped."));
+                QMetaObject::invokeMethod(
+                    receiver,
+                    [pane, generation, system, done, total] {
+                        pane->showProgress(generation, system, done, total);
+                    },
+                    Qt::QueuedConnection);
+            });
     } catch (const KovaError &e) {
         error = e.description();
     }
@@ -105,8 +110,9 @@ TextSearchPane::TextSearchPane(frmDatabase &window) : QWidget(&window), m_window
     chkAllTexts->setObjectName(QStringLiteral("chkSearchAllTexts"));
     chkAllTexts->setFont(arial);
     chkAllTexts->setStyleSheet(QStringLiteral("QCheckBox { color: #00ff00; }"));
-    chkAllTexts->setToolTip(QStringLiteral("Search the descriptions, cheats, strategies and tips instead of the "
-                                           "labels of the tree"));
+    chkAllTexts->setToolTip(
+        QStringLiteral("Search the descriptions, cheats, strategies and tips instead of the "
+                       "labels of the tree"));
 
     cboScope = new QComboBox(&window);
     cboScope->setObjectName(QStringLiteral("cboSearchScope"));
@@ -129,8 +135,8 @@ TextSearchPane::TextSearchPane(frmDatabase &window) : QWidget(&window), m_window
     lvResults = new QTreeWidget(this);
     lvResults->setObjectName(QStringLiteral("lvSearchResults"));
     lvResults->setColumnCount(4);
-    lvResults->setHeaderLabels(
-        {QStringLiteral("System"), QStringLiteral("Item"), QStringLiteral("Found in"), QStringLiteral("Excerpt")});
+    lvResults->setHeaderLabels({QStringLiteral("System"), QStringLiteral("Item"), QStringLiteral("Found in"),
+                                QStringLiteral("Excerpt")});
     lvResults->setRootIsDecorated(false);
     lvResults->setUniformRowHeights(true);
     lvResults->setAllColumnsShowFocus(true);
@@ -207,9 +213,10 @@ QList<SearchTarget> TextSearchPane::targets() const
         // from a file of its own.
         QString system = m_window.List->currentText();
         const QString listed =
-            system.isEmpty() ? QString()
-                             : AppPaths::join(m_window.context().options.CheatDatabases,
-                                              m_window.ini().ReadCurrentValue(QStringLiteral("CheatDatabases"), system));
+            system.isEmpty()
+                ? QString()
+                : AppPaths::join(m_window.context().options.CheatDatabases,
+                                 m_window.ini().ReadCurrentValue(QStringLiteral("CheatDatabases"), system));
         if (system.isEmpty() || QFileInfo(listed).absoluteFilePath() != QFileInfo(current).absoluteFilePath())
             system = systemOf(current);
         out.append({system, current});
@@ -253,7 +260,8 @@ void TextSearchPane::searchNow()
     const QList<SearchTarget> where = targets();
     TextSearchWorker *worker = m_worker;
     QMetaObject::invokeMethod(
-        m_worker, [worker, generation, where, query, this] { worker->run(generation, where, query, MaxResults, this); },
+        m_worker,
+        [worker, generation, where, query, this] { worker->run(generation, where, query, MaxResults, this); },
         Qt::QueuedConnection);
 }
 
@@ -293,7 +301,8 @@ void TextSearchPane::showResults(int generation, const CatalogueSearch &result, 
     else if (m_hits.isEmpty())
         status = QStringLiteral("Nothing found for ") + m_shownText.trimmed() + QLatin1Char('.');
     else
-        status = QString::number(m_hits.size()) + (m_hits.size() == 1 ? QStringLiteral(" item") : QStringLiteral(" items")) +
+        status = QString::number(m_hits.size()) +
+                 (m_hits.size() == 1 ? QStringLiteral(" item") : QStringLiteral(" items")) +
                  (m_hits.size() >= MaxResults ? QStringLiteral(" (the best ones)") : QString()) +
                  (result.searched > 1 ? QStringLiteral(" in %1 databases").arg(result.searched) : QString());
     if (!result.skipped.isEmpty())
@@ -360,8 +369,9 @@ void TextSearchPane::openResult(int row)
     const std::shared_ptr<CCodeItem> record = details->currentRecord();
     QString stored;
     if (record)
-        stored = field == int(TextField::Code) ? record->code()
-                 : field == int(TextField::Notes) ? record->Notes() : record->Example();
+        stored = field == int(TextField::Code)    ? record->code()
+                 : field == int(TextField::Notes) ? record->Notes()
+                                                  : record->Example();
     const auto bareBreaks = [&stored](int from, int to) {
         int n = 0;
         for (int i = qMax(0, from); i < qMin(to, int(stored.size())); ++i)
@@ -389,7 +399,8 @@ void TextSearchPane::relayout()
     const int treeWidth = m_window.tvCodeItems->width();
     const int checkWidth = qMin(chkAllTexts->sizeHint().width(), treeWidth / 2);
     chkAllTexts->setGeometry(box.left(), rowTop, checkWidth, rowHeight);
-    cboScope->setGeometry(box.left() + checkWidth + gap, rowTop, qMax(0, treeWidth - checkWidth - gap), rowHeight);
+    cboScope->setGeometry(box.left() + checkWidth + gap, rowTop, qMax(0, treeWidth - checkWidth - gap),
+                          rowHeight);
     QRect tree = m_window.tvCodeItems->geometry();
     const int treeTop = rowTop + rowHeight + gap;
     tree.setHeight(qMax(0, tree.bottom() + 1 - treeTop));
