@@ -7,6 +7,7 @@
 // 3. One query over 45 databases of 2,000 items each, opening them included.
 // 4. What the index's triggers cost the .kvd import and a subtree delete.
 #include "CCodeItem.h"
+#include "CheatStore.h"
 #include "Database.h"
 #include "KvdFile.h"
 #include "TextSearch.h"
@@ -70,6 +71,7 @@ void generate(const QString &path, int items, quint32 seed)
     sqlite3_exec(raw, schema.readAll().constData(), nullptr, nullptr, nullptr);
     sqlite3_close(raw);
     auto db = Database::Open(path);
+    SetupCodeFilesTable(*db); // as the program does on opening
     QRandomGenerator rng(seed);
     db->BeginTrans();
     qint64 game = 0;
@@ -89,23 +91,10 @@ void generate(const QString &path, int items, quint32 seed)
     db->Close();
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 void copyFile(const QString &from, const QString &to)
 {
     QFile::remove(to);
     QFile::copy(from, to);
-}
-
-void failed(const char *figure, const QString &why)
-{
-    std::printf("FAILED: %s: %s\n", figure, why.toLocal8Bit().constData());
-    std::printf("BENCH|%s|FAILED|-|-|-\n", figure);
-    std::fflush(stdout);
 }
 
 } // namespace
@@ -124,71 +113,78 @@ int main(int argc, char **argv)
     }
     const QString work = folder + QStringLiteral("/fts_work.mdb");
     const QString label = QStringLiteral("%1 items").arg(items);
+    const int n = rounds();
 
-    // 1. Building the index.
+    // 1. Building the index, each round on a fresh copy.
+    const QByteArray buildFigure = QStringLiteral("fts: index build, %1").arg(label).toUtf8();
     try {
-        std::vector<double> times;
-        qint64 before = QFileInfo(base).size(), after = 0;
-        for (int run = 0; run < 3; ++run) {
+        const qint64 before = QFileInfo(base).size();
+        for (int round = 0; round < n; ++round) {
             copyFile(base, work);
             auto db = Database::Open(work);
             QElapsedTimer t;
             t.start();
-            EnsureTextIndex(*db);
-            times.push_back(t.nsecsElapsed() / 1e9);
+            const IndexState state = EnsureTextIndex(*db);
+            const double seconds = t.nsecsElapsed() / 1e9;
+            benchCheck(state == IndexState::Built, buildFigure, QStringLiteral("the index was not built"));
+            benchCheck(CheckTextIndex(*db), buildFigure, QStringLiteral("the built index fails its check"));
             db->Close();
-            after = QFileInfo(work).size();
+            const qint64 after = QFileInfo(work).size();
+            benchLine(buildFigure, seconds, -1, "s", "ours < 3");
+            benchLine("fts: database growth by the index (reference: the file without it)", after / 1048576.0,
+                      before / 1048576.0, "MB", "-");
         }
-        benchLine(QStringLiteral("fts: index build, %1").arg(label).toUtf8().constData(), median(times), -1,
-                  "s", "ours < 3");
-        benchLine("fts: database growth by the index", (after - before) / 1048576.0, before / 1048576.0, "MB",
-                  "-");
     } catch (const KovaError &e) {
-        failed("fts: index build", e.description());
+        benchFailed(buildFigure, e.description());
     }
 
-    // 2. A two-word query against LIKE over the four texts.
+    // 2. A two-word query against LIKE over the four texts, in the same round.
+    const QByteArray queryFigure =
+        QStringLiteral("fts: two-word query (ranked, best 50 with excerpts), %1, vs LIKE over the four texts")
+            .arg(label)
+            .toUtf8();
     try {
         auto db = Database::Open(work);
         EnsureTextIndex(*db);
         const TextQuery query = ParseTextQuery(QStringLiteral("dragon waterfall"));
-        std::vector<double> ours;
-        int found = 0;
-        for (int run = 0; run < 41; ++run) {
-            QElapsedTimer t;
-            t.start();
-            found = int(SearchTexts(*db, query, 50).size());
-            ours.push_back(t.nsecsElapsed() / 1e6);
-        }
         const QString any =
-            QStringLiteral("(Description LIKE ?1 OR Code LIKE ?1 OR Notes LIKE ?1 OR Example LIKE ?1)");
-        const QString anyTwo =
-            QStringLiteral("(Description LIKE ?2 OR Code LIKE ?2 OR Notes LIKE ?2 OR Example LIKE ?2)");
-        std::vector<double> like;
-        qint64 likeRows = 0;
-        for (int run = 0; run < 5; ++run) {
+            QStringLiteral("(Description LIKE ?1 OR Code LIKE ?1 OR Notes LIKE ?1 OR Example LIKE ?1) AND "
+                           "(Description LIKE ?2 OR Code LIKE ?2 OR Notes LIKE ?2 OR Example LIKE ?2)");
+        for (int round = 0; round < n; ++round) {
+            std::vector<double> ours;
+            int shown = 0;
+            for (int run = 0; run < 31; ++run) {
+                QElapsedTimer t;
+                t.start();
+                shown = int(SearchTexts(*db, query, 50).size());
+                ours.push_back(t.nsecsElapsed() / 1e6);
+            }
+            // The same words, found with LIKE: every matching row.
             QElapsedTimer t;
             t.start();
-            auto rs = db->OpenRecordset(
-                QStringLiteral("SELECT ID FROM codeitems WHERE ") + any + QStringLiteral(" AND ") + anyTwo,
-                {QStringLiteral("%dragon%"), QStringLiteral("%waterfall%")}, RecordsetType::Snapshot);
-            likeRows = 0;
+            auto rs = db->OpenRecordset(QStringLiteral("SELECT ID FROM codeitems WHERE ") + any,
+                                        {QStringLiteral("%dragon%"), QStringLiteral("%waterfall%")},
+                                        RecordsetType::Snapshot);
+            qint64 likeRows = 0;
             for (; !rs->IsEOF(); rs->MoveNext())
                 ++likeRows;
-            like.push_back(t.nsecsElapsed() / 1e6);
+            const double like = t.nsecsElapsed() / 1e6;
+            rs->Close();
+            // LIKE finds parts of words too, so it finds at least as many.
+            benchCheck(shown > 0 && likeRows >= shown, queryFigure,
+                       QStringLiteral("%1 shown, LIKE found %2").arg(shown).arg(likeRows));
+            if (round == 0)
+                std::printf("two-word query: %d items shown (the best 50), LIKE finds %lld rows\n", shown,
+                            likeRows);
+            benchLine(queryFigure, median(ours), like, "ms", "ratio <= 0.05");
+            benchLine("fts: two-word query, median of 31", median(ours), -1, "ms", "ours < 5");
         }
-        std::printf("two-word query: %d items shown (the best 50), LIKE finds %lld rows\n", found, likeRows);
-        benchLine(QStringLiteral("fts: two-word query (ranked, 50 with excerpts), %1, vs LIKE")
-                      .arg(label)
-                      .toUtf8()
-                      .constData(),
-                  median(ours), median(like), "ms", "ratio <= 0.05");
-        benchLine("fts: two-word query median", median(ours), -1, "ms", "ours < 5");
     } catch (const KovaError &e) {
-        failed("fts: two-word query", e.description());
+        benchFailed(queryFigure, e.description());
     }
 
     // 3. 45 databases of 2,000 items, opened by the search.
+    const QByteArray allFigure = "fts: query over 45 databases of 2,000 items, opening included";
     try {
         QList<SearchTarget> targets;
         for (int i = 0; i < 45; ++i) {
@@ -201,28 +197,32 @@ int main(int argc, char **argv)
             targets.append({QStringLiteral("System %1").arg(i), path});
         }
         const TextQuery query = ParseTextQuery(QStringLiteral("dragon waterfall"));
-        std::vector<double> times;
-        int hits = 0;
-        for (int run = 0; run < 9; ++run) {
-            QElapsedTimer t;
-            t.start();
-            const CatalogueSearch result = SearchDatabases(targets, query, 200);
-            times.push_back(t.nsecsElapsed() / 1e6);
-            hits = int(result.hits.size());
-            if (result.searched != 45)
-                throw KovaError(1, QStringLiteral("only %1 databases searched").arg(result.searched));
+        for (int round = 0; round < n; ++round) {
+            std::vector<double> times;
+            CatalogueSearch result;
+            for (int run = 0; run < 5; ++run) {
+                QElapsedTimer t;
+                t.start();
+                result = SearchDatabases(targets, query, 200);
+                times.push_back(t.nsecsElapsed() / 1e6);
+            }
+            benchCheck(result.searched == 45 && !result.hits.isEmpty(), allFigure,
+                       QStringLiteral("%1 databases searched, %2 items")
+                           .arg(result.searched)
+                           .arg(result.hits.size()));
+            benchLine(allFigure, median(times), -1, "ms", "ours < 100");
         }
-        std::printf("45 databases: %d items shown\n", hits);
-        benchLine("fts: query over 45 databases of 2,000 items, opening included", median(times), -1, "ms",
-                  "ours < 100");
     } catch (const KovaError &e) {
-        failed("fts: query over 45 databases", e.description());
+        benchFailed(allFigure, e.description());
     }
 
     // 4. What the triggers cost: a .kvd import and a subtree delete, with
-    //    and without the index.
+    //    and without the index, in the same round.
+    const int count = std::min(items, 20000);
+    const QByteArray importFigure =
+        QStringLiteral(".kvd import of %1 items: with the search index vs without").arg(count).toUtf8();
+    const QByteArray deleteFigure = "subtree delete of 2,000 items: with the search index vs without";
     try {
-        const int count = std::min(items, 20000);
         QByteArray kvd;
         {
             QBuffer buffer(&kvd);
@@ -242,10 +242,9 @@ int main(int argc, char **argv)
                 writer.writeRecord(r);
             }
         }
-        double importTime[2] = {0, 0}, deleteTime[2] = {0, 0};
-        for (int indexed = 0; indexed < 2; ++indexed) {
-            std::vector<double> imports, deletes;
-            for (int run = 0; run < 3; ++run) {
+        for (int round = 0; round < n; ++round) {
+            double importTime[2] = {0, 0}, deleteTime[2] = {0, 0};
+            for (int indexed = 0; indexed < 2; ++indexed) {
                 copyFile(folder + QStringLiteral("/sys0.mdb"), work);
                 auto db = Database::Open(work);
                 if (indexed)
@@ -256,8 +255,9 @@ int main(int argc, char **argv)
                 buffer.open(QIODevice::ReadOnly);
                 QElapsedTimer t;
                 t.start();
-                ImportKvd(*db, &buffer, QStringLiteral("0"));
-                imports.push_back(t.nsecsElapsed() / 1e9);
+                const qint32 imported = ImportKvd(*db, &buffer, QStringLiteral("0"));
+                importTime[indexed] = t.nsecsElapsed() / 1e9;
+                benchCheck(imported == count, importFigure, QStringLiteral("%1 imported").arg(imported));
                 // The window deletes a subtree item by item in one transaction.
                 auto rs =
                     db->OpenRecordset(QStringLiteral("SELECT ID FROM codeitems ORDER BY ID DESC LIMIT 2000"),
@@ -275,21 +275,17 @@ int main(int argc, char **argv)
                     item.Commit();
                 }
                 db->CommitTrans();
-                deletes.push_back(t.nsecsElapsed() / 1e9);
+                deleteTime[indexed] = t.nsecsElapsed() / 1e9;
+                if (indexed)
+                    benchCheck(CheckTextIndex(*db), importFigure,
+                               QStringLiteral("index out of step afterwards"));
             }
-            importTime[indexed] = median(imports);
-            deleteTime[indexed] = median(deletes);
+            benchLine(importFigure, importTime[1], importTime[0], "s", "ratio <= 2");
+            benchLine(deleteFigure, deleteTime[1], deleteTime[0], "s", "ratio <= 2");
         }
-        benchLine(QStringLiteral(".kvd import of %1 items: with the index vs without")
-                      .arg(count)
-                      .toUtf8()
-                      .constData(),
-                  importTime[1], importTime[0], "s", "ratio <= 2");
-        benchLine("subtree delete of 2,000 items: with the index vs without", deleteTime[1], deleteTime[0],
-                  "s", "ratio <= 2");
     } catch (const KovaError &e) {
-        failed("fts: trigger cost", e.description());
+        benchFailed(importFigure, e.description());
     }
     QFile::remove(work);
-    return 0;
+    return benchEnd();
 }
