@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-webengine-dev
   qt6-image-formats-plugins libgl-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
-  libsqlite3-dev sqlite3 libarchive-dev libarchive-tools mdbtools-dev mdbtools
+  libsqlite3-dev sqlite3 libarchive-dev libarchive-tools mdbtools-dev mdbtools libsodium-dev
   googletest libgtest-dev libgmock-dev
   xvfb xauth imagemagick fonts-dejavu-core
   ngircd python3 poppler-utils unrtf sox lame hugo

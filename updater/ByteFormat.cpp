@@ -2,9 +2,11 @@
 
 #include <cmath>
 
-namespace kova::updater {
+namespace kova::updater
+{
 
-namespace {
+namespace
+{
 // Rounds to the given decimals, a half away from zero, as number patterns do.
 double roundTo(double value, int decimals)
 {
@@ -62,13 +64,15 @@ QString FormatDuration(double s)
     if (s >= 60 && s <= 3599) {
         const qint64 minutes = static_cast<qint64>(s / 60);
         const qint64 secs = static_cast<qint64>(roundHalfEven(s)) % 60;
-        return QString::number(minutes) + QStringLiteral(" min ") + QString::number(secs) + QStringLiteral(" sec");
+        return QString::number(minutes) + QStringLiteral(" min ") + QString::number(secs) +
+               QStringLiteral(" sec");
     }
     if (!std::isfinite(s))
         return QString();
     const qint64 hours = static_cast<qint64>(s / 3600);
     const qint64 minutes = static_cast<qint64>(roundHalfEven(s / 60)) % 60;
-    return QString::number(hours) + QStringLiteral(" hr ") + QString::number(minutes) + QStringLiteral(" min");
+    return QString::number(hours) + QStringLiteral(" hr ") + QString::number(minutes) +
+           QStringLiteral(" min");
 }
 
 QString formatRate(double kbPerSecond)

@@ -1,7 +1,8 @@
 #pragma once
 #include <QString>
 
-namespace kova::updater {
+namespace kova::updater
+{
 
 // "999 bytes", "1.0 KB", "1.46 MB", "2.5 GB"; empty text outside the ranges.
 QString FormatByteCount(double bytes);

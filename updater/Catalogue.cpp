@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QRegularExpression>
 
-namespace kova::updater {
+namespace kova::updater
+{
 
-namespace {
+namespace
+{
 bool isSha256(const QString &text)
 {
     static const QRegularExpression re(QStringLiteral("^[0-9A-Fa-f]{64}$"));
@@ -80,6 +82,11 @@ bool InstalledRecord::isInstalled(const CatalogueEntry &entry) const
     const QString value = Profile::read(m_file, m_category, entry.description, missing);
     // The store trims blanks around values, so the date is compared as stored.
     return value != missing && value == entry.date.trimmed();
+}
+
+void RecordInstalled(const QString &currentIni, const QString &category, const CatalogueEntry &entry)
+{
+    Profile::write(currentIni, category, entry.description, entry.date);
 }
 
 QList<CatalogueEntry> RemoveUpdated(const QList<CatalogueEntry> &entries, const InstalledRecord &record)

@@ -2,7 +2,8 @@
 #include <QList>
 #include <QString>
 
-namespace kova::updater {
+namespace kova::updater
+{
 
 // One line of a category's catalogue: description|file name|size|date and,
 // optionally, the archive's SHA-256 as a fifth field of 64 hex digits.
@@ -31,7 +32,8 @@ QList<CatalogueEntry> FileOpen(const QString &path);
 QList<CatalogueEntry> parseCatalogue(const QByteArray &bytes);
 
 // The record of installed updates for one category in "current.ini".
-class InstalledRecord {
+class InstalledRecord
+{
 public:
     InstalledRecord() = default;
     InstalledRecord(QString currentIni, QString category);
@@ -46,6 +48,11 @@ private:
     QString m_file;
     QString m_category;
 };
+
+// Records an installed update in "current.ini": in the category's section the
+// key is the description and the value the date text. The window and the
+// command line both record through this.
+void RecordInstalled(const QString &currentIni, const QString &category, const CatalogueEntry &entry);
 
 // Removes every installed entry, keeping the order of the others.
 QList<CatalogueEntry> RemoveUpdated(const QList<CatalogueEntry> &entries, const InstalledRecord &record);

@@ -1,38 +1,49 @@
 #pragma once
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <memory>
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QSaveFile;
 
-namespace kova::updater {
+namespace kova::updater
+{
 
 // Fetches one file over HTTP and streams the body to disk. The body goes to
-// a temporary file beside the target, which replaces the target only when
-// every byte announced by "Content-Length" (or, without it, the whole body)
-// has arrived and, when a SHA-256 was given, matches it. Nothing is ever
-// held whole in memory.
-class DownloadEngine : public QObject {
+// a partial file beside the target (".<name>.part"), which becomes the target
+// only when every byte announced has arrived and, when a SHA-256 was given,
+// matches it. Nothing is ever held whole in memory.
+//
+// A transfer that breaks off keeps its partial file, with the address and
+// the server's validator (a strong "ETag" or "Last-Modified") beside it in
+// ".<name>.part.info". The next start for the same address asks only for the
+// rest ("Range" with "If-Range"); a server that ignores ranges, or whose file
+// has changed since, answers with the whole file and the download starts
+// over. Cancel and a failed checksum discard the partial file.
+class DownloadEngine : public QObject
+{
     Q_OBJECT
 public:
     enum class Result {
         Running,
         Success,
         Cancelled,
-        Unauthorized,      // 401
-        NotFound,          // 404
-        NoConnection,      // no HTTP status at all
-        OtherResponse,     // any other status; see statusLine()
-        Incomplete,        // the body ended early or the transfer broke off
-        Empty,             // a 200 without a body
-        WriteError,        // the file could not be created or written
-        ChecksumMismatch,  // the body does not match the catalogue's SHA-256
+        Unauthorized,     // 401
+        NotFound,         // 404
+        NoConnection,     // an answer that is no HTTP status at all
+        OtherResponse,    // any other status; see statusLine()
+        Incomplete,       // the body ended early or the transfer broke off
+        Empty,            // a 200 without a body
+        WriteError,       // the file could not be created or written
+        ChecksumMismatch, // the body does not match the catalogue's SHA-256
+        TransportError,   // the request failed before any answer; see errorText()
+        Stalled,          // no byte arrived for the stall time-out
     };
     Q_ENUM(Result)
 
@@ -41,6 +52,11 @@ public:
 
     // Progress is reported at most this often.
     static constexpr int ProgressIntervalMs = 250;
+    static constexpr int DefaultStallTimeoutMs = 30000;
+
+    // A transfer fails when no byte arrives for this long (0: never).
+    void setStallTimeout(int ms) { m_stallMs = ms; }
+    int stallTimeout() const { return m_stallMs; }
 
     void start(const QUrl &url, const QString &localPath, const QString &user = QString(),
                const QString &password = QString(), const QString &sha256 = QString());
@@ -54,39 +70,60 @@ public:
     // "HTTP/1.1 403 Forbidden" for a response other than 200.
     QString statusLine() const { return m_statusLine; }
     QString errorText() const { return m_errorText; }
+    // Bytes of the file present so far, those of an earlier try included.
     qint64 received() const { return m_received; }
-    // "Content-Length", or -1 when the server did not send one.
+    // Bytes that came over the network in this try.
+    qint64 fetched() const { return m_received - m_resumedFrom; }
+    // Where this try took up an earlier partial file (0: from the start).
+    qint64 resumedFrom() const { return m_resumedFrom; }
+    // The whole file's length, or -1 when the server did not say.
     qint64 total() const { return m_total; }
     // Seconds since the request was sent.
     double elapsed() const;
 
+    // The partial file kept for a target, and its record.
+    static QString partPath(const QString &localPath);
+    static QString partInfoPath(const QString &localPath);
+
 Q_SIGNALS:
-    // The server answered 200 and the body begins.
+    // The server answered and the body begins (at resumedFrom()).
     void bodyStarted(qint64 total);
     void progress(qint64 received, qint64 total);
     void finished(kova::updater::DownloadEngine::Result result);
 
 private:
+    void sendRequest(bool resume);
     void onReadyRead();
     void onFinished();
-    bool ensureFile();
+    void onStalled();
+    // Running when the body may flow, else the failure.
+    Result openBody();
     bool drain();
     void finish(Result result);
-    void discardFile();
+    void discardPartial();
+    bool keepPartialForResume() const;
 
     QNetworkAccessManager &m_manager;
     QPointer<QNetworkReply> m_reply;
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<QFile> m_file;
     QCryptographicHash m_hash{QCryptographicHash::Sha256};
     QElapsedTimer m_clock;
+    QTimer m_stallTimer;
+    int m_stallMs = DefaultStallTimeoutMs;
     qint64 m_lastProgress = -1;
+    QUrl m_url;
+    QString m_user;
+    QString m_password;
     QString m_localPath;
     QString m_sha256;
     QString m_statusLine;
     QString m_errorText;
+    QByteArray m_validator; // sent as "If-Range"
     qint64 m_received = 0;
+    qint64 m_resumedFrom = 0;
     qint64 m_total = -1;
     bool m_bodyOpen = false;
+    bool m_askedForRange = false;
     Result m_result = Result::Success;
 };
 

@@ -5,9 +5,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-namespace kova::updater {
+namespace kova::updater
+{
 
-FetchResult fetchBytes(QNetworkAccessManager &manager, const QUrl &url, qint64 maxBytes)
+FetchResult fetchBytes(QNetworkAccessManager &manager, const QUrl &url, qint64 maxBytes, int stallMs)
 {
     FetchResult result;
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
@@ -15,8 +16,9 @@ FetchResult fetchBytes(QNetworkAccessManager &manager, const QUrl &url, qint64 m
         return result;
     }
     QNetworkRequest request(url);
-    // Give up on a server that stops sending for a minute.
-    request.setTransferTimeout(60000);
+    // Give up on a server that stops sending (the time-out restarts with
+    // every byte).
+    request.setTransferTimeout(stallMs);
     QNetworkReply *reply = manager.get(request);
     QEventLoop loop;
     bool tooLarge = false;

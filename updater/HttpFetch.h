@@ -5,18 +5,20 @@
 
 class QNetworkAccessManager;
 
-namespace kova::updater {
+namespace kova::updater
+{
 
 struct FetchResult {
     bool ok = false;
-    int status = 0;       // HTTP status, 0 when none arrived
+    int status = 0; // HTTP status, 0 when none arrived
     QByteArray bytes;
     QString error;
 };
 
 // Fetches a whole (small) document into memory, letting events run while it
-// waits. A body above maxBytes, a status other than 2xx or a transport error
-// is a failure.
-FetchResult fetchBytes(QNetworkAccessManager &manager, const QUrl &url, qint64 maxBytes = 16 * 1024 * 1024);
+// waits. A body above maxBytes, a status other than 2xx, a transport error or
+// no byte for stallMs is a failure.
+FetchResult fetchBytes(QNetworkAccessManager &manager, const QUrl &url, qint64 maxBytes = 16 * 1024 * 1024,
+                       int stallMs = 30000);
 
 } // namespace kova::updater

@@ -8,8 +8,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QTemporaryDir>
 
-namespace kova::updater {
+#include <sys/stat.h>
+
+namespace kova::updater
+{
 
 using namespace rar;
 
@@ -43,7 +48,9 @@ QString InstallDestination(const QString &category, const SettingsStore &setting
 bool CheckRarResult(int code, const QString &archiveName, const QString &fileName, Prompter &prompter)
 {
     const QString caption = UpdaterConfig::applicationTitle();
-    auto critical = [&](const QString &text) { prompter.message(text, caption, Buttons::Ok, Icon::Critical); };
+    auto critical = [&](const QString &text) {
+        prompter.message(text, caption, Buttons::Ok, Icon::Critical);
+    };
     switch (code) {
     case ERAR_NO_MEMORY:
         critical(QStringLiteral("Error: not enough memory to init data structures "));
@@ -86,7 +93,8 @@ bool Installer::check(int code)
     return m_goOn;
 }
 
-namespace {
+namespace
+{
 QString lastPart(const QString &path)
 {
     QString p = path;
@@ -95,13 +103,43 @@ QString lastPart(const QString &path)
 }
 } // namespace
 
+namespace
+{
+bool lexists(const QString &path, struct stat &st)
+{
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool moveEntry(const QString &from, const QString &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+} // namespace
+
+void Installer::setLabels(const QString &archive, const QString &file)
+{
+    if (!m_view)
+        return;
+    m_view->setArchiveLabel(archive);
+    m_view->setFileLabel(file);
+}
+
+void Installer::entryFailed(const QString &name, int code)
+{
+    if (!m_failedNames.contains(name))
+        m_failedNames << name;
+    m_fileName = name;
+    check(code);
+}
+
 Installer::Outcome Installer::ExtractArchive(const QString &destination, const QString &archivePath,
                                              const QString &password)
 {
     m_total = 0;
     m_extracted = 0;
     m_count = 0;
-    m_failed = 0;
+    m_failedNames.clear();
+    m_staged.clear();
     m_abort = false;
     m_archiveName = archivePath;
     m_fileName.clear();
@@ -110,18 +148,40 @@ Installer::Outcome Installer::ExtractArchive(const QString &destination, const Q
                            UpdaterConfig::applicationTitle(), Buttons::Ok, Icon::Critical);
         return Outcome::Missing;
     }
-    QString dest = destination;
-    if (!dest.endsWith(QLatin1Char('/')))
-        dest += QLatin1Char('/');
-    const QString shortName = lastPart(archivePath).toLower();
+    const QString root = QDir::cleanPath(destination);
+    const QFileInfo rootInfo(root);
+    // Beside the destination, on the same file system, so that the second
+    // pass only renames. The work folder and all in it go when it is done.
+    const QString parent = rootInfo.absolutePath();
+    QDir().mkpath(parent);
+    QTemporaryDir work(parent + QStringLiteral("/.") + rootInfo.fileName() +
+                       QStringLiteral(".kova-install-XXXXXX"));
+    const QString staging = work.path() + QStringLiteral("/new");
+    const QString backup = work.path() + QStringLiteral("/old");
+    if (!work.isValid() || !QDir().mkdir(staging) || !QDir().mkdir(backup)) {
+        m_prompter.message(QStringLiteral("Error: cannot create a staging folder beside ") + root,
+                           UpdaterConfig::applicationTitle(), Buttons::Ok, Icon::Critical);
+        return Outcome::Stopped;
+    }
+    const Outcome staged = stage(staging, archivePath, password);
+    if (staged != Outcome::Completed)
+        return staged;
+    return moveIntoPlace(staging, backup, root, archivePath);
+}
 
-    // First pass: test every entry and add up the sizes.
-    RAROpenArchiveData open{archivePath, RAR_OM_LIST};
+Installer::Outcome Installer::stage(const QString &staging, const QString &archivePath,
+                                    const QString &password)
+{
+    const QString shortName = lastPart(archivePath).toLower();
+    RAROpenArchiveData open{archivePath, RAR_OM_EXTRACT};
     Handle h = RAROpenArchive(open);
     if (!h) {
         check(open.OpenResult);
         return Outcome::Stopped;
     }
+    if (!password.isEmpty())
+        RARSetPassword(h, password);
+    QHash<QString, qsizetype> index;
     for (;;) {
         RARHeaderData header;
         const int r = RARReadHeader(h, header);
@@ -134,14 +194,26 @@ Installer::Outcome Installer::ExtractArchive(const QString &destination, const Q
         }
         m_archiveName = header.ArcName;
         m_fileName = header.FileName;
-        if (m_view) {
-            m_view->setArchiveLabel(QStringLiteral("testing - ") + shortName);
-            m_view->setFileLabel(QStringLiteral("testing - ") + header.FileName.toLower());
-        }
-        const int t = RARProcessFile(h, RAR_TEST, QString(), QString());
-        if (t != ERAR_SUCCESS && !check(t)) {
-            RARCloseArchive(h);
-            return Outcome::Stopped;
+        setLabels(QStringLiteral("testing - ") + shortName,
+                  QStringLiteral("testing - ") + header.FileName.toLower());
+        const int t = RARProcessFile(h, RAR_EXTRACT, staging + QLatin1Char('/'),
+                                     staging + QLatin1Char('/') + header.FileName);
+        if (t != ERAR_SUCCESS) {
+            if (!check(t)) {
+                RARCloseArchive(h);
+                return Outcome::Stopped;
+            }
+            if (!m_failedNames.contains(header.FileName))
+                m_failedNames << header.FileName;
+        } else {
+            // A name that comes twice is installed once, as its last copy.
+            const auto it = index.constFind(header.FileName);
+            if (it == index.constEnd()) {
+                index.insert(header.FileName, m_staged.size());
+                m_staged.append({header.FileName, header.UnpSize});
+            } else {
+                m_staged[*it].size += header.UnpSize;
+            }
         }
         m_total += header.UnpSize;
         if (m_view)
@@ -157,42 +229,107 @@ Installer::Outcome Installer::ExtractArchive(const QString &destination, const Q
         m_view->setProgress(0);
         m_view->setPercent(QStringLiteral("0%"));
     }
+    return m_failedNames.isEmpty() ? Outcome::Completed : Outcome::Failed;
+}
 
-    // Second pass: extract.
-    RAROpenArchiveData open2{archivePath, RAR_OM_EXTRACT};
-    h = RAROpenArchive(open2);
-    if (!h) {
-        check(open2.OpenResult);
-        return Outcome::Stopped;
+Installer::Outcome Installer::moveIntoPlace(const QString &staging, const QString &backup,
+                                            const QString &root, const QString &archivePath)
+{
+    const QString shortName = lastPart(archivePath).toLower();
+
+    // Everything that could stop the moves is looked at first: a link or a
+    // file where a folder must be, a folder where a file must go.
+    for (const Staged &e : std::as_const(m_staged)) {
+        struct stat st;
+        bool ok = true;
+        QString path = root;
+        const QStringList parts = e.name.split(QLatin1Char('/'));
+        for (qsizetype i = 0; ok && i + 1 < parts.size(); ++i) {
+            path += QLatin1Char('/') + parts.at(i);
+            if (lexists(path, st) && !S_ISDIR(st.st_mode))
+                ok = false; // also a link, which is never written through
+        }
+        struct stat staged;
+        const QString target = root + QLatin1Char('/') + e.name;
+        if (ok && lexists(staging + QLatin1Char('/') + e.name, staged) && lexists(target, st)) {
+            if (S_ISDIR(staged.st_mode))
+                ok = S_ISDIR(st.st_mode);
+            else
+                ok = !S_ISDIR(st.st_mode);
+        }
+        if (!ok)
+            entryFailed(e.name, ERAR_EWRITE);
     }
-    m_extracted = 0;
-    if (!password.isEmpty())
-        RARSetPassword(h, password);
-    Outcome outcome = Outcome::Completed;
-    for (;;) {
-        RARHeaderData header;
-        const int r = RARReadHeader(h, header);
-        if (r != ERAR_SUCCESS) {
-            if (!check(r))
-                outcome = Outcome::Stopped;
-            break;
+    if (!m_failedNames.isEmpty())
+        return Outcome::Failed;
+
+    // What was done, to be undone if the pass cannot finish.
+    struct Step {
+        QString target;
+        QString saved; // the entry it replaced, or empty
+        bool madeFolder = false;
+    };
+    QList<Step> done;
+    auto undo = [&] {
+        for (qsizetype i = done.size() - 1; i >= 0; --i) {
+            const Step &s = done.at(i);
+            if (s.madeFolder) {
+                QDir().rmdir(s.target);
+                continue;
+            }
+            QFile::remove(s.target);
+            if (!s.saved.isEmpty())
+                moveEntry(s.saved, s.target);
         }
-        m_archiveName = header.ArcName;
-        m_fileName = header.FileName;
-        if (m_view) {
-            m_view->setArchiveLabel(shortName);
-            m_view->setFileLabel(header.FileName.toLower());
+    };
+    auto makeFolder = [&](const QString &path) {
+        struct stat st;
+        if (lexists(path, st))
+            return S_ISDIR(st.st_mode);
+        if (::mkdir(QFile::encodeName(path).constData(), 0755) != 0)
+            return false;
+        done.append({path, QString(), true});
+        return true;
+    };
+
+    int saved = 0;
+    for (const Staged &e : std::as_const(m_staged)) {
+        m_fileName = e.name;
+        setLabels(shortName, e.name.toLower());
+        const QString from = staging + QLatin1Char('/') + e.name;
+        const QString target = root + QLatin1Char('/') + e.name;
+        bool ok = makeFolder(root);
+        QString path = root;
+        const QStringList parts = e.name.split(QLatin1Char('/'));
+        for (qsizetype i = 0; ok && i + 1 < parts.size(); ++i) {
+            path += QLatin1Char('/') + parts.at(i);
+            ok = makeFolder(path);
         }
-        const int p = RARProcessFile(h, RAR_EXTRACT, dest, dest + header.FileName);
-        if (p != ERAR_SUCCESS && !check(p)) {
-            outcome = Outcome::Stopped;
-            break;
+        struct stat st;
+        if (ok && lexists(from, st) && S_ISDIR(st.st_mode)) {
+            ok = makeFolder(target);
+        } else if (ok) {
+            Step step{target, QString(), false};
+            struct stat old;
+            if (lexists(target, old)) {
+                step.saved = backup + QLatin1Char('/') + QString::number(saved++);
+                ok = moveEntry(target, step.saved);
+            }
+            if (ok && !moveEntry(from, target)) {
+                if (!step.saved.isEmpty())
+                    moveEntry(step.saved, target);
+                ok = false;
+            }
+            if (ok)
+                done.append(step);
         }
-        if (p == ERAR_SUCCESS)
-            ++m_count;
-        else
-            ++m_failed;
-        m_extracted += header.UnpSize;
+        if (!ok) {
+            entryFailed(e.name, ERAR_EWRITE);
+            undo();
+            return Outcome::Failed;
+        }
+        ++m_count;
+        m_extracted += e.size;
         // An archive of empty entries is complete at every entry.
         const double fraction = m_total > 0 ? double(m_extracted) / double(m_total) : 1.0;
         if (m_view) {
@@ -201,13 +338,36 @@ Installer::Outcome Installer::ExtractArchive(const QString &destination, const Q
             m_view->pumpEvents();
         }
         if (m_abort) {
-            outcome = Outcome::Aborted;
-            break;
+            undo();
+            m_count = 0;
+            return Outcome::Aborted;
         }
     }
-    if (!check(RARCloseArchive(h)) && outcome == Outcome::Completed)
-        outcome = Outcome::Stopped;
-    return outcome;
+    return Outcome::Completed;
+}
+
+QString Installer::problem(Outcome outcome) const
+{
+    switch (outcome) {
+    case Outcome::Completed:
+        return QString();
+    case Outcome::Missing:
+        return QStringLiteral("the archive was not found.");
+    case Outcome::Aborted:
+        return QStringLiteral("the installation was aborted.");
+    case Outcome::Stopped:
+        return QStringLiteral("the archive could not be read (") + lastPart(m_archiveName) +
+               QStringLiteral(").");
+    case Outcome::Failed:
+        break;
+    }
+    QStringList names = m_failedNames.mid(0, 5);
+    if (m_failedNames.size() > names.size())
+        names << QStringLiteral("...");
+    return QString::number(m_failedNames.size()) +
+           (m_failedNames.size() == 1 ? QStringLiteral(" entry") : QStringLiteral(" entries")) +
+           QStringLiteral(" could not be written (") + names.join(QStringLiteral(", ")) +
+           QStringLiteral(").");
 }
 
 } // namespace kova::updater

@@ -1,12 +1,16 @@
 #pragma once
+#include <QList>
 #include <QString>
+#include <QStringList>
 
-namespace kova {
+namespace kova
+{
 class Prompter;
 class SettingsStore;
-}
+} // namespace kova
 
-namespace kova::updater {
+namespace kova::updater
+{
 
 // The folder an update of a category is installed into, from the main
 // program's settings; empty for an unknown category or when the main
@@ -15,7 +19,8 @@ QString InstallDestination(const QString &category, const SettingsStore &setting
 
 // What the installer shows while it works. The window implements it; tests
 // record it.
-class InstallView {
+class InstallView
+{
 public:
     virtual ~InstallView() = default;
     virtual void setFileLabel(const QString &text) = 0;
@@ -30,11 +35,23 @@ public:
 // Shows the message of a library result and says whether to go on.
 bool CheckRarResult(int code, const QString &archiveName, const QString &fileName, Prompter &prompter);
 
-// Unpacks an archive in two passes: the first tests every entry and adds up
-// the sizes, the second extracts with progress.
-class Installer {
+// Installs an archive all or nothing, in two passes. The first ("testing")
+// unpacks every entry into a staging folder beside the destination, which
+// decompresses and checks each one once and adds up the sizes; the second
+// moves the entries into the destination with progress. A failed entry, a
+// stop or an abort in either pass leaves the destination as it was: the
+// second pass starts only when every entry was staged and puts back what it
+// replaced when it cannot finish.
+class Installer
+{
 public:
-    enum class Outcome { Completed, Stopped, Aborted, Missing };
+    enum class Outcome {
+        Completed, // every entry installed
+        Stopped,   // a library result ended it
+        Aborted,   // Cancel
+        Missing,   // no archive
+        Failed,    // some entries could not be written: none was installed
+    };
 
     Installer(Prompter &prompter, InstallView *view = nullptr);
 
@@ -48,17 +65,30 @@ public:
     qint64 extractedSize() const { return m_extracted; }
     int entriesExtracted() const { return m_count; }
     // Entries refused or not written (the others went on).
-    int entriesFailed() const { return m_failed; }
+    int entriesFailed() const { return m_failedNames.size(); }
+    const QStringList &failedEntries() const { return m_failedNames; }
+    // One sentence on why the archive was not installed, for the outcome.
+    QString problem(Outcome outcome) const;
 
 private:
+    struct Staged {
+        QString name;
+        qint64 size = 0;
+    };
     bool check(int code);
+    void entryFailed(const QString &name, int code);
+    Outcome stage(const QString &staging, const QString &archivePath, const QString &password);
+    Outcome moveIntoPlace(const QString &staging, const QString &backup, const QString &root,
+                          const QString &archivePath);
+    void setLabels(const QString &archive, const QString &file);
 
     Prompter &m_prompter;
     InstallView *m_view;
     qint64 m_total = 0;
     qint64 m_extracted = 0;
     int m_count = 0;
-    int m_failed = 0;
+    QStringList m_failedNames;
+    QList<Staged> m_staged;
     bool m_abort = false;
     bool m_goOn = true;
     QString m_archiveName;

@@ -3,11 +3,14 @@
 #include "INIFunctions.h"
 #include "Prompter.h"
 #include "StoredText.h"
+#include "UpdateChecks.h"
 #include "UpdaterConfig.h"
 
 #include <QDir>
+#include <QFile>
 
-namespace kova::updater {
+namespace kova::updater
+{
 
 QStringList sectionKeys(INIFunctions &ini, const QString &file, const QString &section)
 {
@@ -30,19 +33,44 @@ QStringList OpenINI(INIFunctions &ini, const QString &path)
 }
 
 bool DownloadUP(QNetworkAccessManager &manager, Prompter &prompter, const QString &folder,
-                const QString &address, const QString &fileName)
+                const QString &address, const QString &fileName, int stallMs, const QByteArray &publicKey)
 {
     // The stored name comes from the server: it must stay a plain name.
     const QString target = safeLocalPath(folder, fileName);
-    bool ok = false;
-    if (!target.isEmpty()) {
-        const FetchResult r = fetchBytes(manager, QUrl(address));
-        ok = r.ok && QDir().mkpath(folder) && StoreDownloaded(r.bytes, target);
-    }
-    if (!ok)
+    const FetchResult r =
+        target.isEmpty() ? FetchResult{} : fetchBytes(manager, QUrl(address), 16 * 1024 * 1024, stallMs);
+    if (!r.ok) {
         prompter.message(QStringLiteral("The document you requested could not be found."),
                          UpdaterConfig::applicationTitle(), Buttons::Ok, Icon::Critical);
-    return ok;
+        return false;
+    }
+    if (!publicKey.isEmpty()) {
+        const FetchResult sig = fetchBytes(manager, QUrl(signing::signatureName(address)), 4096, stallMs);
+        const QByteArray signature =
+            sig.ok ? signing::decode(sig.bytes, signing::SignatureBytes) : QByteArray();
+        QString refusal;
+        if (signature.isEmpty())
+            refusal =
+                QStringLiteral("The file ") + fileName +
+                QStringLiteral(" from the update server is not signed. It was refused and nothing from it "
+                               "is used.");
+        else if (!signing::verify(r.bytes, signature, publicKey))
+            refusal =
+                QStringLiteral("The signature of ") + fileName +
+                QStringLiteral(" does not match the update key: the file was changed or not signed by the "
+                               "update server. It was refused and nothing from it is used.");
+        if (!refusal.isEmpty()) {
+            QFile::remove(target);
+            prompter.message(refusal, UpdaterConfig::applicationTitle(), Buttons::Ok, Icon::Critical);
+            return false;
+        }
+    }
+    if (!QDir().mkpath(folder) || !StoreDownloaded(r.bytes, target)) {
+        prompter.message(QStringLiteral("The document you requested could not be found."),
+                         UpdaterConfig::applicationTitle(), Buttons::Ok, Icon::Critical);
+        return false;
+    }
+    return true;
 }
 
 UpdaterStartup::UpdaterStartup(QNetworkAccessManager &manager, Prompter &prompter, INIFunctions &ini,
@@ -56,7 +84,8 @@ void UpdaterStartup::run()
 {
     if (onLabel)
         onLabel(QStringLiteral("Downloading Master Settings"));
-    DownloadUP(m_manager, m_prompter, m_folder, joinUrl(m_url, settingsFileName()), settingsFileName());
+    DownloadUP(m_manager, m_prompter, m_folder, joinUrl(m_url, settingsFileName()), settingsFileName(),
+               stallMs, publicKey);
     m_categories = OpenINI(m_ini, QDir(m_folder).filePath(settingsFileName()));
     for (const QString &category : std::as_const(m_categories)) {
         const QString file = m_ini.ReadCurrentValue(QStringLiteral("Categories"), category);
@@ -64,7 +93,7 @@ void UpdaterStartup::run()
             continue;
         if (onLabel)
             onLabel(file);
-        DownloadUP(m_manager, m_prompter, m_folder, joinUrl(m_url, file), file);
+        DownloadUP(m_manager, m_prompter, m_folder, joinUrl(m_url, file), file, stallMs, publicKey);
     }
 }
 

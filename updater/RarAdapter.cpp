@@ -13,7 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kova::updater::rar {
+namespace kova::updater::rar
+{
 
 struct Archive {
     struct archive *a = nullptr;
@@ -21,17 +22,19 @@ struct Archive {
     int mode = RAR_OM_LIST;
     bool haveEntry = false;
     bool dataRead = false;
-    QString name;         // the current entry's name
-    int type = 0;         // AE_IFREG, AE_IFDIR, AE_IFLNK ...
-    QString linkTarget;   // for symbolic links
-    QString hardlink;     // for hard links
+    QString name;       // the current entry's name
+    int type = 0;       // AE_IFREG, AE_IFDIR, AE_IFLNK ...
+    QString linkTarget; // for symbolic links
+    QString hardlink;   // for hard links
     qint64 size = 0;
+    int perm = 0; // the entry's permission bits
     QByteArray password;
     // Folders already made or checked in this extraction (none is a link).
     QSet<QString> folders;
 };
 
-namespace {
+namespace
+{
 
 constexpr size_t BlockSize = 256 * 1024;
 
@@ -105,21 +108,95 @@ bool makeFolders(QSet<QString> &known, const QString &root, const QStringList &p
     return true;
 }
 
-// A link target, taken relative to the link's folder, that stays inside root.
-bool linkStaysInside(const QStringList &linkFolder, const QString &target)
+// The target of a link as written, not made absolute.
+QString readLink(const QString &path)
 {
-    if (target.isEmpty() || target.startsWith(QLatin1Char('/')))
+    QByteArray buf(4096, '\0');
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buf.data(), size_t(buf.size() - 1));
+    return n > 0 ? QFile::decodeName(buf.left(n)) : QString();
+}
+
+// Link entries are kept (cheat packs made on Linux carry them, and the
+// archives we accept elsewhere do too), but a target must have the form
+// "../../" up to the link's own depth, then folder and file names going down
+// ("." may stand anywhere): never absolute, never ".." after a name. A target of that form can only go
+// up through real folders and then down, so no chain of such links, however
+// the entries are ordered, and whatever links earlier updates left, can lead
+// out of the destination.
+bool linkTargetFormIsSafe(const QStringList &linkFolder, const QString &target)
+{
+    if (target.isEmpty() || target.startsWith(QLatin1Char('/')) || target.contains(QChar(0)))
         return false;
-    qsizetype depth = linkFolder.size();
-    for (const QString &p : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (p == QLatin1String(".."))
-            --depth;
-        else if (p != QLatin1String("."))
-            ++depth;
-        if (depth < 0)
+    qsizetype ups = 0;
+    bool goingDown = false;
+    for (const QString &p : target.split(QLatin1Char('/'))) {
+        if (p.isEmpty() || p == QLatin1String("."))
+            continue; // stays where it is
+        if (p == QLatin1String("..")) {
+            if (goingDown)
+                return false;
+            ++ups;
+        } else {
+            goingDown = true;
+        }
+    }
+    return ups <= linkFolder.size();
+}
+
+// Resolves a link target the way the system would, against what has been
+// written below root so far, following the links found there; false when it
+// leaves root or loops.
+bool linkResolvesInside(const QString &root, const QStringList &linkFolder, const QString &target)
+{
+    QStringList resolved = linkFolder; // real folders: extraction never passes through a link
+    QStringList pending = target.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    int hops = 0;
+    while (!pending.isEmpty()) {
+        const QString c = pending.takeFirst();
+        if (c == QLatin1String("."))
+            continue;
+        if (c == QLatin1String("..")) {
+            if (resolved.isEmpty())
+                return false;
+            resolved.removeLast();
+            continue;
+        }
+        const QString candidate =
+            root + QLatin1Char('/') + (resolved + QStringList{c}).join(QLatin1Char('/'));
+        if (isLink(candidate)) {
+            if (++hops > 40)
+                return false;
+            const QString next = readLink(candidate);
+            if (next.isEmpty() || next.startsWith(QLatin1Char('/')))
+                return false;
+            pending = next.split(QLatin1Char('/'), Qt::SkipEmptyParts) + pending;
+            continue;
+        }
+        resolved << c;
+    }
+    return true;
+}
+
+// A path below root none of whose parts is a symbolic link.
+bool pathHasNoLink(const QString &root, const QString &relative)
+{
+    QString path = root;
+    for (const QString &p : relative.split(QLatin1Char('/'))) {
+        path += QLatin1Char('/') + p;
+        if (isLink(path))
             return false;
     }
     return true;
+}
+
+// What an installed file may be: read and write for its owner, the entry's
+// read and execute bits kept (an updated program stays runnable), never
+// writable by others and never setuid, setgid or sticky.
+mode_t installedMode(int archived)
+{
+    if ((archived & 0777) == 0)
+        return 0644;
+    return mode_t((archived & 0755) | 0600);
 }
 
 int readData(Archive *h, QFile *out)
@@ -138,7 +215,8 @@ int readData(Archive *h, QFile *out)
             continue;
         if (offset != position && !out->seek(offset))
             return ERAR_EWRITE;
-        if (out->write(static_cast<const char *>(buffer), static_cast<qint64>(size)) != static_cast<qint64>(size))
+        if (out->write(static_cast<const char *>(buffer), static_cast<qint64>(size)) !=
+            static_cast<qint64>(size))
             return ERAR_EWRITE;
         position = offset + static_cast<qint64>(size);
     }
@@ -171,7 +249,7 @@ int extractEntry(Archive *h, const QString &destPath, const QString &destName)
     case AE_IFDIR:
         return makeFolders(h->folders, root, parts << leaf) ? ERAR_SUCCESS : ERAR_EWRITE;
     case AE_IFLNK: {
-        if (!linkStaysInside(parts, h->linkTarget))
+        if (!linkTargetFormIsSafe(parts, h->linkTarget) || !linkResolvesInside(root, parts, h->linkTarget))
             return ERAR_EWRITE;
         if (isLink(target) || QFileInfo::exists(target))
             QFile::remove(target);
@@ -187,16 +265,21 @@ int extractEntry(Archive *h, const QString &destPath, const QString &destName)
             // A second name for a file already extracted: copy it if it is ours.
             if (!isSafeRelativeName(h->hardlink, true))
                 return ERAR_EWRITE;
+            // Its source is read only when no part of its path is a link,
+            // so it cannot copy anything from outside into the folder.
             const QString source = QDir::cleanPath(root + QLatin1Char('/') + h->hardlink);
-            if (isLink(source))
+            if (!pathHasNoLink(root, h->hardlink) || !QFileInfo(source).isFile())
                 return ERAR_EWRITE;
             QFile::remove(target);
-            return QFile::copy(source, target) ? ERAR_SUCCESS : ERAR_EWRITE;
+            if (!QFile::copy(source, target))
+                return ERAR_EWRITE;
+            return ::chmod(QFile::encodeName(target).constData(), installedMode(h->perm)) == 0 ? ERAR_SUCCESS
+                                                                                               : ERAR_EWRITE;
         }
         // Written under a temporary name beside the target and renamed when
         // complete. NewOnly refuses to open through a link planted there.
-        const QString temp = QFileInfo(target).absolutePath() + QStringLiteral("/.") + leaf
-                             + QStringLiteral(".kovapart");
+        const QString temp =
+            QFileInfo(target).absolutePath() + QStringLiteral("/.") + leaf + QStringLiteral(".kovapart");
         QFile::remove(temp);
         QFile out(temp);
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
@@ -206,9 +289,11 @@ int extractEntry(Archive *h, const QString &destPath, const QString &destName)
         out.close();
         if (r == ERAR_SUCCESS && out.error() != QFileDevice::NoError)
             r = ERAR_EWRITE;
+        if (r == ERAR_SUCCESS && ::chmod(QFile::encodeName(temp).constData(), installedMode(h->perm)) != 0)
+            r = ERAR_EWRITE;
         // Renaming over a link replaces the link itself, never what it points at.
-        if (r == ERAR_SUCCESS
-            && ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
+        if (r == ERAR_SUCCESS &&
+            ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
             r = ERAR_EWRITE;
         if (r != ERAR_SUCCESS)
             QFile::remove(temp);
@@ -240,9 +325,9 @@ Handle RAROpenArchive(RAROpenArchiveData &data)
     const QByteArray path = QFile::encodeName(data.ArcName);
     if (archive_read_open_filename(a, path.constData(), BlockSize) != ARCHIVE_OK) {
         const int e = archive_errno(a);
-        data.OpenResult = e == ENOMEM                                             ? ERAR_NO_MEMORY
+        data.OpenResult = e == ENOMEM                                               ? ERAR_NO_MEMORY
                           : (e == ENOENT || e == EACCES || e == EISDIR || e == EIO) ? ERAR_EOPEN
-                                                                                  : ERAR_BAD_ARCHIVE;
+                                                                                    : ERAR_BAD_ARCHIVE;
         archive_read_free(a);
         return nullptr;
     }
@@ -273,14 +358,16 @@ int RARReadHeader(Handle h, RARHeaderData &header)
     h->dataRead = false;
     h->name = entryName(entry);
     h->type = archive_entry_filetype(entry);
-    h->linkTarget = h->type == AE_IFLNK ? linkName(archive_entry_symlink_utf8(entry), archive_entry_symlink_w(entry),
-                                                   archive_entry_symlink(entry))
-                                        : QString();
+    h->linkTarget = h->type == AE_IFLNK
+                        ? linkName(archive_entry_symlink_utf8(entry), archive_entry_symlink_w(entry),
+                                   archive_entry_symlink(entry))
+                        : QString();
     const char *hl = archive_entry_hardlink_utf8(entry);
     h->hardlink = hl || archive_entry_hardlink(entry)
                       ? linkName(hl, archive_entry_hardlink_w(entry), archive_entry_hardlink(entry))
                       : QString();
     h->size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+    h->perm = int(archive_entry_perm(entry));
     header.ArcName = h->path;
     header.FileName = h->name;
     header.UnpSize = h->size;

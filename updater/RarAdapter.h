@@ -4,7 +4,8 @@
 // The five calls of the RAR extraction library and their result codes, over
 // libarchive. libarchive reads RAR 4 and RAR 5, and ZIP, 7-Zip and tar as
 // well, so those archives install the same way.
-namespace kova::updater::rar {
+namespace kova::updater::rar
+{
 
 enum : int {
     ERAR_SUCCESS = 0,
@@ -46,8 +47,11 @@ int RARReadHeader(Handle handle, RARHeaderData &header);
 // Tests or extracts the entry whose header was read last. Extraction writes
 // destName, which must be destPath + the entry's name: an entry whose name is
 // absolute or holds "..", or whose path would pass through a symbolic link,
-// is refused with ERAR_EWRITE and nothing is written. A file is written under
-// a temporary name and renamed when complete.
+// is refused with ERAR_EWRITE and nothing is written. A link entry must point
+// below destPath, resolved against what has been written so far, and a hard
+// link must name a file written before through no link. A file is written
+// under a temporary name and renamed when complete; it keeps its execute
+// bits and is never setuid, setgid or writable by others.
 int RARProcessFile(Handle handle, int operation, const QString &destPath, const QString &destName);
 int RARCloseArchive(Handle handle);
 void RARSetPassword(Handle handle, const QString &password);

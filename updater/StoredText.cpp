@@ -3,9 +3,11 @@
 
 #include <QFile>
 
-namespace kova::updater {
+namespace kova::updater
+{
 
-namespace {
+namespace
+{
 // The stored files are small text files; anything larger is not ours.
 constexpr qint64 MaxTextFile = 64 * 1024 * 1024;
 } // namespace
@@ -31,8 +33,11 @@ bool ConvertText(const QString &path)
 bool StoreDownloaded(const QByteArray &bytes, const QString &path)
 {
     // The bytes are kept as they are: each one is one character of the
-    // single-byte code page, so no decoding is needed to keep them.
-    QByteArray text = bytes.left(qMax<qsizetype>(0, bytes.size() - 1));
+    // single-byte code page, so no decoding is needed to keep them. The last
+    // one is dropped only when it ends a line: a file whose last line has no
+    // line end keeps every byte.
+    const bool endsInLineEnd = !bytes.isEmpty() && (bytes.endsWith('\n') || bytes.endsWith('\r'));
+    QByteArray text = endsInLineEnd ? bytes.left(bytes.size() - 1) : bytes;
     text += "\r\n";
     if (!writeFileAtomically(path, text))
         return false;

@@ -1,9 +1,12 @@
 #include "UpdaterConfig.h"
 #include "SettingsStore.h"
+#include "UpdateChecks.h"
 
 #include <QDir>
+#include <QFile>
 
-namespace kova::updater {
+namespace kova::updater
+{
 
 QString UpdaterConfig::defaultSettingsUrl()
 {
@@ -13,8 +16,27 @@ QString UpdaterConfig::defaultSettingsUrl()
 
 QString UpdaterConfig::settingsUrl(const SettingsStore &settings)
 {
-    const QString url = settings.value(QLatin1String(SettingsSection), QLatin1String(SettingsUrlKey)).trimmed();
+    const QString url =
+        settings.value(QLatin1String(SettingsSection), QLatin1String(SettingsUrlKey)).trimmed();
     return url.isEmpty() ? defaultSettingsUrl() : url;
+}
+
+int UpdaterConfig::stallTimeoutMs(const SettingsStore &settings)
+{
+    const int seconds = settings.intValue(QLatin1String(SettingsSection), QLatin1String(StallTimeoutKey),
+                                          DefaultStallTimeoutSeconds);
+    return seconds > 0 ? seconds * 1000 : DefaultStallTimeoutSeconds * 1000;
+}
+
+QByteArray UpdaterConfig::publicKey(const SettingsStore &settings, const QString &updaterFolder)
+{
+    const QString own = settings.value(QLatin1String(SettingsSection), QLatin1String(PublicKeyKey)).trimmed();
+    if (!own.isEmpty())
+        return signing::decode(own.toLatin1(), signing::PublicKeyBytes);
+    QFile shipped(QDir(updaterFolder).filePath(publicKeyFileName()));
+    if (!shipped.open(QIODevice::ReadOnly))
+        return {};
+    return signing::decode(shipped.read(1024), signing::PublicKeyBytes);
 }
 
 QString joinUrl(const QString &base, const QString &piece)

@@ -1,11 +1,14 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
-namespace kova {
+namespace kova
+{
 class SettingsStore;
 }
 
-namespace kova::updater {
+namespace kova::updater
+{
 
 // The updater's own names and where it looks for things.
 struct UpdaterConfig {
@@ -24,6 +27,25 @@ struct UpdaterConfig {
     static constexpr const char *SettingsUrlKey = "SettingsURL";
     static QString defaultSettingsUrl();
     static QString settingsUrl(const SettingsStore &settings);
+
+    // A transfer that receives no byte for this many seconds fails:
+    //   [Updater]
+    //   StallTimeout=30
+    static constexpr const char *StallTimeoutKey = "StallTimeout";
+    static constexpr int DefaultStallTimeoutSeconds = 30;
+    static int stallTimeoutMs(const SettingsStore &settings);
+
+    // The public half of the key the update server signs with. It ships
+    // beside the program as "update-key.pub" and a user may set another:
+    //   [Updater]
+    //   PublicKey=<base64 of the 32-byte Ed25519 public key>
+    // With a key, unsigned or wrongly signed settings and catalogues are
+    // refused and archives must have their SHA-256 in the catalogue; without
+    // one (no setting, no file) the server's files are taken as they come.
+    static constexpr const char *PublicKeyKey = "PublicKey";
+    static QString publicKeyFileName() { return QStringLiteral("update-key.pub"); }
+    // The raw key, or empty when none is set.
+    static QByteArray publicKey(const SettingsStore &settings, const QString &updaterFolder);
 };
 
 // base + piece with exactly one "/" between them.

@@ -9,6 +9,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -17,7 +21,8 @@
 using namespace kova;
 using namespace kova::shell;
 
-class MiniBrowserTest : public QObject {
+class MiniBrowserTest : public QObject
+{
     Q_OBJECT
 
     QTemporaryDir m_program;
@@ -114,6 +119,97 @@ private Q_SLOTS:
         QTest::qWait(300);
         QCOMPARE(b.WebBrowser1()->url(), before);
         QCOMPARE(QApplication::topLevelWidgets().count(&b), 1);
+    }
+
+    void archiveLinksAreSavedAndFtpLinksGoToTheDesktop()
+    {
+        // A download-section page and its archive, served on 127.0.0.1.
+        QTemporaryDir site;
+        QVERIFY(test::writeAll(
+            site.filePath("cracks.htm"),
+            "<html><head><title>Cracks</title></head><body style='margin:0'>"
+            "<a id='zip' href='files/pack.zip' style='display:block;height:40px'>Mirror 1</a>"
+            "<a id='ftp' href='ftp://127.0.0.1/pub/pack.zip' style='display:block;height:40px'>"
+            "Mirror 2</a></body></html>"));
+        QByteArray archive(300 * 1024, Qt::Uninitialized);
+        for (int i = 0; i < archive.size(); ++i)
+            archive[i] = char(i * 7 + (i >> 8));
+        QDir(site.path()).mkpath("files");
+        QVERIFY(test::writeAll(site.filePath("files/pack.zip"), archive));
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QProcess http;
+        http.start("python3", {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1",
+                               "--directory", site.path()});
+        QVERIFY(http.waitForStarted());
+        auto stop = qScopeGuard([&] {
+            http.kill(); // the server this test started
+            http.waitForFinished();
+        });
+        bool up = false;
+        for (int i = 0; i < 200 && !up; ++i) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            up = socket.waitForConnected(100);
+            if (!up)
+                QTest::qWait(50);
+        }
+        QVERIFY(up);
+
+        frmMiniBrowser b(m_ctx);
+        b.show();
+        QVERIFY(waitLoaded(b));
+        QSignalSpy loaded(b.WebBrowser1(), &QWebEngineView::loadFinished);
+        b.Navigate(QStringLiteral("http://127.0.0.1:%1/cracks.htm").arg(port));
+        QVERIFY(loaded.wait(60000));
+
+        // Clicks where the links are on the page, as a user's.
+        auto clickLink = [&b](const QString &id) {
+            QVariant rect;
+            b.WebBrowser1()->page()->runJavaScript(
+                QStringLiteral("(function(){var r=document.getElementById('%1').getBoundingClientRect();"
+                               "return [r.left + 20, r.top + r.height / 2];})()")
+                    .arg(id),
+                [&](const QVariant &r) { rect = r; });
+            QTRY_VERIFY(rect.isValid());
+            const QVariantList xy = rect.toList();
+            QWidget *target = b.WebBrowser1()->focusProxy();
+            QVERIFY(target);
+            QTest::mouseClick(target, Qt::LeftButton, {},
+                              QPoint(int(xy.at(0).toDouble()), int(xy.at(1).toDouble())));
+        };
+
+        const QString saveTo = m_program.filePath("saved/pack.zip");
+        m_prompter.queueFile(saveTo);
+        QSignalSpy status(b.lblStatus(), &QLineEdit::textChanged);
+        QSignalSpy finished(&b, &frmMiniBrowser::downloadFinished);
+        clickLink(QStringLiteral("zip"));
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished.at(0).at(0).toString(), saveTo);
+        QCOMPARE(finished.at(0).at(1).toBool(), true);
+        QCOMPARE(test::readAll(saveTo), archive);
+        // The save dialog proposed the download folder.
+        QCOMPARE(m_prompter.last().kind, QStringLiteral("save"));
+        QCOMPARE(m_prompter.last().file.fileName,
+                 QDir(frmMiniBrowser::downloadFolder()).filePath("pack.zip"));
+        // Progress, then the end, in the status line.
+        bool progressShown = false;
+        for (const QList<QVariant> &change : status)
+            progressShown = progressShown || change.at(0).toString().startsWith("Saving pack.zip");
+        QVERIFY(progressShown);
+        QCOMPARE(b.lblStatus()->text(), "Saved pack.zip (300.0 KB) to " + m_program.filePath("saved"));
+        const QString shots = qEnvironmentVariable("KOVA_SHOT_DIR");
+        if (!shots.isEmpty())
+            b.grab().save(shots + "/minibrowser-download.png");
+
+        // The engine shows no ftp:// page: the desktop gets the address.
+        m_shell.opened.clear();
+        clickLink(QStringLiteral("ftp"));
+        QTRY_COMPARE(m_shell.opened, QStringList({"ftp://127.0.0.1/pub/pack.zip"}));
+        QCOMPARE(b.WebBrowser1()->url().toString(),
+                 QStringLiteral("http://127.0.0.1:%1/cracks.htm").arg(port));
     }
 
     void layoutFollowsTheWindowSize()

@@ -2,35 +2,73 @@
 
 #include "AppContext.h"
 #include "AppPaths.h"
+#include "Prompter.h"
+#include "Shell.h"
 #include "ShellArt.h"
 #include "ShellTexts.h"
 #include "axButton.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStandardPaths>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-namespace kova::shell {
+namespace kova::shell
+{
 
-namespace {
-// Pop-ups are never allowed: a request for a new window gets none.
-class NoPopupPage : public QWebEnginePage {
+namespace
+{
+// Pop-ups are never allowed: a request for a new window gets none. The
+// engine cannot show ftp:// addresses; they go to the desktop.
+class NoPopupPage : public QWebEnginePage
+{
 public:
-    using QWebEnginePage::QWebEnginePage;
+    NoPopupPage(std::function<void(const QUrl &)> onFtp, QObject *parent)
+        : QWebEnginePage(parent), m_onFtp(std::move(onFtp))
+    {
+    }
 
 protected:
     QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        if (url.scheme().compare(QLatin1String("ftp"), Qt::CaseInsensitive) == 0) {
+            m_onFtp(url);
+            return false;
+        }
+        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    }
+
+private:
+    std::function<void(const QUrl &)> m_onFtp;
 };
 
+// "12.3 KB" and the like, for the status line.
+QString byteText(qint64 bytes)
+{
+    if (bytes < 1000)
+        return QString::number(bytes) + QStringLiteral(" bytes");
+    if (bytes < 1000 * 1024)
+        return QString::number(bytes / 1024.0, 'f', 1) + QStringLiteral(" KB");
+    return QString::number(bytes / 1048576.0, 'f', 2) + QStringLiteral(" MB");
+}
+
 // Enter in the address box navigates.
-class EnterFilter : public QObject {
+class EnterFilter : public QObject
+{
 public:
-    EnterFilter(std::function<void()> onEnter, QObject *parent) : QObject(parent), m_onEnter(std::move(onEnter)) {}
+    EnterFilter(std::function<void()> onEnter, QObject *parent)
+        : QObject(parent), m_onEnter(std::move(onEnter))
+    {
+    }
     bool eventFilter(QObject *o, QEvent *e) override
     {
         if (e->type() == QEvent::KeyPress) {
@@ -73,10 +111,13 @@ frmMiniBrowser::frmMiniBrowser(AppContext &context, QWidget *owner)
     setPalette(pal);
 
     m_back = pictureButton(this, QStringLiteral("imgBack"), QStringLiteral("back"), QStringLiteral("Back"));
-    m_forward = pictureButton(this, QStringLiteral("imgForward"), QStringLiteral("forward"), QStringLiteral("Forward"));
+    m_forward = pictureButton(this, QStringLiteral("imgForward"), QStringLiteral("forward"),
+                              QStringLiteral("Forward"));
     m_stop = pictureButton(this, QStringLiteral("imgStop"), QStringLiteral("stop"), QStringLiteral("Stop"));
-    m_reload = pictureButton(this, QStringLiteral("imgReload"), QStringLiteral("reload"), QStringLiteral("Reload"));
-    m_minimise = pictureButton(this, QStringLiteral("Image9"), QStringLiteral("minimise"), QStringLiteral("Minimise"));
+    m_reload =
+        pictureButton(this, QStringLiteral("imgReload"), QStringLiteral("reload"), QStringLiteral("Reload"));
+    m_minimise =
+        pictureButton(this, QStringLiteral("Image9"), QStringLiteral("minimise"), QStringLiteral("Minimise"));
     m_minimise->resize(18, 18);
     m_minimise->setPicture(ShellArt::browserButton(QStringLiteral("minimise"), 16));
 
@@ -84,14 +125,21 @@ frmMiniBrowser::frmMiniBrowser(AppContext &context, QWidget *owner)
     m_address->setObjectName(QStringLiteral("txtAddress"));
     m_address->setEditable(true);
     m_address->setInsertPolicy(QComboBox::NoInsert);
-    m_address->setStyleSheet(QStringLiteral("QComboBox { background: black; color: yellow; border: 1px solid #406040; padding: 1px 4px; }"
-                                            "QComboBox QLineEdit { background: black; color: yellow; }"));
+    m_address->setStyleSheet(QStringLiteral(
+        "QComboBox { background: black; color: yellow; border: 1px solid #406040; padding: 1px 4px; }"
+        "QComboBox QLineEdit { background: black; color: yellow; }"));
     m_address->setEditText(QStringLiteral("Feel free to type in a web address."));
     m_address->lineEdit()->installEventFilter(new EnterFilter([this] { txtAddress_Enter(); }, this));
 
     m_view = new QWebEngineView(this);
     m_view->setObjectName(QStringLiteral("WebBrowser1"));
-    auto *page = new NoPopupPage(m_view);
+    auto *page = new NoPopupPage(
+        [this](const QUrl &url) {
+            if (m_context.shell)
+                m_context.shell->openOrRun(url.toString());
+            m_status->setText(QStringLiteral("Opened with the desktop: ") + url.toString());
+        },
+        m_view);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     page->setBackgroundColor(Qt::black);
@@ -101,7 +149,8 @@ frmMiniBrowser::frmMiniBrowser(AppContext &context, QWidget *owner)
     m_status->setObjectName(QStringLiteral("lblStatus"));
     m_status->setReadOnly(true);
     m_status->setFocusPolicy(Qt::NoFocus);
-    m_status->setStyleSheet(QStringLiteral("QLineEdit { background: black; color: #00ff00; border: 1px solid #204020; }"));
+    m_status->setStyleSheet(
+        QStringLiteral("QLineEdit { background: black; color: #00ff00; border: 1px solid #204020; }"));
 
     connect(m_back, &axButton::Click, this, [this] { m_view->back(); });
     connect(m_forward, &axButton::Click, this, [this] { m_view->forward(); });
@@ -116,7 +165,8 @@ frmMiniBrowser::frmMiniBrowser(AppContext &context, QWidget *owner)
     });
     // The engine reports per cent; shown as bytes of 100 000 so the numbers
     // grow the way the line reads.
-    connect(page, &QWebEnginePage::loadProgress, this, [this](int percent) { ProgressChange(qint64(percent) * 1000, 100000); });
+    connect(page, &QWebEnginePage::loadProgress, this,
+            [this](int percent) { ProgressChange(qint64(percent) * 1000, 100000); });
     // The address changes as soon as a navigation is asked for; only a change
     // while a page loads is a navigation that has taken place.
     connect(page, &QWebEnginePage::urlChanged, this, [this] {
@@ -128,6 +178,8 @@ frmMiniBrowser::frmMiniBrowser(AppContext &context, QWidget *owner)
         DownloadComplete();
         DocumentComplete();
     });
+    // Archives linked from the pages are saved where the user says.
+    connect(page->profile(), &QWebEngineProfile::downloadRequested, this, &frmMiniBrowser::SaveDownload);
     connect(page, &QWebEnginePage::titleChanged, this, [this] {
         if (windowTitle().startsWith(QLatin1String("KOVA Mini Browser - ")))
             setWindowTitle(QStringLiteral("KOVA Mini Browser - ") + pageTitle());
@@ -142,7 +194,9 @@ frmMiniBrowser::frmMiniBrowser(AppContext &context, QWidget *owner)
 
 void frmMiniBrowser::WelcomePage()
 {
-    Navigate(QUrl::fromLocalFile(AppPaths::join(AppPaths::programFolder(), QStringLiteral("\\mini\\welcome.htm"))).toString());
+    Navigate(
+        QUrl::fromLocalFile(AppPaths::join(AppPaths::programFolder(), QStringLiteral("\\mini\\welcome.htm")))
+            .toString());
 }
 
 void frmMiniBrowser::Navigate(const QString &address)
@@ -164,6 +218,62 @@ QString frmMiniBrowser::pageTitle() const
     if (title == m_view->url().toString() || title == m_view->url().toDisplayString())
         title = m_view->url().fileName();
     return title;
+}
+
+QString frmMiniBrowser::downloadFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    return folder;
+}
+
+void frmMiniBrowser::SaveDownload(QWebEngineDownloadRequest *download)
+{
+    // The profile is shared: only what this window's page asked for.
+    if (download->page() != m_view->page() ||
+        download->state() != QWebEngineDownloadRequest::DownloadRequested)
+        return;
+    const QString name =
+        download->suggestedFileName().isEmpty() ? download->url().fileName() : download->suggestedFileName();
+    FileDialogOptions options;
+    options.title = QStringLiteral("Save Download As");
+    options.startFolder = downloadFolder();
+    options.fileName = QDir(options.startFolder).filePath(name);
+    options.filter = QStringLiteral("All Files (*.*)|*.*");
+    options.overwritePrompt = true;
+    const QString path = m_context.prompter ? m_context.prompter->saveFileName(options) : QString();
+    if (path.isEmpty()) {
+        download->cancel();
+        m_status->setText(QStringLiteral("Download cancelled: ") + name);
+        return;
+    }
+    const QFileInfo target(path);
+    QDir().mkpath(target.absolutePath());
+    download->setDownloadDirectory(target.absolutePath());
+    download->setDownloadFileName(target.fileName());
+    const QString shown = target.fileName();
+    connect(download, &QWebEngineDownloadRequest::receivedBytesChanged, this, [this, download, shown] {
+        QString text =
+            QStringLiteral("Saving ") + shown + QStringLiteral(": ") + byteText(download->receivedBytes());
+        if (download->totalBytes() > 0)
+            text += QStringLiteral(" of ") + byteText(download->totalBytes()) + QStringLiteral(" (") +
+                    QString::number(download->receivedBytes() * 100 / download->totalBytes()) +
+                    QStringLiteral("%)");
+        m_status->setText(text);
+    });
+    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download, path, shown] {
+        if (download->state() == QWebEngineDownloadRequest::DownloadCompleted)
+            m_status->setText(QStringLiteral("Saved ") + shown + QStringLiteral(" (") +
+                              byteText(download->receivedBytes()) + QStringLiteral(") to ") +
+                              QFileInfo(path).absolutePath());
+        else
+            m_status->setText(QStringLiteral("Download of ") + shown + QStringLiteral(" failed: ") +
+                              download->interruptReasonString());
+        Q_EMIT downloadFinished(path, download->state() == QWebEngineDownloadRequest::DownloadCompleted);
+    });
+    m_status->setText(QStringLiteral("Saving ") + shown + QStringLiteral("..."));
+    download->accept();
 }
 
 void frmMiniBrowser::StatusTextChange(const QString &text)

@@ -5,16 +5,20 @@ class QComboBox;
 class QLineEdit;
 class QWebEngineView;
 class QWebEnginePage;
+class QWebEngineDownloadRequest;
 
-namespace kova {
+namespace kova
+{
 struct AppContext;
 class axButton;
-}
+} // namespace kova
 
-namespace kova::shell {
+namespace kova::shell
+{
 
 // The small web browser: a separate window owned by the main window.
-class frmMiniBrowser : public QWidget {
+class frmMiniBrowser : public QWidget
+{
     Q_OBJECT
 public:
     explicit frmMiniBrowser(AppContext &context, QWidget *owner = nullptr);
@@ -34,6 +38,15 @@ public:
     void DownloadComplete();
     void NavigateComplete2();
     void DocumentComplete();
+    // A link the engine cannot show (an archive) is saved through the save
+    // dialog, by default into the user's download folder, with progress in
+    // the status line.
+    void SaveDownload(QWebEngineDownloadRequest *download);
+    static QString downloadFolder();
+
+Q_SIGNALS:
+    // A saved download has ended (ok: the whole file is there).
+    void downloadFinished(const QString &path, bool ok);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

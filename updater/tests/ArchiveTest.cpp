@@ -7,16 +7,19 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace kova;
 using namespace kova::updater;
 using namespace kova::updater::rar;
 
-namespace {
+namespace
+{
 
 struct RecordingView : InstallView {
     QStringList files, archives, percents;
@@ -35,7 +38,8 @@ struct RecordingView : InstallView {
 
 QString md5(const QString &path)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(test::readAll(path), QCryptographicHash::Md5).toHex());
+    return QString::fromLatin1(
+        QCryptographicHash::hash(test::readAll(path), QCryptographicHash::Md5).toHex());
 }
 
 // Every path below root, "/"-separated and relative, links marked with "@".
@@ -54,7 +58,8 @@ QStringList tree(const QString &root)
 }
 
 // Writes an archive with libarchive: format "ustar", "zip" or "7zip".
-void makeArchive(const QString &path, const char *format, const QList<std::pair<QString, QByteArray>> &entries)
+void makeArchive(const QString &path, const char *format,
+                 const QList<std::pair<QString, QByteArray>> &entries)
 {
     struct archive *a = archive_write_new();
     archive_write_set_format_by_name(a, format);
@@ -73,7 +78,73 @@ void makeArchive(const QString &path, const char *format, const QList<std::pair<
     archive_write_free(a);
 }
 
-class ArchiveTest : public ::testing::Test {
+enum class Kind { File, Symlink, Hardlink };
+struct Entry {
+    QString name;
+    Kind kind;
+    QByteArray data; // a file's content, a link's target
+    int mode = 0644;
+};
+
+// Writes a tar archive with links as well as files.
+void writeEntries(const QString &path, const QList<Entry> &entries)
+{
+    struct archive *a = archive_write_new();
+    archive_write_set_format_pax_restricted(a);
+    ASSERT_EQ(archive_write_open_filename(a, QFile::encodeName(path).constData()), ARCHIVE_OK);
+    for (const Entry &en : entries) {
+        struct archive_entry *e = archive_entry_new();
+        archive_entry_set_pathname_utf8(e, en.name.toUtf8().constData());
+        if (en.kind == Kind::Symlink) {
+            archive_entry_set_filetype(e, AE_IFLNK);
+            archive_entry_set_perm(e, 0777);
+            archive_entry_set_symlink(e, en.data.constData());
+            archive_write_header(a, e);
+        } else if (en.kind == Kind::Hardlink) {
+            archive_entry_set_filetype(e, AE_IFREG);
+            archive_entry_set_perm(e, 0644);
+            archive_entry_set_hardlink(e, en.data.constData());
+            archive_entry_set_size(e, 0);
+            archive_write_header(a, e);
+        } else {
+            archive_entry_set_filetype(e, AE_IFREG);
+            archive_entry_set_perm(e, en.mode);
+            archive_entry_set_size(e, en.data.size());
+            archive_write_header(a, e);
+            archive_write_data(a, en.data.constData(), en.data.size());
+        }
+        archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
+int modeOf(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// Every path below root with its kind, mode and content (or link target),
+// to compare a folder byte for byte before and after.
+QStringList snapshot(const QString &root)
+{
+    QStringList out;
+    for (const QString &p : tree(root)) {
+        const QString full = root + "/" + QString(p).remove(QRegularExpression("[@/]$"));
+        QString line = p + " " + QString::number(modeOf(full), 8);
+        const QFileInfo info(full);
+        if (info.isSymLink())
+            line += " -> " + info.symLinkTarget();
+        else if (info.isFile())
+            line += " " + md5(full);
+        out << line;
+    }
+    return out;
+}
+
+class ArchiveTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -106,6 +177,23 @@ protected:
                 << p.toStdString();
     }
 
+    QString linkChain()
+    {
+        const QString path = dir.path() + "/chain.tar";
+        writeEntries(path, {{"l2", Kind::Symlink, "."},
+                            {"a", Kind::Symlink, "l2/.."},
+                            {"a/escaped.txt", Kind::File, "out"}});
+        return path;
+    }
+    QString hardLinkThroughLink()
+    {
+        const QString path = dir.path() + "/hard.tar";
+        writeEntries(path, {{"Sub/x.txt", Kind::File, "x"},
+                            {"out", Kind::Symlink, "Sub"},
+                            {"h", Kind::Hardlink, "out/x.txt"}});
+        return path;
+    }
+
     QTemporaryDir dir;
     QString sandbox, dest;
     ScriptedPrompter prompter;
@@ -136,7 +224,8 @@ TEST_F(ArchiveTest, ValidArchivesExtractCompletely)
         {"rar5_empty_file.rar", {"afile.txt"}},
         {"rar5_multi_compressed.rar", {"test1.bin", "test2.bin", "test3.bin", "test4.bin"}},
         {"rar5_win32_multi.rar",
-         {"test.bin", "test1.bin", "test2.bin", "test3.bin", "test4.bin", "test5.bin", "test6.bin", "testdir/"}},
+         {"test.bin", "test1.bin", "test2.bin", "test3.bin", "test4.bin", "test5.bin", "test6.bin",
+          "testdir/"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -157,7 +246,8 @@ TEST_F(ArchiveTest, ContentsAreExact)
     ASSERT_EQ(install("rar4_compressed_normal.rar"), Installer::Outcome::Completed);
     EXPECT_EQ(md5(dest + "LibarchiveAddingTest.html"), "78943e839b05c89a973845de122285a2");
     EXPECT_EQ(md5(dest + "testdir/LibarchiveAddingTest.html"), "78943e839b05c89a973845de122285a2");
-    EXPECT_EQ(QFileInfo(dest + "testlink").symLinkTarget(), QFileInfo(dest + "LibarchiveAddingTest.html").absoluteFilePath());
+    EXPECT_EQ(QFileInfo(dest + "testlink").symLinkTarget(),
+              QFileInfo(dest + "LibarchiveAddingTest.html").absoluteFilePath());
     ASSERT_EQ(install("rar5_multi_compressed.rar"), Installer::Outcome::Completed);
     EXPECT_EQ(md5(dest + "test1.bin"), "b0ee823da852a3d713823eb5d04760bb");
     EXPECT_EQ(md5(dest + "test4.bin"), "067610695188b994e2dec3b4543e62e6");
@@ -200,54 +290,107 @@ TEST_F(ArchiveTest, DamagedArchivesStopWithTheirCode)
 
 TEST_F(ArchiveTest, EscapeAttemptsWriteNothingOutside)
 {
+    // Each archive has one entry that would land outside: it is refused, and
+    // since an update installs all or nothing, the destination stays as it was.
     struct Case {
-        const char *fixture;
+        QString archive;
         QString refused;
-        QStringList inside;
     } cases[] = {
-        {"rar4_dotdot_parent_dir.rar", "../../tmp/existing-file", {}},
-        {"rar4_dotdot_sibling_prefix.rar", "../extract_evil/pwned.txt", {}},
-        {"rar4_dotdot_name_derived.rar", "../tfile.txt", {}},
-        {"rar5_dotdot_name_derived.rar", "../tfile.txt", {}},
-        {"rar4_absolute_name_derived.rar", "/tmp/tfi.txt", {}},
-        {"rar5_absolute_name_derived.rar", "/tmp/tfi.txt", {}},
-        // The link that points out is refused; the file behind it then lands
-        // in a real folder inside the destination.
-        {"rar5_symlink_traversal.rar", "up", {"up/", "up/pwned.txt"}},
+        {test::fixture("rar/rar4_dotdot_parent_dir.rar"), "../../tmp/existing-file"},
+        {test::fixture("rar/rar4_dotdot_sibling_prefix.rar"), "../extract_evil/pwned.txt"},
+        {test::fixture("rar/rar4_dotdot_name_derived.rar"), "../tfile.txt"},
+        {test::fixture("rar/rar5_dotdot_name_derived.rar"), "../tfile.txt"},
+        {test::fixture("rar/rar4_absolute_name_derived.rar"), "/tmp/tfi.txt"},
+        {test::fixture("rar/rar5_absolute_name_derived.rar"), "/tmp/tfi.txt"},
+        // "up -> .." and then "up/pwned.txt".
+        {test::fixture("rar/rar5_symlink_traversal.rar"), "up"},
+        // A chain: "l2 -> ." is harmless alone, "a -> l2/.." is the folder
+        // above, and "a/escaped.txt" would be written there.
+        {linkChain(), "a"},
+        // A hard link whose source is reached through a link.
+        {hardLinkThroughLink(), "h"},
+        // An absolute link target.
+        {dir.path() + "/abs.tar", "abs"},
     };
+    writeEntries(dir.path() + "/abs.tar", {{"abs", Kind::Symlink, "/etc"}});
     const bool tmpFileBefore = QFileInfo::exists("/tmp/tfi.txt");
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.fixture);
+        SCOPED_TRACE(c.archive.toStdString());
         QDir(sandbox).removeRecursively();
         QDir().mkpath(dest);
+        test::writeAll(dest + "kept.txt", "kept");
         prompter.clear();
-        EXPECT_EQ(install(c.fixture), Installer::Outcome::Completed);
+        Installer installer(prompter, &view);
+        EXPECT_EQ(installer.ExtractArchive(dest, c.archive), Installer::Outcome::Failed);
         ASSERT_EQ(prompter.messages().size(), 1) << messageTexts().join("|").toStdString();
         EXPECT_EQ(prompter.messages().at(0).text, "Error: writing file " + c.refused);
-        EXPECT_EQ(failed, 1);
-        EXPECT_EQ(tree(dest), c.inside);
+        EXPECT_EQ(installer.failedEntries(), QStringList({c.refused}));
+        EXPECT_EQ(tree(dest), QStringList({"kept.txt"}));
         expectNothingOutside();
     }
     EXPECT_EQ(QFileInfo::exists("/tmp/tfi.txt"), tmpFileBefore);
 }
 
+TEST_F(ArchiveTest, LinksThatStayInsideAreInstalled)
+{
+    const QString archive = dir.path() + "/links.tar";
+    writeEntries(archive, {{"Sub/file.txt", Kind::File, "data"},
+                           {"Sub/same", Kind::Symlink, "./file.txt"},
+                           {"Sub/up", Kind::Symlink, "../Other/x.txt"},
+                           {"Other/x.txt", Kind::File, "x"},
+                           {"top", Kind::Symlink, "Sub"},
+                           {"Sub/hard.txt", Kind::Hardlink, "Sub/file.txt"}});
+    Installer installer(prompter, &view);
+    ASSERT_EQ(installer.ExtractArchive(dest, archive), Installer::Outcome::Completed)
+        << messageTexts().join("|").toStdString();
+    EXPECT_EQ(tree(dest), QStringList({"Other/", "Other/x.txt", "Sub/", "Sub/file.txt", "Sub/hard.txt",
+                                       "Sub/same@", "Sub/up@", "top@"}));
+    EXPECT_EQ(test::readAll(dest + "top/same"), "data");
+    EXPECT_EQ(test::readAll(dest + "Sub/up"), "x");
+    EXPECT_EQ(test::readAll(dest + "Sub/hard.txt"), "data");
+}
+
+TEST_F(ArchiveTest, ExecutableBitsKeptSpecialBitsDropped)
+{
+    const QString archive = dir.path() + "/modes.tar";
+    writeEntries(archive, {{"run.sh", Kind::File, "#!/bin/sh\n", 0755},
+                           {"suid", Kind::File, "x", 04755},
+                           {"sgid", Kind::File, "x", 02775},
+                           {"open.txt", Kind::File, "x", 0666},
+                           {"plain.txt", Kind::File, "x", 0644},
+                           {"none.txt", Kind::File, "x", 0}});
+    Installer installer(prompter, &view);
+    ASSERT_EQ(installer.ExtractArchive(dest, archive), Installer::Outcome::Completed);
+    struct {
+        const char *name;
+        int mode;
+    } expected[] = {{"run.sh", 0755},   {"suid", 0755},      {"sgid", 0755},
+                    {"open.txt", 0644}, {"plain.txt", 0644}, {"none.txt", 0644}};
+    for (const auto &e : expected)
+        EXPECT_EQ(modeOf(dest + e.name), e.mode) << e.name;
+    EXPECT_TRUE(QFileInfo(dest + "run.sh").isExecutable());
+}
+
 TEST_F(ArchiveTest, ExtractionRefusesToWriteThroughALink)
 {
-    // A link left in the destination by someone else is not followed.
+    // A link left in the destination by someone else is not followed, and
+    // the update is not installed at all.
     const QString outside = sandbox + "/outside";
     QDir().mkpath(outside);
     ASSERT_TRUE(QFile::link(outside, dest + "testdir"));
-    EXPECT_EQ(install("rar4_multi_subdir_symlink.rar"), Installer::Outcome::Completed);
+    EXPECT_EQ(install("rar4_multi_subdir_symlink.rar"), Installer::Outcome::Failed);
     EXPECT_TRUE(QDir(outside).isEmpty());
-    EXPECT_TRUE(messageTexts().contains("Error: writing file testdir/test.txt"));
-    EXPECT_TRUE(QFileInfo::exists(dest + "test.txt"));
+    EXPECT_EQ(messageTexts(),
+              QStringList({"Error: writing file testdir/test.txt", "Error: writing file testdir"}));
+    EXPECT_EQ(tree(dest), QStringList({"testdir@"}));
 }
 
 TEST_F(ArchiveTest, ProgressLabelsAndPercentages)
 {
     const QString archive = dir.path() + "/three.tar";
-    makeArchive(archive, "ustar", {{"A.txt", QByteArray(10, 'a')}, {"Dir/B.txt", QByteArray(20, 'b')},
-                                   {"c.txt", QByteArray(70, 'c')}});
+    makeArchive(
+        archive, "ustar",
+        {{"A.txt", QByteArray(10, 'a')}, {"Dir/B.txt", QByteArray(20, 'b')}, {"c.txt", QByteArray(70, 'c')}});
     Installer installer(prompter, &view);
     ASSERT_EQ(installer.ExtractArchive(dest, archive), Installer::Outcome::Completed);
     EXPECT_EQ(installer.totalSize(), 100);
@@ -278,31 +421,45 @@ TEST_F(ArchiveTest, OtherFormatsInstallToo)
     }
 }
 
-TEST_F(ArchiveTest, WriteErrorOnOneEntryDoesNotStopTheOthers)
+TEST_F(ArchiveTest, AFailedEntryLeavesTheDestinationAsItWas)
 {
     const QString archive = dir.path() + "/three.zip";
-    makeArchive(archive, "zip", {{"a.txt", "1"}, {"b.txt", "2"}, {"c.txt", "3"}});
-    // b.txt cannot be written: a folder holds its place.
+    makeArchive(archive, "zip", {{"a.txt", "new 1"}, {"b.txt", "new 2"}, {"Sub/c.txt", "new 3"}});
+    // What an earlier install left: a.txt is to be replaced, and a folder
+    // holds b.txt's place, so b.txt cannot be written.
+    test::writeAll(dest + "a.txt", "old 1");
     QDir().mkpath(dest + "b.txt");
+    test::writeAll(dest + "other.txt", "mine");
+    const QStringList before = snapshot(dest);
     Installer installer(prompter, &view);
-    EXPECT_EQ(installer.ExtractArchive(dest, archive), Installer::Outcome::Completed);
+    EXPECT_EQ(installer.ExtractArchive(dest, archive), Installer::Outcome::Failed);
+    // Every entry was tried and the failed one named.
     EXPECT_EQ(messageTexts(), QStringList({"Error: writing file b.txt"}));
-    EXPECT_EQ(test::readAll(dest + "a.txt"), "1");
-    EXPECT_EQ(test::readAll(dest + "c.txt"), "3");
+    EXPECT_EQ(installer.problem(Installer::Outcome::Failed), "1 entry could not be written (b.txt).");
+    EXPECT_EQ(snapshot(dest), before);
+    expectNothingOutside();
 }
 
 TEST_F(ArchiveTest, AbortEndsThePassAfterTheCurrentEntry)
 {
     const QString archive = dir.path() + "/three.zip";
-    makeArchive(archive, "zip", {{"a.txt", "1"}, {"b.txt", "2"}, {"c.txt", "3"}});
-    Installer installer(prompter, &view);
-    int pumps = 0;
-    view.onPump = [&] {
-        if (++pumps == 4) // first pass took three; abort after the first extracted entry
-            installer.abort();
-    };
-    EXPECT_EQ(installer.ExtractArchive(dest, archive), Installer::Outcome::Aborted);
-    EXPECT_EQ(tree(dest), QStringList({"a.txt"}));
+    makeArchive(archive, "zip", {{"a.txt", "1"}, {"Sub/b.txt", "2"}, {"c.txt", "3"}});
+    test::writeAll(dest + "a.txt", "old");
+    const QStringList before = snapshot(dest);
+    for (const int abortAt : {2, 5}) { // in the staging pass, then after two entries were moved
+        SCOPED_TRACE(abortAt);
+        Installer installer(prompter, &view);
+        int pumps = 0;
+        view.onPump = [&] {
+            if (++pumps == abortAt)
+                installer.abort();
+        };
+        EXPECT_EQ(installer.ExtractArchive(dest, archive), Installer::Outcome::Aborted);
+        EXPECT_EQ(pumps, abortAt);
+        EXPECT_EQ(snapshot(dest), before);
+    }
+    view.onPump = nullptr;
+    expectNothingOutside();
 }
 
 TEST_F(ArchiveTest, ABrokenEntryLeavesNoHalfWrittenFile)
@@ -332,7 +489,8 @@ TEST_F(ArchiveTest, ABrokenEntryLeavesNoHalfWrittenFile)
     ASSERT_EQ(names.size(), 4);
     EXPECT_EQ(names.last(), "testdir/LibarchiveAddingTest.html");
     // The broken entry is not there at all, not even under a temporary name.
-    EXPECT_EQ(tree(dest), QStringList({"LibarchiveAddingTest.html", "testdir/", "testdir/test.txt", "testlink@"}));
+    EXPECT_EQ(tree(dest),
+              QStringList({"LibarchiveAddingTest.html", "testdir/", "testdir/test.txt", "testlink@"}));
     EXPECT_EQ(md5(dest + "LibarchiveAddingTest.html"), "78943e839b05c89a973845de122285a2");
 
     RAROpenArchiveData missing{dir.path() + "/nothing.rar", RAR_OM_LIST};

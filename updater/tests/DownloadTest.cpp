@@ -1,13 +1,16 @@
+#include "Catalogue.h"
 #include "DownloadEngine.h"
 #include "HttpFetch.h"
+#include "INIFunctions.h"
 #include "MasterSettings.h"
 #include "ScriptedPrompter.h"
 #include "TestHttpServer.h"
 #include "TestUtil.h"
-#include "INIFunctions.h"
+#include "UpdateChecks.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -17,18 +20,23 @@ using namespace kova;
 using namespace kova::updater;
 using Result = DownloadEngine::Result;
 
-namespace {
+namespace
+{
 
-class DownloadTest : public ::testing::Test {
+class DownloadTest : public ::testing::Test
+{
 protected:
-    Result download(const QString &path, const QString &sha = QString())
+    Result download(const QString &path, const QString &sha = QString(), int stallMs = 30000)
     {
         DownloadEngine engine(manager);
+        engine.setStallTimeout(stallMs);
         QObject::connect(&engine, &DownloadEngine::progress, [&](qint64 r, qint64) { progressCalls << r; });
         engine.start(QUrl(server.url(path)), target(), QString(), QString(), sha);
         const Result r = engine.wait();
         statusLine = engine.statusLine();
         received = engine.received();
+        resumedFrom = engine.resumedFrom();
+        errorText = engine.errorText();
         return r;
     }
     QString target() const { return dir.path() + QStringLiteral("/Cheat Files/pack.rar"); }
@@ -42,7 +50,9 @@ protected:
     test::TestHttpServer server;
     QNetworkAccessManager manager;
     QString statusLine;
+    QString errorText;
     qint64 received = 0;
+    qint64 resumedFrom = 0;
     QList<qint64> progressCalls;
 };
 
@@ -67,11 +77,101 @@ TEST_F(DownloadTest, ResponseCases)
         test::writeAll(target(), "old");
         EXPECT_EQ(download(c.path), c.result);
         EXPECT_EQ(statusLine, c.statusLine);
+
         // No temporary file is left; a body that came but was not whole
         // leaves no file under the name either.
         const bool bodyCame = c.result == Result::Incomplete || c.result == Result::Empty;
         EXPECT_EQ(folder(), bodyCame ? QStringList() : QStringList({"pack.rar"}));
     }
+}
+
+QByteArray sampleBody(qint64 size, int seed)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        b[i] = char((i * 131 + seed * 7 + (i >> 9)) & 0xff);
+    return b;
+}
+
+QString sha256(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+TEST_F(DownloadTest, BrokenDownloadResumesWhereItStopped)
+{
+    const qint64 size = 300000;
+    struct Case {
+        const char *what;
+        bool ranges;
+        bool changed; // the file on the server changed between the tries
+    } cases[] = {
+        {"server with ranges", true, false},
+        {"server without ranges", false, false},
+        {"file changed on the server", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(dir.path() + "/Cheat Files").removeRecursively();
+        const QByteArray first = sampleBody(size, 1);
+        const QByteArray second = c.changed ? sampleBody(size, 2) : first;
+        server.addFile("pack.rar", first);
+        server.setRanges(c.ranges);
+        server.cutNextAfter(120000);
+        EXPECT_EQ(download("/file/pack.rar", sha256(first)), Result::Incomplete);
+        // The part that came is kept for the next try, under no final name.
+        EXPECT_EQ(folder(), QStringList({".pack.rar.part", ".pack.rar.part.info"}));
+        const qint64 kept = QFileInfo(DownloadEngine::partPath(target())).size();
+        EXPECT_GT(kept, 0);
+        EXPECT_LE(kept, 120000);
+
+        server.addFile("pack.rar", second);
+        EXPECT_EQ(download("/file/pack.rar", sha256(second)), Result::Success);
+        const qint64 fetchedAgain = server.lastBodyBytes();
+        // The second request asked for the rest, if the file is still the same.
+        EXPECT_EQ(server.lastHeaders().value("range"), "bytes=" + QByteArray::number(kept) + "-");
+        EXPECT_EQ(server.lastHeaders().value("if-range"), test::TestHttpServer::etagOf(first));
+        if (c.ranges && !c.changed) {
+            EXPECT_EQ(fetchedAgain, size - kept);
+            EXPECT_LT(fetchedAgain, size);
+            EXPECT_EQ(resumedFrom, kept);
+        } else {
+            // Started over: the whole file came again.
+            EXPECT_EQ(fetchedAgain, size);
+            EXPECT_EQ(resumedFrom, 0);
+        }
+        EXPECT_EQ(sha256(test::readAll(target())), sha256(second));
+        EXPECT_EQ(folder(), QStringList({"pack.rar"}));
+    }
+}
+
+TEST_F(DownloadTest, PartialFileLongerThanTheServersStartsOver)
+{
+    const QByteArray body = sampleBody(5000, 3);
+    server.addFile("pack.rar", body);
+    server.setRanges(true);
+    QDir().mkpath(dir.path() + "/Cheat Files");
+    test::writeAll(DownloadEngine::partPath(target()), sampleBody(9000, 3));
+    test::writeAll(DownloadEngine::partInfoPath(target()),
+                   server.url("/file/pack.rar").toUtf8() + "\n" + test::TestHttpServer::etagOf(body) + "\n");
+    EXPECT_EQ(download("/file/pack.rar", sha256(body)), Result::Success);
+    EXPECT_EQ(test::readAll(target()), body);
+}
+
+TEST_F(DownloadTest, StalledTransferFails)
+{
+    server.addFile("pack.rar", sampleBody(100000, 4));
+    for (const QString &path : {QStringLiteral("/hang"), QStringLiteral("/stall/pack.rar")}) {
+        SCOPED_TRACE(path.toStdString());
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(download(path, QString(), 400), Result::Stalled);
+        EXPECT_LT(t.elapsed(), 5000);
+        EXPECT_EQ(errorText, "the server sent nothing for 0.4 seconds.");
+        EXPECT_FALSE(QFileInfo::exists(target()));
+    }
+    // What came before the stall is kept for the next try.
+    EXPECT_GT(QFileInfo(DownloadEngine::partPath(target())).size(), 0);
 }
 
 TEST_F(DownloadTest, NobodyListening)
@@ -82,16 +182,17 @@ TEST_F(DownloadTest, NobodyListening)
     closed.close();
     DownloadEngine engine(manager);
     engine.start(QUrl(QStringLiteral("http://127.0.0.1:%1/x.rar").arg(port)), target());
-    EXPECT_EQ(engine.wait(), Result::NoConnection);
-    EXPECT_FALSE(engine.errorText().isEmpty());
+    EXPECT_EQ(engine.wait(), Result::TransportError);
+    EXPECT_EQ(engine.errorText(), "Connection refused");
 }
 
 TEST_F(DownloadTest, WholeBodiesOfEverySize)
 {
     // Small files (512 bytes or less) and files beyond 32 MB download too;
     // a body without "Content-Length" is complete when the server ends it.
-    for (const QString &path : {QStringLiteral("/big/1"), QStringLiteral("/big/512"), QStringLiteral("/big/2560"),
-                                QStringLiteral("/nolength/70000"), QStringLiteral("/big/40000000")}) {
+    for (const QString &path :
+         {QStringLiteral("/big/1"), QStringLiteral("/big/512"), QStringLiteral("/big/2560"),
+          QStringLiteral("/nolength/70000"), QStringLiteral("/big/40000000")}) {
         SCOPED_TRACE(path.toStdString());
         const qint64 size = path.section('/', 2).toLongLong();
         EXPECT_EQ(download(path), Result::Success);
@@ -110,7 +211,8 @@ TEST_F(DownloadTest, Checksum)
 {
     const QByteArray body = "an archive body";
     server.addFile("a.rar", body);
-    const QString good = QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
+    const QString good =
+        QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
     EXPECT_EQ(download("/file/a.rar", good.toUpper()), Result::Success);
     EXPECT_EQ(test::readAll(target()), body);
     QString bad = good;
@@ -146,12 +248,15 @@ TEST_F(DownloadTest, DownloadUpKeepsTheEarlierCopyOnFailure)
     ScriptedPrompter prompter;
     server.addFile("KOVASettings.ini", "[Categories]\nCheat Files=cheats.txt\n");
     const QString folder = dir.path() + "/CheatUpdater";
-    EXPECT_TRUE(DownloadUP(manager, prompter, folder, server.url("/file/KOVASettings.ini"), "KOVASettings.ini"));
-    EXPECT_EQ(test::readAll(folder + "/KOVASettings.ini"), "[Categories]\r\nCheat Files=cheats.txt\r\r\n\r\n");
+    EXPECT_TRUE(
+        DownloadUP(manager, prompter, folder, server.url("/file/KOVASettings.ini"), "KOVASettings.ini"));
+    EXPECT_EQ(test::readAll(folder + "/KOVASettings.ini"),
+              "[Categories]\r\nCheat Files=cheats.txt\r\r\n\r\n");
     EXPECT_TRUE(prompter.messages().isEmpty());
     // An error page is no settings file: the copy of the earlier run stays.
     EXPECT_FALSE(DownloadUP(manager, prompter, folder, server.url("/status/404"), "KOVASettings.ini"));
-    EXPECT_EQ(test::readAll(folder + "/KOVASettings.ini"), "[Categories]\r\nCheat Files=cheats.txt\r\r\n\r\n");
+    EXPECT_EQ(test::readAll(folder + "/KOVASettings.ini"),
+              "[Categories]\r\nCheat Files=cheats.txt\r\r\n\r\n");
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_EQ(prompter.last().text, "The document you requested could not be found.");
     EXPECT_EQ(prompter.last().caption, "KOVAUpdate");
@@ -163,6 +268,83 @@ TEST_F(DownloadTest, DownloadUpKeepsTheEarlierCopyOnFailure)
     const FetchResult big = fetchBytes(manager, QUrl(server.url("/big/3000000")), 1000000);
     EXPECT_FALSE(big.ok);
     EXPECT_TRUE(big.bytes.isEmpty());
+}
+
+TEST_F(DownloadTest, SignedSettingsAndCatalogues)
+{
+    const signing::KeyPair key = signing::makeKeyPair();
+    const signing::KeyPair other = signing::makeKeyPair();
+    ASSERT_EQ(key.publicKey.size(), signing::PublicKeyBytes);
+    const QByteArray settings = "[Categories]\nCheat Files=cheats.txt\n";
+    const QByteArray catalogue = "A|a.rar|1 KB|2004|" + QByteArray(64, 'a') + "\n";
+    auto sig = [](const QByteArray &bytes, const signing::KeyPair &k) {
+        return signing::encode(signing::sign(bytes, k.secretKey)) + "\n";
+    };
+    const QString notSigned =
+        "The file cheats.txt from the update server is not signed. It was refused and nothing "
+        "from it is used.";
+    const QString badSignature =
+        "The signature of cheats.txt does not match the update key: the file was changed or "
+        "not signed by the update server. It was refused and nothing from it is used.";
+    struct Case {
+        const char *what;
+        bool keyed;
+        QByteArray served;    // the catalogue as served
+        QByteArray signature; // its ".sig", or nothing
+        QString message;      // empty: stored
+    } cases[] = {
+        {"signed", true, catalogue, sig(catalogue, key), ""},
+        {"tampered after signing", true, catalogue + "B|evil.rar|1 KB|2030\n", sig(catalogue, key),
+         badSignature},
+        {"unsigned", true, catalogue, "", notSigned},
+        {"signed with another key", true, catalogue, sig(catalogue, other), badSignature},
+        {"signature that is no signature", true, catalogue, "not base64!\n", notSigned},
+        {"unsigned, and no key set", false, catalogue, "", ""},
+    };
+    const QString folder = dir.path() + "/CheatUpdater";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedPrompter prompter;
+        INIFunctions ini(prompter);
+        test::TestHttpServer srv;
+        srv.addFile("KOVASettings.ini", settings);
+        srv.addFile("KOVASettings.ini.sig", sig(settings, key));
+        srv.addFile("cheats.txt", c.served);
+        if (!c.signature.isEmpty())
+            srv.addFile("cheats.txt.sig", c.signature);
+        // The copy of an earlier run.
+        test::writeAll(folder + "/cheats.txt", "Old|old.rar|1 KB|2001\r\n");
+        UpdaterStartup startup(manager, prompter, ini, folder, srv.url("/file/"));
+        if (c.keyed)
+            startup.publicKey = key.publicKey;
+        startup.run();
+        EXPECT_EQ(startup.categories(), QStringList({"Cheat Files"}));
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(prompter.messages().isEmpty());
+            EXPECT_EQ(FileOpen(folder + "/cheats.txt").value(0).sha256, QString(64, 'a'));
+        } else {
+            ASSERT_EQ(prompter.messages().size(), 1);
+            EXPECT_EQ(prompter.last().text, c.message);
+            EXPECT_EQ(prompter.last().caption, "KOVAUpdate");
+            EXPECT_EQ(prompter.last().icon, Icon::Critical);
+            // Nothing of it is used, not even the copy of an earlier run.
+            EXPECT_FALSE(QFileInfo::exists(folder + "/cheats.txt"));
+        }
+    }
+    // A refused settings file leaves no categories.
+    ScriptedPrompter prompter;
+    INIFunctions ini(prompter);
+    test::TestHttpServer srv;
+    srv.addFile("KOVASettings.ini", settings);
+    srv.addFile("KOVASettings.ini.sig", sig(settings + "x", key));
+    UpdaterStartup startup(manager, prompter, ini, folder, srv.url("/file/"));
+    startup.publicKey = key.publicKey;
+    startup.run();
+    EXPECT_TRUE(startup.categories().isEmpty());
+    ASSERT_FALSE(prompter.messages().isEmpty());
+    EXPECT_TRUE(
+        prompter.messages().at(0).text.startsWith("The signature of KOVASettings.ini does not match"));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/KOVASettings.ini"));
 }
 
 TEST_F(DownloadTest, StartupFetchesSettingsAndEveryCatalogue)

@@ -1,6 +1,5 @@
 // The updater against a real web server: python3's http.server on 127.0.0.1
 // serves a settings folder, two catalogues and the archives.
-#include "axButton.h"
 #include "DownloadForm.h"
 #include "INIFunctions.h"
 #include "MasterSettings.h"
@@ -8,6 +7,7 @@
 #include "ScriptedPrompter.h"
 #include "SettingsStore.h"
 #include "TestUtil.h"
+#include "axButton.h"
 #include "frmTest.h"
 
 #include <QComboBox>
@@ -27,7 +27,8 @@
 using namespace kova;
 using namespace kova::updater;
 
-namespace {
+namespace
+{
 
 void makeZip(const QString &path, const QList<std::pair<QString, QByteArray>> &entries)
 {
@@ -56,7 +57,8 @@ quint16 freePort()
     return probe.serverPort();
 }
 
-class EndToEndTest : public ::testing::Test {
+class EndToEndTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -66,9 +68,10 @@ protected:
         test::writeAll(root + "/settings/KOVASettings.ini",
                        ("[Categories]\nCheat Files=cheats.txt\nCheat Databases=dbs.txt\n"
                         "[CategoriesDL]\nCheat Files=Cheats\nCheat Databases=CheatLibs\n"
-                        "[MainSettings]\nNewsPage=" + host + "settings/news.html\nHowToUse=" + host
-                        + "settings/howto.html\n[DownloadServers]\nLocal=" + host + "files/\nDead=http://127.0.0.1:"
-                        + QString::number(freePort()) + "/files/\n")
+                        "[MainSettings]\nNewsPage=" +
+                        host + "settings/news.html\nHowToUse=" + host +
+                        "settings/howto.html\n[DownloadServers]\nLocal=" + host +
+                        "files/\nDead=http://127.0.0.1:" + QString::number(freePort()) + "/files/\n")
                            .toUtf8());
         test::writeAll(root + "/settings/cheats.txt", "Psx Pack|psx pack.zip|1 KB|2024-05-01\n"
                                                       "Gone|gone.zip|1 KB|2024-05-02\n"
@@ -80,7 +83,8 @@ protected:
         makeZip(root + "/files/CheatLibs/db.zip", {{"Playstation.mdb", "db"}});
 
         server.setProgram("python3");
-        server.setArguments({"-m", "http.server", QString::number(port), "--bind", "127.0.0.1", "--directory", root});
+        server.setArguments(
+            {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1", "--directory", root});
         server.start();
         ASSERT_TRUE(server.waitForStarted());
         // Wait until it answers.
@@ -149,14 +153,31 @@ TEST_F(EndToEndTest, ListDownloadInstallRecord)
     for (const char *name : {"lstUpdates", "lstFileName", "lstDate"})
         EXPECT_EQ(w.findChild<QListWidget *>(name)->currentRow(), 1) << name;
 
-    // A file the server does not have: both messages, nothing recorded.
+    // A file the server does not have: one clear message, nothing recorded.
     prompter.clear();
     w.findChild<kova::axButton *>("cmdDownload")->click();
-    ASSERT_EQ(prompter.messages().size(), 2);
+    ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_EQ(prompter.messages()[0].text,
               QStringLiteral("The file http://127.0.0.1:%1/files/Cheats/gone.zip was not found!").arg(port));
-    EXPECT_EQ(prompter.messages()[1].caption, "Download Error");
     EXPECT_EQ(listed(w), QStringList({"Psx Pack", "Gone"}));
+
+    // Downloaded but not installed (a folder holds the place of one of its
+    // files): nothing of it is installed, it is not recorded and stays listed.
+    prompter.clear();
+    w.SelectRow(0);
+    QDir().mkpath(mainFolder + "/Cheats/Psx/Crash.txt");
+    w.findChild<kova::axButton *>("cmdDownload")->click();
+    ASSERT_EQ(prompter.messages().size(), 2);
+    EXPECT_EQ(prompter.messages()[0].text, "Error: writing file Psx/Crash.txt");
+    EXPECT_EQ(prompter.messages()[1].text,
+              "The update \"Psx Pack\" was downloaded but not installed: 1 entry could "
+              "not be written (Psx/Crash.txt).\r\nIt stays in the list; nothing of it "
+              "was installed.");
+    EXPECT_EQ(prompter.messages()[1].caption, "Install Error");
+    EXPECT_FALSE(QFileInfo::exists(mainFolder + QString::fromUtf8("/Cheats/Psx/Spyro \u00e9.txt")));
+    EXPECT_EQ(ini.ReadValue(updaterFolder + "/current.ini", "Cheat Files", "Psx Pack"), "");
+    EXPECT_EQ(listed(w), QStringList({"Psx Pack", "Gone"}));
+    QDir(mainFolder + "/Cheats/Psx/Crash.txt").removeRecursively();
 
     // The first one: download, install into the main program's folder, record, leave the list.
     prompter.clear();
@@ -187,7 +208,9 @@ TEST_F(EndToEndTest, ListDownloadInstallRecord)
     w.findChild<QComboBox *>("cboServer")->setCurrentIndex(1);
     w.DownloadClicked();
     ASSERT_EQ(prompter.messages().size(), 2);
-    EXPECT_EQ(prompter.messages()[0].caption, "Cannot Establish Connection");
+    EXPECT_EQ(prompter.messages()[0].text, "Error: Connection refused occurred.");
+    EXPECT_EQ(prompter.messages()[0].caption, "Error Downloading File");
+    EXPECT_EQ(prompter.messages()[1].caption, "Download Error");
 
     // A new start lists what is left only.
     frmTest again({&manager, &prompter, &shell, settings.get(), &ini, updaterFolder});

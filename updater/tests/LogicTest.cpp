@@ -13,11 +13,16 @@
 using namespace kova;
 using namespace kova::updater;
 
-namespace {
+namespace
+{
 
-class LogicTest : public ::testing::Test {
+class LogicTest : public ::testing::Test
+{
 protected:
-    QString path(const QString &name) { return dir.path() + QStringLiteral("/Aktualisierung-\u00e9/") + name; }
+    QString path(const QString &name)
+    {
+        return dir.path() + QStringLiteral("/Aktualisierung-\u00e9/") + name;
+    }
     QTemporaryDir dir;
 };
 
@@ -28,8 +33,9 @@ TEST_F(LogicTest, StoredFormOfServedText)
         QByteArray stored;
     } cases[] = {
         {"a=1\nb=2\n", "a=1\r\nb=2\r\r\n\r\n"},
-        // The last byte goes, whatever it is.
-        {"a=1\nb=2", "a=1\r\nb=\r\r\n\r\n"},
+        // A last line without a line end keeps every byte.
+        {"a=1\nb=2", "a=1\r\nb=2\r\r\n\r\n"},
+        {"IRCChatRoom=#kova", "IRCChatRoom=#kova\r\r\n\r\n"},
         // CR LF lines: every line then reads as itself followed by an empty one.
         {"a=1\r\nb=2\r\n", "a=1\r\r\nb=2\r\r\r\n\r\n"},
         {"", "\r\r\n\r\n"},
@@ -107,8 +113,8 @@ TEST_F(LogicTest, InstalledRule)
         {{"Never", "n.rar", "1", "2000", ""}, false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(record.isInstalled(c.entry), c.installed) << c.entry.description.toStdString() << " "
-                                                            << c.entry.date.toStdString();
+        EXPECT_EQ(record.isInstalled(c.entry), c.installed)
+            << c.entry.description.toStdString() << " " << c.entry.date.toStdString();
     EXPECT_EQ(record.oldDate(QStringLiteral("PSX PACK")), "2003-01-02");
     EXPECT_EQ(record.oldDate(QStringLiteral("nothing")), "");
     // Dates are compared with regard to case.
@@ -136,11 +142,20 @@ TEST(ByteFormatTest, FormatByteCount)
         double bytes;
         const char *text;
     } cases[] = {
-        {0, "0 bytes"},          {999, "999 bytes"},         {999.5, ""},
-        {1000, "1.0 KB"},        {1536, "1.5 KB"},           {1023999, "1000.0 KB"},
-        {1024000, "0.98 MB"},    {1536000, "1.46 MB"},       {1048576, "1.0 MB"},
-        {1024e6 - 1, "976.56 MB"}, {1024e6, ""},              {1024e6 + 1, "0.95 GB"},
-        {5.0 * 1024 * 1024 * 1024, "5.0 GB"}, {-1, ""},
+        {0, "0 bytes"},
+        {999, "999 bytes"},
+        {999.5, ""},
+        {1000, "1.0 KB"},
+        {1536, "1.5 KB"},
+        {1023999, "1000.0 KB"},
+        {1024000, "0.98 MB"},
+        {1536000, "1.46 MB"},
+        {1048576, "1.0 MB"},
+        {1024e6 - 1, "976.56 MB"},
+        {1024e6, ""},
+        {1024e6 + 1, "0.95 GB"},
+        {5.0 * 1024 * 1024 * 1024, "5.0 GB"},
+        {-1, ""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FormatByteCount(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
@@ -152,10 +167,9 @@ TEST(ByteFormatTest, FormatDuration)
         double seconds;
         const char *text;
     } cases[] = {
-        {0, "0 sec"},           {2.5, "2 sec"},            {3.5, "4 sec"}, // halves to even
-        {59, "59 sec"},         {60, "1 min 0 sec"},       {125, "2 min 5 sec"},
-        {3599, "59 min 59 sec"}, {3600, "1 hr 0 min"},      {3725, "1 hr 2 min"},
-        {59.5, "0 hr 1 min"},   {90000, "25 hr 0 min"},
+        {0, "0 sec"},         {2.5, "2 sec"},       {3.5, "4 sec"}, // halves to even
+        {59, "59 sec"},       {60, "1 min 0 sec"},  {125, "2 min 5 sec"}, {3599, "59 min 59 sec"},
+        {3600, "1 hr 0 min"}, {3725, "1 hr 2 min"}, {59.5, "0 hr 1 min"}, {90000, "25 hr 0 min"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FormatDuration(c.seconds), QString::fromLatin1(c.text)) << c.seconds;

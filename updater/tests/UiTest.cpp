@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -18,7 +19,8 @@
 using namespace kova;
 using namespace kova::updater;
 
-namespace {
+namespace
+{
 
 // With KOVA_SHOT_DIR set, the tests save pictures of the windows there.
 void shot(QWidget &w, const QString &name)
@@ -40,7 +42,8 @@ struct ShootingPrompter : ScriptedPrompter {
     }
 };
 
-class DownloadFormTest : public ::testing::Test {
+class DownloadFormTest : public ::testing::Test
+{
 protected:
     bool run(const QString &path, const QString &sha = QString())
     {
@@ -84,12 +87,15 @@ TEST_F(DownloadFormTest, ResponseMessages)
     } cases[] = {
         {"/status/401", "Authorization failed!", "Unauthorized", Icon::Critical},
         {"/status/404", "The file " + base + "/status/404 was not found!", "File Not Found", Icon::Critical},
-        {"/status/403", "The server returned the following response:\r\rHTTP/1.1 403 Forbidden\r", "Download Error",
-         Icon::Critical},
+        {"/status/403", "The server returned the following response:\r\rHTTP/1.1 403 Forbidden\r",
+         "Download Error", Icon::Critical},
         {"/garbage", "Cannot establish connection.\r\rCheck your Internet connection and try again.",
          "Cannot Establish Connection", Icon::Exclamation},
         {"/truncated/5000", "Download failed!", "Error Downloading File", Icon::Critical},
+        {"/hang", "The download stalled: the server sent nothing for 0.4 seconds.", "Error Downloading File",
+         Icon::Critical},
     };
+    form.setStallTimeout(400);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         prompter.clear();
@@ -102,6 +108,19 @@ TEST_F(DownloadFormTest, ResponseMessages)
         EXPECT_FALSE(QFileInfo::exists(local()));
     }
     EXPECT_EQ(text("lblStatusUpper"), "Download failed!");
+
+    // Nobody listening: the transport error with its reason.
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = closed.serverPort();
+    closed.close();
+    prompter.clear();
+    EXPECT_FALSE(form.DownloadFile("Yes", QStringLiteral("http://127.0.0.1:%1/x.rar").arg(port), local(),
+                                   QString(), QString()));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.last().text, "Error: Connection refused occurred.");
+    EXPECT_EQ(prompter.last().caption, "Error Downloading File");
+    EXPECT_EQ(prompter.last().icon, Icon::Critical);
 }
 
 TEST_F(DownloadFormTest, CancelDuringTheBodyEndsQuietly)
@@ -131,8 +150,9 @@ TEST_F(DownloadFormTest, ChecksumMismatchInstallsNothing)
     form.setInstallTarget(dir.path() + "/main/Cheats/", local(), "Cheat Files");
     EXPECT_FALSE(run("/file/a.rar", QString(64, 'a')));
     ASSERT_EQ(prompter.messages().size(), 1);
-    EXPECT_EQ(prompter.last().text,
-              "The downloaded file pack.rar does not match its checksum in the catalogue. It was not installed.");
+    EXPECT_EQ(
+        prompter.last().text,
+        "The downloaded file pack.rar does not match its checksum in the catalogue. It was not installed.");
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/main/Cheats/testfile.txt"));
 }
 
@@ -140,7 +160,8 @@ TEST_F(DownloadFormTest, DownloadThenInstall)
 {
     const QByteArray archive = test::readAll(test::fixture("rar/rar5_multi_compressed.rar"));
     server.addFile("a.rar", archive);
-    const QString sha = QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex());
+    const QString sha =
+        QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex());
     const QString dest = dir.path() + "/main/Cheats/";
     form.setInstallTarget(dest, local(), "Cheat Files");
     prompter.queueAnswer(Answer::Yes);
@@ -163,9 +184,46 @@ TEST_F(DownloadFormTest, DownloadThenInstall)
     form.setInstallTarget(QString(), local(), "Music");
     EXPECT_TRUE(run("/file/a.rar"));
     ASSERT_EQ(prompter.messages().size(), 1);
-    EXPECT_TRUE(prompter.last().text.startsWith("The folder for updates of the category \"Music\" is not known."));
+    EXPECT_TRUE(
+        prompter.last().text.startsWith("The folder for updates of the category \"Music\" is not known."));
     EXPECT_TRUE(shell.trashed.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(local()));
+}
+
+TEST_F(DownloadFormTest, BrokenDownloadResumesAndInstalls)
+{
+    const QByteArray archive = test::readAll(test::fixture("rar/rar4_compressed_normal.rar"));
+    server.addFile("a.rar", archive);
+    server.setRanges(true);
+    const QString sha =
+        QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex());
+    const QString dest = dir.path() + "/main/Cheats/";
+    form.setInstallTarget(dest, local(), "Cheat Files");
+    server.cutNextAfter(archive.size() * 6 / 10);
+    EXPECT_FALSE(run("/file/a.rar", sha));
+    EXPECT_EQ(prompter.last().text, "Download failed!");
+    EXPECT_FALSE(QFileInfo::exists(dest));
+
+    // The second try asks for the rest; the window says where it took up.
+    prompter.clear();
+    server.setPace(128);
+    QString resumedText;
+    auto *poll = new QTimer(&form);
+    QObject::connect(poll, &QTimer::timeout, &form, [&] {
+        const QString lower = text("lblStatusLower");
+        if (resumedText.isEmpty() && lower.contains("resumed at")) {
+            resumedText = lower;
+            shot(form, "download-resumed");
+        }
+    });
+    poll->start(10);
+    prompter.queueAnswer(Answer::No);
+    EXPECT_TRUE(run("/file/a.rar", sha));
+    poll->stop();
+    EXPECT_LT(server.lastBodyBytes(), archive.size());
+    EXPECT_TRUE(resumedText.contains("Transfer Rate:")) << resumedText.toStdString();
+    EXPECT_EQ(form.installOutcome(), Installer::Outcome::Completed);
+    EXPECT_EQ(QFileInfo(dest + "LibarchiveAddingTest.html").size(), 20111);
 }
 
 TEST(SplashTest, Texts)

@@ -19,11 +19,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace kova::updater {
+namespace kova::updater
+{
 
 // The install progress strip: filled from the left in the highlight colour,
 // the percentage centred on it.
-class ProgressStrip : public QWidget {
+class ProgressStrip : public QWidget
+{
 public:
     explicit ProgressStrip(QWidget *parent) : QWidget(parent)
     {
@@ -58,7 +60,8 @@ private:
     QLabel *m_label;
 };
 
-namespace {
+namespace
+{
 QLabel *named(QLabel *label, const char *name)
 {
     label->setObjectName(QLatin1String(name));
@@ -107,7 +110,8 @@ DownloadForm::DownloadForm(QNetworkAccessManager &manager, Prompter &prompter, S
     m_fraInstalling = new QGroupBox(QStringLiteral("Installing"), this);
     m_fraInstalling->setObjectName(QStringLiteral("fraInstalling"));
     auto *in = new QGridLayout(m_fraInstalling);
-    auto *now = named(new QLabel(QStringLiteral("Now Installing......"), m_fraInstalling), "lblNowInstalling");
+    auto *now =
+        named(new QLabel(QStringLiteral("Now Installing......"), m_fraInstalling), "lblNowInstalling");
     QFont big = now->font();
     big.setPointSizeF(big.pointSizeF() * 1.5);
     big.setBold(true);
@@ -146,7 +150,8 @@ DownloadForm::DownloadForm(QNetworkAccessManager &manager, Prompter &prompter, S
 
 DownloadForm::~DownloadForm() = default;
 
-void DownloadForm::setInstallTarget(const QString &destination, const QString &archivePath, const QString &category)
+void DownloadForm::setInstallTarget(const QString &destination, const QString &archivePath,
+                                    const QString &category)
 {
     m_destination = destination;
     m_archive = archivePath;
@@ -169,6 +174,8 @@ bool DownloadForm::DownloadFile(const QString &showWindow, const QString &addres
     m_outcome = false;
     m_installing = false;
     m_running = true;
+    m_installOutcome = Installer::Outcome::Missing;
+    m_installProblem.clear();
     m_fileName = afterLast(QString(localPath).replace(QLatin1Char('\\'), QLatin1Char('/')), QLatin1Char('/'));
     const QString host = address.left(address.lastIndexOf(QLatin1Char('/')) + 1);
     m_tmrAnimation->start();
@@ -177,10 +184,16 @@ bool DownloadForm::DownloadFile(const QString &showWindow, const QString &addres
     m_lblStatusLower->setText(QStringLiteral("Getting file information..."));
 
     DownloadEngine engine(m_manager);
+    engine.setStallTimeout(m_stallMs);
     m_engine = &engine;
-    connect(&engine, &DownloadEngine::bodyStarted, this, [this](qint64 total) {
-        m_prgDownload->setValue(0);
+    connect(&engine, &DownloadEngine::bodyStarted, this, [this, &engine](qint64 total) {
         m_prgDownload->setMaximum(total > 0 ? int(qMin<qint64>(total / 1024 + 1, INT_MAX)) : 0);
+        m_prgDownload->setValue(int(qMin<qint64>(engine.received() / 1024, m_prgDownload->maximum())));
+        if (engine.resumedFrom() > 0)
+            m_lblStatusLower->setText(displayText(QStringLiteral("Resuming: ") +
+                                                  FormatByteCount(double(engine.resumedFrom())) +
+                                                  QStringLiteral(" of ") + FormatByteCount(double(total)) +
+                                                  QStringLiteral(" were here from the last try.")));
     });
     connect(&engine, &DownloadEngine::progress, this, &DownloadForm::showProgress);
     engine.start(QUrl(address), localPath, user, password, sha256);
@@ -189,6 +202,8 @@ bool DownloadForm::DownloadFile(const QString &showWindow, const QString &addres
         displayText(QStringLiteral("Saving:\r\r") + m_fileName + QStringLiteral(" from ") + shownHost));
 
     const DownloadEngine::Result result = engine.wait();
+    m_result = result;
+    m_engineError = engine.errorText();
     m_engine = nullptr;
     finishDownload(result, address, engine.statusLine());
     m_running = false;
@@ -202,23 +217,27 @@ void DownloadForm::showProgress(qint64 received, qint64 total)
     if (!m_engine)
         return;
     const double seconds = m_engine->elapsed();
-    if (seconds <= 0 || received <= 0)
+    const qint64 fetched = received - m_engine->resumedFrom();
+    if (seconds <= 0 || fetched <= 0)
         return;
-    const double rate = received / 1024.0 / seconds; // KB per second
+    const double rate = fetched / 1024.0 / seconds; // KB per second, of what came this time
     QString text;
     if (total > 0 && received < total) {
-        text = QStringLiteral("Estimated Time Left: ") + FormatDuration((total - received) / 1024.0 / rate)
-               + QStringLiteral(" (") + FormatByteCount(double(received)) + QStringLiteral(" of ")
-               + FormatByteCount(double(total)) + QStringLiteral(" copied)");
+        text = QStringLiteral("Estimated Time Left: ") + FormatDuration((total - received) / 1024.0 / rate) +
+               QStringLiteral(" (") + FormatByteCount(double(received)) + QStringLiteral(" of ") +
+               FormatByteCount(double(total)) + QStringLiteral(" copied)");
         m_prgDownload->setValue(int(qMin<qint64>(received / 1024, m_prgDownload->maximum())));
-        setWindowTitle(formatPercent(double(received) / double(total)) + QStringLiteral(" of ") + m_fileName
-                       + QStringLiteral(" Completed"));
+        setWindowTitle(formatPercent(double(received) / double(total)) + QStringLiteral(" of ") + m_fileName +
+                       QStringLiteral(" Completed"));
     } else if (total < 0) {
         text = QStringLiteral("(") + FormatByteCount(double(received)) + QStringLiteral(" copied)");
     } else {
         return;
     }
     text += QStringLiteral("\r\rTransfer Rate: ") + formatRate(rate) + QStringLiteral(" KB/Sec");
+    if (m_engine->resumedFrom() > 0)
+        text += QStringLiteral(" (resumed at ") + FormatByteCount(double(m_engine->resumedFrom())) +
+                QLatin1Char(')');
     m_lblStatusLower->setText(displayText(text));
 }
 
@@ -238,8 +257,8 @@ void DownloadForm::finishDownload(DownloadEngine::Result result, const QString &
         return;
     case R::Unauthorized:
         hide();
-        m_prompter.message(QStringLiteral("Authorization failed!"), QStringLiteral("Unauthorized"), Buttons::Ok,
-                           Icon::Critical);
+        m_prompter.message(QStringLiteral("Authorization failed!"), QStringLiteral("Unauthorized"),
+                           Buttons::Ok, Icon::Critical);
         return;
     case R::NotFound:
         hide();
@@ -248,22 +267,37 @@ void DownloadForm::finishDownload(DownloadEngine::Result result, const QString &
         return;
     case R::NoConnection:
         hide();
-        m_prompter.message(QStringLiteral("Cannot establish connection.\r\rCheck your Internet connection and try again."),
-                           QStringLiteral("Cannot Establish Connection"), Buttons::Ok, Icon::Exclamation);
+        m_prompter.message(
+            QStringLiteral("Cannot establish connection.\r\rCheck your Internet connection and try again."),
+            QStringLiteral("Cannot Establish Connection"), Buttons::Ok, Icon::Exclamation);
         return;
     case R::OtherResponse:
         hide();
-        m_prompter.message(QStringLiteral("The server returned the following response:\r\r") + statusLine + QLatin1Char('\r'),
+        m_prompter.message(QStringLiteral("The server returned the following response:\r\r") + statusLine +
+                               QLatin1Char('\r'),
                            QStringLiteral("Download Error"), Buttons::Ok, Icon::Critical);
         return;
     case R::WriteError:
-        m_prompter.message(QStringLiteral("Cannot write file to disk!"), errorCaption, Buttons::Ok, Icon::Critical);
+        m_prompter.message(QStringLiteral("Cannot write file to disk!"), errorCaption, Buttons::Ok,
+                           Icon::Critical);
         return;
     case R::ChecksumMismatch:
         m_lblStatusUpper->setText(QStringLiteral("Download failed!"));
-        m_prompter.message(QStringLiteral("The downloaded file ") + m_fileName
-                               + QStringLiteral(" does not match its checksum in the catalogue. It was not installed."),
+        m_prompter.message(
+            QStringLiteral("The downloaded file ") + m_fileName +
+                QStringLiteral(" does not match its checksum in the catalogue. It was not installed."),
+            errorCaption, Buttons::Ok, Icon::Critical);
+        return;
+    case R::TransportError:
+        hide();
+        m_lblStatusUpper->setText(QStringLiteral("Download failed!"));
+        m_prompter.message(QStringLiteral("Error: ") + m_engineError + QStringLiteral(" occurred."),
                            errorCaption, Buttons::Ok, Icon::Critical);
+        return;
+    case R::Stalled:
+        m_lblStatusUpper->setText(QStringLiteral("Download failed!"));
+        m_prompter.message(QStringLiteral("The download stalled: ") + m_engineError, errorCaption,
+                           Buttons::Ok, Icon::Critical);
         return;
     case R::Incomplete:
     case R::Empty:
@@ -283,17 +317,24 @@ void DownloadForm::Start()
     m_pump.start();
     if (m_destination.isEmpty()) {
         // Unpacking into a guessed folder could scatter files anywhere.
-        m_prompter.message(QStringLiteral("The folder for updates of the category \"") + m_category
-                               + QStringLiteral("\" is not known. Start KOVA2k once so that it stores its folders, "
-                                                "then try again.\r\nThe update was kept in ")
-                               + m_archive,
-                           UpdaterConfig::applicationTitle(), Buttons::Ok, Icon::Exclamation);
+        m_prompter.message(
+            QStringLiteral("The folder for updates of the category \"") + m_category +
+                QStringLiteral("\" is not known. Start KOVA2k once so that it stores its folders, "
+                               "then try again.\r\nThe update was kept in ") +
+                m_archive,
+            UpdaterConfig::applicationTitle(), Buttons::Ok, Icon::Exclamation);
         m_installOutcome = Installer::Outcome::Stopped;
+        m_installProblem = QStringLiteral("the folder for the category \"") + m_category +
+                           QStringLiteral("\" is not known.");
     } else {
         m_installOutcome = m_installer.ExtractArchive(m_destination, m_archive);
-        if (m_prompter.message(QStringLiteral("Would you like to delete the update file?\r\nYou no longer need it!!"),
-                               QStringLiteral("Download & Install Successfull!!"), Buttons::YesNo)
-            == Answer::Yes)
+        m_installProblem = m_installer.problem(m_installOutcome);
+        // The archive is offered for deletion only once it is installed: a
+        // failed install is tried again from it.
+        if (m_installOutcome == Installer::Outcome::Completed &&
+            m_prompter.message(
+                QStringLiteral("Would you like to delete the update file?\r\nYou no longer need it!!"),
+                QStringLiteral("Download & Install Successfull!!"), Buttons::YesNo) == Answer::Yes)
             m_shell.moveToTrash(m_archive);
     }
     m_installing = false;
@@ -304,8 +345,8 @@ void DownloadForm::cancelClicked()
 {
     if (m_installing) {
         m_installer.abort();
-        m_prompter.message(QStringLiteral("Extracting Aborted!"), UpdaterConfig::applicationTitle(), Buttons::Ok,
-                           Icon::Information);
+        m_prompter.message(QStringLiteral("Extracting Aborted!"), UpdaterConfig::applicationTitle(),
+                           Buttons::Ok, Icon::Information);
         m_picProgress->setFraction(0);
         m_lblPercent->setText(QStringLiteral("0%"));
         m_lblFileName->clear();

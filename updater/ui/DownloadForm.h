@@ -12,18 +12,21 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 
-namespace kova {
+namespace kova
+{
 class Prompter;
 class Shell;
-}
+} // namespace kova
 
-namespace kova::updater {
+namespace kova::updater
+{
 
 class ProgressStrip;
 
 // The download window: fetches one archive with progress, rate and time
 // left, then installs it and closes itself.
-class DownloadForm : public QDialog, private InstallView {
+class DownloadForm : public QDialog, private InstallView
+{
     Q_OBJECT
 public:
     DownloadForm(QNetworkAccessManager &manager, Prompter &prompter, Shell &shell, QWidget *parent = nullptr);
@@ -38,11 +41,18 @@ public:
                       const QString &user, const QString &password, const QString &sha256 = QString());
     // Installs the downloaded archive.
     void Start();
+    // A transfer that receives nothing for this long fails.
+    void setStallTimeout(int ms) { m_stallMs = ms; }
 
     bool outcome() const { return m_outcome; }
     // The user pressed Cancel (or closed the window) during the download.
     bool wasCancelled() const { return m_cancel; }
+    DownloadEngine::Result downloadResult() const { return m_result; }
     Installer::Outcome installOutcome() const { return m_installOutcome; }
+    // Every entry of the archive is in place.
+    bool installed() const { return m_outcome && m_installOutcome == Installer::Outcome::Completed; }
+    // Why the downloaded archive was not installed (empty when it was).
+    QString installProblem() const { return m_installProblem; }
     int animationFrame() const { return m_frame; }
 
 protected:
@@ -84,12 +94,16 @@ private:
     QString m_archive;
     QString m_category;
     QString m_fileName;
+    QString m_installProblem;
+    QString m_engineError;
+    DownloadEngine::Result m_result = DownloadEngine::Result::Running;
     bool m_cancel = false;
     bool m_outcome = false;
     bool m_installing = false;
     bool m_running = false;
     Installer::Outcome m_installOutcome = Installer::Outcome::Missing;
     int m_frame = 0;
+    int m_stallMs = DownloadEngine::DefaultStallTimeoutMs;
     QElapsedTimer m_pump;
 };
 

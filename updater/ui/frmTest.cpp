@@ -1,5 +1,6 @@
 #include "frmTest.h"
 #include "Artwork.h"
+#include "CWaitCursor.h"
 #include "DownloadForm.h"
 #include "INIFunctions.h"
 #include "Installer.h"
@@ -7,9 +8,10 @@
 #include "NewsPane.h"
 #include "Prompter.h"
 #include "SettingsStore.h"
+#include "UpdateChecks.h"
 #include "UpdaterConfig.h"
-#include "CWaitCursor.h"
 
+#include "axButton.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -20,14 +22,15 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
-#include "axButton.h"
 #include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-namespace kova::updater {
+namespace kova::updater
+{
 
-namespace {
+namespace
+{
 QListWidget *makeList(QWidget *parent, const char *name, int width)
 {
     auto *list = new QListWidget(parent);
@@ -49,8 +52,8 @@ QLabel *makeLabel(const QString &text, const char *name, QWidget *parent)
 } // namespace
 
 frmTest::frmTest(const UpdaterEnvironment &env, QWidget *parent)
-    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
-                              | Qt::WindowCloseButtonHint),
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_env(env)
 {
     setObjectName(QStringLiteral("frmTest"));
@@ -60,7 +63,8 @@ frmTest::frmTest(const UpdaterEnvironment &env, QWidget *parent)
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     QAction *mnuNews = mnuFile->addAction(QStringLiteral("News"), this, &frmTest::LoadNews);
     mnuNews->setObjectName(QStringLiteral("mnuNews"));
-    QAction *mnuExit = mnuFile->addAction(QStringLiteral("E&xit"), this, [] { QApplication::closeAllWindows(); });
+    QAction *mnuExit =
+        mnuFile->addAction(QStringLiteral("E&xit"), this, [] { QApplication::closeAllWindows(); });
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
     auto *mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
@@ -112,7 +116,8 @@ frmTest::frmTest(const UpdaterEnvironment &env, QWidget *parent)
     dl->addWidget(new QLabel(QStringLiteral("File Date:"), fraDetails), 2, 0);
     m_lblFileDate = makeLabel(QStringLiteral("File Date"), "lblFileDate", fraDetails);
     dl->addWidget(m_lblFileDate, 2, 1);
-    dl->addWidget(makeLabel(QStringLiteral("Select Download Server"), "lblSelectServer", fraDetails), 3, 0, 1, 2);
+    dl->addWidget(makeLabel(QStringLiteral("Select Download Server"), "lblSelectServer", fraDetails), 3, 0, 1,
+                  2);
     m_cboServer = new QComboBox(fraDetails);
     m_cboServer->setObjectName(QStringLiteral("cboServer"));
     dl->addWidget(m_cboServer, 4, 0, 1, 2);
@@ -186,14 +191,16 @@ void frmTest::LoadNews()
 {
     if (!QFileInfo(settingsFile()).isFile())
         return;
-    navigate(m_env.ini->ReadValue(settingsFile(), QStringLiteral("MainSettings"), QStringLiteral("NewsPage")));
+    navigate(
+        m_env.ini->ReadValue(settingsFile(), QStringLiteral("MainSettings"), QStringLiteral("NewsPage")));
 }
 
 void frmTest::LoadHowTo()
 {
     if (!QFileInfo(settingsFile()).isFile())
         return;
-    navigate(m_env.ini->ReadValue(settingsFile(), QStringLiteral("MainSettings"), QStringLiteral("HowToUse")));
+    navigate(
+        m_env.ini->ReadValue(settingsFile(), QStringLiteral("MainSettings"), QStringLiteral("HowToUse")));
 }
 
 void frmTest::LoadCategory()
@@ -254,14 +261,19 @@ void frmTest::DownloadClicked()
         return;
     const CatalogueEntry entry = m_entries.at(m_row);
     const QString category = m_cboCategory->currentText();
-    const QString base = m_env.ini->ReadValue(settingsFile(), QStringLiteral("DownloadServers"), m_cboServer->currentText());
+    const QString base =
+        m_env.ini->ReadValue(settingsFile(), QStringLiteral("DownloadServers"), m_cboServer->currentText());
     const QString folder = m_env.ini->ReadValue(settingsFile(), QStringLiteral("CategoriesDL"), category);
     const QString localFolder = safeLocalPath(m_env.folder, folder);
     const QString local = localFolder.isEmpty() ? QString() : safeLocalPath(localFolder, entry.fileName);
     if (local.isEmpty() || base.isEmpty()) {
-        m_env.prompter->message(QStringLiteral("The catalogue entry \"") + entry.description
-                                    + QStringLiteral("\" names no usable server, folder or file name."),
+        m_env.prompter->message(QStringLiteral("The catalogue entry \"") + entry.description +
+                                    QStringLiteral("\" names no usable server, folder or file name."),
                                 QStringLiteral("Download Error"), Buttons::Ok, Icon::Information);
+        return;
+    }
+    if (const QString refused = archiveCheckRefusal(entry, !m_env.publicKey.isEmpty()); !refused.isEmpty()) {
+        m_env.prompter->message(refused, UpdaterConfig::applicationTitle(), Buttons::Ok, Icon::Critical);
         return;
     }
     const QString address = joinUrl(joinUrl(base, folder), entry.fileName);
@@ -270,20 +282,29 @@ void frmTest::DownloadClicked()
     m_cmdDownload->setEnabled(false);
     DownloadForm form(*m_env.manager, *m_env.prompter, *m_env.shell, this);
     form.setInstallTarget(InstallDestination(category, *m_env.settings), local, category);
+    form.setStallTimeout(UpdaterConfig::stallTimeoutMs(*m_env.settings));
     Q_EMIT downloadWindowOpened(&form);
-    const bool ok = form.DownloadFile(QStringLiteral("Yes"), address, local, QString(), QString(), entry.sha256);
+    const bool ok =
+        form.DownloadFile(QStringLiteral("Yes"), address, local, QString(), QString(), entry.sha256);
     const bool cancelled = !ok && form.wasCancelled();
     m_downloading = false;
     m_cmdDownload->setEnabled(true);
-    if (ok) {
-        m_env.ini->SeparateWriteFile = true;
-        m_env.ini->CurrentWriteFile = currentIni();
-        m_env.ini->WriteCurrentValue(entry.date, category, entry.description);
+    if (form.installed()) {
+        // Only an update whose every entry is in place leaves the list.
+        RecordInstalled(currentIni(), category, entry);
         LoadCategory();
-    } else if (!cancelled) {
-        m_env.prompter->message(QStringLiteral("You encountered an error. The download server may be down. Try a "
-                                               "different server and try again or wait until later."),
-                                QStringLiteral("Download Error"), Buttons::Ok, Icon::Information);
+    } else if (ok) {
+        m_env.prompter->message(QStringLiteral("The update \"") + entry.description +
+                                    QStringLiteral("\" was downloaded but not installed: ") +
+                                    form.installProblem() +
+                                    QStringLiteral("\r\nIt stays in the list; nothing of it was installed."),
+                                QStringLiteral("Install Error"), Buttons::Ok, Icon::Exclamation);
+    } else if (!cancelled && form.downloadResult() != DownloadEngine::Result::NotFound) {
+        // A missing file was named by the download window already.
+        m_env.prompter->message(
+            QStringLiteral("You encountered an error. The download server may be down. Try a "
+                           "different server and try again or wait until later."),
+            QStringLiteral("Download Error"), Buttons::Ok, Icon::Information);
     }
 }
 

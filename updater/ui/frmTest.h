@@ -8,17 +8,22 @@ class QLabel;
 class QListWidget;
 class QNetworkAccessManager;
 class QPushButton;
-namespace kova { class axButton; }
+namespace kova
+{
+class axButton;
+}
 class QAction;
 
-namespace kova {
+namespace kova
+{
 class INIFunctions;
 class Prompter;
 class SettingsStore;
 class Shell;
-}
+} // namespace kova
 
-namespace kova::updater {
+namespace kova::updater
+{
 
 class DownloadForm;
 class NewsPane;
@@ -30,12 +35,14 @@ struct UpdaterEnvironment {
     Shell *shell = nullptr;
     SettingsStore *settings = nullptr;
     INIFunctions *ini = nullptr;
-    QString folder; // the updater's own folder
+    QString folder;       // the updater's own folder
+    QByteArray publicKey; // the update key; empty: nothing is checked
 };
 
 // The main window: the updates of a category that are not installed yet,
 // their details, the server list, the news pane and the download button.
-class frmTest : public QMainWindow {
+class frmTest : public QMainWindow
+{
     Q_OBJECT
 public:
     explicit frmTest(const UpdaterEnvironment &env, QWidget *parent = nullptr);

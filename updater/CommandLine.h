@@ -1,0 +1,48 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+
+class QNetworkAccessManager;
+
+namespace kova
+{
+class SettingsStore;
+}
+
+namespace kova::updater
+{
+
+// KOVAUpdate without a window:
+//   KOVAUpdate --list
+//   KOVAUpdate --install DESCRIPTION...
+//   KOVAUpdate --install-all
+// with --settings-url URL (the server's settings folder for this run) and
+// --folder DIR (where the settings, catalogues, downloads and "current.ini"
+// are kept; by default beside the program). Exit codes: 0 done, 1 something
+// failed (one line per failure on the error stream), 2 usage.
+struct CommandLine {
+    enum class Mode { None, List, Install, InstallAll };
+    Mode mode = Mode::None;
+    QStringList descriptions;
+    QString settingsUrl;
+    QString folder;
+    QString usageError; // set when the arguments make no sense
+
+    static constexpr int Done = 0;
+    static constexpr int Failed = 1;
+    static constexpr int Usage = 2;
+
+    // True when the arguments ask for the command line rather than the window.
+    static bool wanted(const QStringList &arguments);
+    // The arguments after the program's name.
+    static CommandLine parse(const QStringList &arguments);
+    static QString usage();
+};
+
+// Runs a parsed command line. The progress line goes to err when it is a
+// terminal; listings go to out.
+int runCommandLine(const CommandLine &command, QNetworkAccessManager &manager, SettingsStore &settings,
+                   const QString &defaultFolder, std::FILE *out, std::FILE *err);
+
+} // namespace kova::updater
