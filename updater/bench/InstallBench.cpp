@@ -1,28 +1,26 @@
-// The staged installer beside bsdtar -x on the same archive, and the
-// download engine beside curl on the same file, each the median of three
-// runs. Prints BENCH lines:
-//   BENCH|figure|ours|reference|unit|target
-//   updater_install_bench [files] [download MB]
-#include "DownloadEngine.h"
+// The staged installer updating an installed copy: every file of the archive
+// is already there and is replaced (staged, then moved into place with the
+// old one set aside until the whole update is in), beside bsdtar -x writing
+// the same archive over its own installed copy. Each round's result is
+// compared with bsdtar's; a failed check ends with a non-zero exit code.
+//   updater_install_bench [files]
 #include "Installer.h"
 #include "Prompter.h"
+
+#include "../../bench/BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
-#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
 #include <cstdio>
 
 using namespace kova;
+using namespace kova::bench;
 using namespace kova::updater;
 
 namespace
@@ -45,13 +43,7 @@ struct SilentPrompter : Prompter {
     void beep() override {}
 };
 
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
-}
-
-// Seconds, or a negative number when the program failed.
+// Seconds, or -1 when the program failed.
 double runTimed(const QString &program, const QStringList &args)
 {
     QElapsedTimer t;
@@ -65,27 +57,24 @@ double runTimed(const QString &program, const QStringList &args)
     return t.nsecsElapsed() / 1e9;
 }
 
-void bench(const QString &figure, double ours, double theirs, const char *unit, const char *target, bool ok)
+bool sameTree(const QString &a, const QString &b, QString &why)
 {
-    if (!ok || ours < 0 || theirs < 0) {
-        std::printf("BENCH|%s|FAILED|FAILED|%s|%s\n", qPrintable(figure), unit, target);
-        return;
-    }
-    std::printf("BENCH|%s|%.3f|%.3f|%s|%s\n", qPrintable(figure), ours, theirs, unit, target);
-    std::fflush(stdout);
+    QProcess diff;
+    diff.start("diff", {"-r", "-q", a, b});
+    diff.waitForFinished(-1);
+    why = QString::fromUtf8(diff.readAllStandardOutput() + diff.readAllStandardError()).left(300);
+    return diff.exitStatus() == QProcess::NormalExit && diff.exitCode() == 0;
 }
 
-bool benchInstall(int files)
+void writeArchive(const QString &path, int files, int seed)
 {
-    QTemporaryDir dir;
-    const QString tar = dir.path() + "/big.tar";
     struct archive *a = archive_write_new();
     archive_write_set_format_pax_restricted(a);
-    archive_write_open_filename(a, QFile::encodeName(tar).constData());
+    archive_write_open_filename(a, QFile::encodeName(path).constData());
     QByteArray data(100 * 1024, Qt::Uninitialized);
-    for (int i = 0; i < data.size(); ++i)
-        data[i] = char(i * 17);
     for (int i = 0; i < files; ++i) {
+        for (int j = 0; j < data.size(); ++j)
+            data[j] = char(j * 17 + i + seed);
         struct archive_entry *e = archive_entry_new();
         const QByteArray name = QStringLiteral("Cheats/Dir%1/file%2.txt").arg(i / 100).arg(i).toUtf8();
         archive_entry_set_pathname(e, name.constData());
@@ -98,81 +87,6 @@ bool benchInstall(int files)
     }
     archive_write_close(a);
     archive_write_free(a);
-    const double mb = QFileInfo(tar).size() / 1048576.0;
-
-    QList<double> ours, theirs;
-    bool ok = true;
-    for (int run = 0; run < 3; ++run) {
-        // Each run into a fresh folder, as a first install.
-        const QString ref = dir.path() + QStringLiteral("/bsdtar%1").arg(run);
-        QDir().mkpath(ref);
-        theirs << runTimed("bsdtar", {"-x", "-f", tar, "-C", ref});
-        QDir(ref).removeRecursively();
-        SilentPrompter prompter;
-        Installer installer(prompter);
-        const QString dest = dir.path() + QStringLiteral("/ours%1").arg(run);
-        QElapsedTimer t;
-        t.start();
-        const auto outcome = installer.ExtractArchive(dest, tar);
-        ours << t.nsecsElapsed() / 1e9;
-        ok = ok && outcome == Installer::Outcome::Completed && installer.entriesExtracted() == files;
-        QDir(dest).removeRecursively();
-    }
-    bench(QStringLiteral("install %1 files (%2 MB), staged, vs bsdtar -x").arg(files).arg(qRound(mb)),
-          median(ours), median(theirs), "s", "ratio <= 1.3", ok);
-    return ok;
-}
-
-bool benchDownload(qint64 mb)
-{
-    QTemporaryDir dir;
-    QDir().mkpath(dir.path() + "/srv");
-    {
-        QFile f(dir.path() + "/srv/big.bin");
-        f.open(QIODevice::WriteOnly);
-        QByteArray block(1024 * 1024, Qt::Uninitialized);
-        for (int i = 0; i < block.size(); ++i)
-            block[i] = char(i * 131 + 7);
-        for (qint64 i = 0; i < mb; ++i)
-            f.write(block);
-    }
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    QProcess server;
-    server.start("python3", {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1", "--directory",
-                             dir.path() + "/srv"});
-    server.waitForStarted();
-    bool up = false;
-    for (int i = 0; i < 100 && !up; ++i) {
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, port);
-        up = s.waitForConnected(100);
-        if (!up)
-            QThread::msleep(50);
-    }
-    const QString url = QStringLiteral("http://127.0.0.1:%1/big.bin").arg(port);
-    QList<double> ours, theirs;
-    bool ok = up;
-    QNetworkAccessManager manager;
-    for (int run = 0; up && run < 3; ++run) {
-        DownloadEngine engine(manager);
-        QElapsedTimer t;
-        t.start();
-        engine.start(QUrl(url), dir.path() + "/ours.bin");
-        ok = ok && engine.wait() == DownloadEngine::Result::Success;
-        ours << mb / (t.nsecsElapsed() / 1e9);
-        QFile::remove(dir.path() + "/ours.bin");
-        const double s = runTimed("curl", {"-s", "-o", dir.path() + "/curl.bin", url});
-        theirs << (s > 0 ? mb / s : -1);
-        QFile::remove(dir.path() + "/curl.bin");
-    }
-    server.kill(); // the server this benchmark started
-    server.waitForFinished();
-    bench(QStringLiteral("download %1 MB from 127.0.0.1 vs curl").arg(mb), median(ours), median(theirs),
-          "MB/s", "ratio >= 0.8", ok);
-    return ok;
 }
 
 } // namespace
@@ -181,8 +95,49 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int files = argc > 1 ? atoi(argv[1]) : 3000;
-    const qint64 mb = argc > 2 ? atoll(argv[2]) : 512;
-    const bool install = benchInstall(files);
-    const bool download = benchDownload(mb);
-    return install && download ? 0 : 1;
+    QTemporaryDir dir;
+    // Two versions of the same pack: each round installs the other one.
+    const QString tars[2] = {dir.path() + "/v1.tar", dir.path() + "/v2.tar"};
+    writeArchive(tars[0], files, 0);
+    writeArchive(tars[1], files, 1);
+    const double mb = QFileInfo(tars[0]).size() / 1048576.0;
+    const QByteArray figure = "staged update of " + QByteArray::number(files) + " installed files (" +
+                              QByteArray::number(qRound(mb)) + " MB) vs bsdtar -x over them";
+    const QString ours = dir.path() + "/ours";
+    const QString theirs = dir.path() + "/bsdtar";
+    QDir().mkpath(theirs);
+    SilentPrompter prompter;
+    Installer first(prompter);
+    if (!benchCheck(first.ExtractArchive(ours, tars[0]) == Installer::Outcome::Completed, figure,
+                    QStringLiteral("the first install failed")) ||
+        !benchCheck(runTimed("bsdtar", {"-x", "-f", tars[0], "-C", theirs}) > 0, figure,
+                    QStringLiteral("bsdtar failed")))
+        return benchEnd();
+
+    for (int round = 0; round < rounds(); ++round) {
+        const QString &tar = tars[(round + 1) % 2];
+        const double bsdtarSeconds = runTimed("bsdtar", {"-x", "-f", tar, "-C", theirs});
+        Installer installer(prompter);
+        QElapsedTimer t;
+        t.start();
+        const auto outcome = installer.ExtractArchive(ours, tar);
+        const double oursSeconds = t.nsecsElapsed() / 1e9;
+        std::printf(
+            "round %d: update %d files, %.0f MB: installer %.2f s (staged, outcome %d), bsdtar -x %.2f s\n",
+            round + 1, files, mb, oursSeconds, int(outcome), bsdtarSeconds);
+        QString why;
+        if (!benchCheck(outcome == Installer::Outcome::Completed, figure,
+                        QStringLiteral("the installer's outcome was %1").arg(int(outcome))) ||
+            !benchCheck(bsdtarSeconds > 0, figure, QStringLiteral("bsdtar failed")) ||
+            !benchCheck(sameTree(ours, theirs, why), figure,
+                        QStringLiteral("our files differ from bsdtar's: ") + why) ||
+            !benchCheck(QDir(dir.path())
+                            .entryList(QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot)
+                            .filter(QStringLiteral("kova-install"))
+                            .isEmpty(),
+                        figure, QStringLiteral("a staging folder was left behind")))
+            break;
+        benchLine(figure, oursSeconds, bsdtarSeconds, "s", "ratio <= 1.3");
+    }
+    return benchEnd();
 }
