@@ -9,9 +9,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kova::updater
 {
@@ -239,6 +241,7 @@ Installer::Outcome Installer::moveIntoPlace(const QString &staging, const QStrin
 
     // Everything that could stop the moves is looked at first: a link or a
     // file where a folder must be, a folder where a file must go.
+    QSet<QString> goodFolders; // folders of the destination already looked at
     for (const Staged &e : std::as_const(m_staged)) {
         struct stat st;
         bool ok = true;
@@ -246,8 +249,12 @@ Installer::Outcome Installer::moveIntoPlace(const QString &staging, const QStrin
         const QStringList parts = e.name.split(QLatin1Char('/'));
         for (qsizetype i = 0; ok && i + 1 < parts.size(); ++i) {
             path += QLatin1Char('/') + parts.at(i);
+            if (goodFolders.contains(path))
+                continue;
             if (lexists(path, st) && !S_ISDIR(st.st_mode))
                 ok = false; // also a link, which is never written through
+            else
+                goodFolders.insert(path);
         }
         struct stat staged;
         const QString target = root + QLatin1Char('/') + e.name;
@@ -282,13 +289,20 @@ Installer::Outcome Installer::moveIntoPlace(const QString &staging, const QStrin
                 moveEntry(s.saved, s.target);
         }
     };
+    QSet<QString> madeOrFound;
     auto makeFolder = [&](const QString &path) {
+        if (madeOrFound.contains(path))
+            return true;
         struct stat st;
-        if (lexists(path, st))
-            return S_ISDIR(st.st_mode);
-        if (::mkdir(QFile::encodeName(path).constData(), 0755) != 0)
-            return false;
-        done.append({path, QString(), true});
+        if (lexists(path, st)) {
+            if (!S_ISDIR(st.st_mode))
+                return false;
+        } else {
+            if (::mkdir(QFile::encodeName(path).constData(), 0755) != 0)
+                return false;
+            done.append({path, QString(), true});
+        }
+        madeOrFound.insert(path);
         return true;
     };
 
@@ -343,6 +357,11 @@ Installer::Outcome Installer::moveIntoPlace(const QString &staging, const QStrin
             return Outcome::Aborted;
         }
     }
+    // The replaced entries go now, by name, rather than by listing the
+    // work folder.
+    for (const Step &s : std::as_const(done))
+        if (!s.saved.isEmpty())
+            ::unlink(QFile::encodeName(s.saved).constData());
     return Outcome::Completed;
 }
 

@@ -280,9 +280,10 @@ int extractEntry(Archive *h, const QString &destPath, const QString &destName)
         // complete. NewOnly refuses to open through a link planted there.
         const QString temp =
             QFileInfo(target).absolutePath() + QStringLiteral("/.") + leaf + QStringLiteral(".kovapart");
-        QFile::remove(temp);
         QFile out(temp);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        // A leftover of an earlier, broken run is removed and the open tried again.
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+            (!QFile::remove(temp) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly)))
             return ERAR_EWRITE;
         int r = readData(h, &out);
         h->dataRead = true;

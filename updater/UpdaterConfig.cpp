@@ -30,13 +30,19 @@ int UpdaterConfig::stallTimeoutMs(const SettingsStore &settings)
 
 QByteArray UpdaterConfig::publicKey(const SettingsStore &settings, const QString &updaterFolder)
 {
+    // A key that is set but unreadable must not turn the checks off: it
+    // becomes one that no signature matches.
+    auto readable = [](const QByteArray &text) {
+        const QByteArray key = signing::decode(text, signing::PublicKeyBytes);
+        return key.isEmpty() ? QByteArray(signing::PublicKeyBytes, '\0') : key;
+    };
     const QString own = settings.value(QLatin1String(SettingsSection), QLatin1String(PublicKeyKey)).trimmed();
     if (!own.isEmpty())
-        return signing::decode(own.toLatin1(), signing::PublicKeyBytes);
+        return readable(own.toLatin1());
     QFile shipped(QDir(updaterFolder).filePath(publicKeyFileName()));
     if (!shipped.open(QIODevice::ReadOnly))
         return {};
-    return signing::decode(shipped.read(1024), signing::PublicKeyBytes);
+    return readable(shipped.read(1024));
 }
 
 QString joinUrl(const QString &base, const QString &piece)

@@ -18,6 +18,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <cstdio>
+#include <unistd.h>
 
 using namespace kova;
 using namespace kova::bench;
@@ -116,7 +117,11 @@ int main(int argc, char **argv)
 
     for (int round = 0; round < rounds(); ++round) {
         const QString &tar = tars[(round + 1) % 2];
+        // Each side starts with nothing of the other's left to write back, so
+        // neither pays for the other's dirty pages.
+        ::sync();
         const double bsdtarSeconds = runTimed("bsdtar", {"-x", "-f", tar, "-C", theirs});
+        ::sync();
         Installer installer(prompter);
         QElapsedTimer t;
         t.start();

@@ -7,6 +7,7 @@
 #include "ScriptedPrompter.h"
 #include "SettingsStore.h"
 #include "TestUtil.h"
+#include "UpdateChecks.h"
 #include "axButton.h"
 #include "frmTest.h"
 
@@ -216,6 +217,27 @@ TEST_F(EndToEndTest, ListDownloadInstallRecord)
     frmTest again({&manager, &prompter, &shell, settings.get(), &ini, updaterFolder});
     again.OpenINI2(updaterFolder + "/KOVASettings.ini");
     EXPECT_EQ(listed(again), QStringList({"Gone"}));
+}
+
+TEST_F(EndToEndTest, WithAKeyOnlyArchivesTheCatalogueVouchesForAreFetched)
+{
+    UpdaterStartup startup(manager, prompter, ini, updaterFolder, settings->value("Updater", "SettingsURL"));
+    startup.run();
+    UpdaterEnvironment env{&manager, &prompter, &shell, settings.get(), &ini, updaterFolder};
+    env.publicKey = signing::makeKeyPair().publicKey;
+    frmTest w(env);
+    w.show();
+    w.OpenINI2(updaterFolder + "/KOVASettings.ini");
+    ASSERT_EQ(listed(w).value(0), "Psx Pack");
+    prompter.clear();
+    w.findChild<kova::axButton *>("cmdDownload")->click();
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.last().text,
+              "The catalogue gives no SHA-256 for psx pack.zip. With an update key set only "
+              "archives the signed catalogue vouches for are installed.");
+    EXPECT_EQ(prompter.last().icon, Icon::Critical);
+    EXPECT_FALSE(QFileInfo::exists(updaterFolder + "/Cheats/psx pack.zip"));
+    EXPECT_FALSE(QFileInfo::exists(mainFolder + "/Cheats"));
 }
 
 TEST_F(EndToEndTest, ServerGoneFallsBackToTheEarlierCopy)

@@ -4,6 +4,7 @@
 #include "SettingsStore.h"
 #include "StoredText.h"
 #include "TestUtil.h"
+#include "UpdateChecks.h"
 #include "UpdaterConfig.h"
 
 #include <QDir>
@@ -218,6 +219,41 @@ TEST_F(LogicTest, SettingsUrlAndDestinations)
     EXPECT_EQ(InstallDestination("Updates", settings), "/opt/kova/");
     EXPECT_EQ(InstallDestination("Skins", settings), "/opt/kova/Skins/");
     EXPECT_EQ(InstallDestination("Music", settings), "");
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(LogicTest, UpdateKeyAndStallTimeOutSettings)
+{
+    SettingsStore settings(dir.path() + "/config/Kovador!.ini");
+    const QString folder = dir.path() + "/CheatUpdater";
+    QDir().mkpath(folder);
+    // No key anywhere: nothing is checked.
+    EXPECT_TRUE(UpdaterConfig::publicKey(settings, folder).isEmpty());
+    // The key that ships beside the program, unless the user set another.
+    const signing::KeyPair shipped = signing::makeKeyPair();
+    const signing::KeyPair own = signing::makeKeyPair();
+    ASSERT_TRUE(test::writeAll(folder + "/update-key.pub", signing::encode(shipped.publicKey) + "\n"));
+    EXPECT_EQ(UpdaterConfig::publicKey(settings, folder), shipped.publicKey);
+    settings.setValue("Updater", "PublicKey", QString::fromLatin1(signing::encode(own.publicKey)));
+    EXPECT_EQ(UpdaterConfig::publicKey(settings, folder), own.publicKey);
+    // A key that cannot be read does not turn the checks off: nothing matches it.
+    settings.setValue("Updater", "PublicKey", "not a key");
+    const QByteArray broken = UpdaterConfig::publicKey(settings, folder);
+    ASSERT_FALSE(broken.isEmpty());
+    EXPECT_FALSE(signing::verify("text", signing::sign("text", own.secretKey), broken));
+    EXPECT_TRUE(signing::verify("text", signing::sign("text", own.secretKey), own.publicKey));
+
+    EXPECT_EQ(UpdaterConfig::stallTimeoutMs(settings), 30000);
+    settings.setValue("Updater", "StallTimeout", "5");
+    EXPECT_EQ(UpdaterConfig::stallTimeoutMs(settings), 5000);
+    for (const char *bad : {"0", "-3", "soon"}) {
+        settings.setValue("Updater", "StallTimeout", bad);
+        EXPECT_EQ(UpdaterConfig::stallTimeoutMs(settings), 30000) << bad;
+    }
 }
 
 } // namespace
