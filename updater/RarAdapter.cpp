@@ -276,28 +276,35 @@ int extractEntry(Archive *h, const QString &destPath, const QString &destName)
             return ::chmod(QFile::encodeName(target).constData(), installedMode(h->perm)) == 0 ? ERAR_SUCCESS
                                                                                                : ERAR_EWRITE;
         }
-        // Written under a temporary name beside the target and renamed when
-        // complete. NewOnly refuses to open through a link planted there.
-        const QString temp =
-            QFileInfo(target).absolutePath() + QStringLiteral("/.") + leaf + QStringLiteral(".kovapart");
-        QFile out(temp);
+        // A new file is written under its own name, opened so that it must
+        // not exist yet (which also refuses a link planted there); if it
+        // cannot be completed it is removed. An existing one is replaced only
+        // when the new one is complete: written under a temporary name beside
+        // it and renamed, which replaces a link itself, never what it points at.
+        struct stat st;
+        const bool replacing = ::lstat(QFile::encodeName(target).constData(), &st) == 0;
+        const QString written = replacing ? QFileInfo(target).absolutePath() + QStringLiteral("/.") + leaf +
+                                                QStringLiteral(".kovapart")
+                                          : target;
+        QFile out(written);
+        // Unbuffered: the blocks the archive hands out go straight to the file.
         // A leftover of an earlier, broken run is removed and the open tried again.
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
-            (!QFile::remove(temp) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly)))
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered) &&
+            (!replacing || !QFile::remove(written) ||
+             !out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)))
             return ERAR_EWRITE;
         int r = readData(h, &out);
         h->dataRead = true;
+        if (r == ERAR_SUCCESS && ::fchmod(out.handle(), installedMode(h->perm)) != 0)
+            r = ERAR_EWRITE;
         out.close();
         if (r == ERAR_SUCCESS && out.error() != QFileDevice::NoError)
             r = ERAR_EWRITE;
-        if (r == ERAR_SUCCESS && ::chmod(QFile::encodeName(temp).constData(), installedMode(h->perm)) != 0)
-            r = ERAR_EWRITE;
-        // Renaming over a link replaces the link itself, never what it points at.
-        if (r == ERAR_SUCCESS &&
-            ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
+        if (r == ERAR_SUCCESS && replacing &&
+            ::rename(QFile::encodeName(written).constData(), QFile::encodeName(target).constData()) != 0)
             r = ERAR_EWRITE;
         if (r != ERAR_SUCCESS)
-            QFile::remove(temp);
+            QFile::remove(written);
         return r;
     }
     default:

@@ -49,9 +49,11 @@ int RARReadHeader(Handle handle, RARHeaderData &header);
 // absolute or holds "..", or whose path would pass through a symbolic link,
 // is refused with ERAR_EWRITE and nothing is written. A link entry must point
 // below destPath, resolved against what has been written so far, and a hard
-// link must name a file written before through no link. A file is written
-// under a temporary name and renamed when complete; it keeps its execute
-// bits and is never setuid, setgid or writable by others.
+// link must name a file written before through no link. A new file is
+// written under its own name (and removed when it cannot be completed); one
+// that replaces an existing entry is written under a temporary name and
+// renamed when complete. It keeps its execute bits and is never setuid,
+// setgid or writable by others.
 int RARProcessFile(Handle handle, int operation, const QString &destPath, const QString &destName);
 int RARCloseArchive(Handle handle);
 void RARSetPassword(Handle handle, const QString &password);
