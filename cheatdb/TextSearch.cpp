@@ -3,7 +3,10 @@
 #include "KovaError.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <algorithm>
+#include <cstring>
+#include <exception>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -25,6 +28,20 @@ const char *const CreateIndexSql =
 const char *const RankSql =
     "INSERT INTO codeitems_search(codeitems_search, rank) VALUES('rank', 'bm25(10.0, 4.0, 2.0, 1.0)')";
 
+// Changes wait in a queue until the next search brings the index up to
+// date in one go. Writing into the index row by row would make every
+// statement of an import or a subtree delete flush the index's buffer; a row
+// in a plain table costs little. The queue keeps each item once, with the
+// texts the index holds for it (Indexed 1), so they can be taken out again;
+// Indexed 0 is an item the index does not hold yet; Indexed 2 an item the
+// index holds but whose indexed texts are gone (a row replaced by another
+// program): only a rebuild can help then. The queue's rows are only added
+// where the item is not queued yet, never by a conflict clause, which an
+// outer INSERT OR REPLACE would override.
+const char *const CreateQueueSql =
+    "CREATE TABLE codeitems_search_queue (ID INTEGER PRIMARY KEY, Indexed INTEGER NOT NULL, "
+    "Description TEXT, Code TEXT, Notes TEXT, Example TEXT)";
+
 struct TriggerDef {
     const char *name;
     const char *sql;
@@ -32,23 +49,27 @@ struct TriggerDef {
 // Only the four texts and the key matter: moving an item (its ParentID)
 // leaves the index alone.
 const TriggerDef Triggers[] = {
-    {"codeitems_search_insert", "CREATE TRIGGER codeitems_search_insert AFTER INSERT ON codeitems BEGIN "
-                                "INSERT INTO codeitems_search(rowid, Description, Code, Notes, Example) "
-                                "VALUES (new.ID, new.Description, new.Code, new.Notes, new.Example); END"},
+    {"codeitems_search_insert",
+     "CREATE TRIGGER codeitems_search_insert AFTER INSERT ON codeitems BEGIN "
+     "INSERT INTO codeitems_search_queue (ID, Indexed) "
+     "SELECT new.ID, CASE WHEN EXISTS (SELECT 1 FROM codeitems_search_docsize WHERE id = new.ID) THEN 2 ELSE "
+     "0 END "
+     "WHERE NOT EXISTS (SELECT 1 FROM codeitems_search_queue WHERE ID = new.ID); END"},
     {"codeitems_search_delete",
      "CREATE TRIGGER codeitems_search_delete AFTER DELETE ON codeitems BEGIN "
-     "INSERT INTO codeitems_search(codeitems_search, rowid, Description, Code, Notes, Example) "
-     "VALUES ('delete', old.ID, old.Description, old.Code, old.Notes, old.Example); END"},
+     "INSERT INTO codeitems_search_queue (ID, Indexed, Description, Code, Notes, Example) "
+     "SELECT old.ID, 1, old.Description, old.Code, old.Notes, old.Example "
+     "WHERE NOT EXISTS (SELECT 1 FROM codeitems_search_queue WHERE ID = old.ID); END"},
     {"codeitems_search_update",
      "CREATE TRIGGER codeitems_search_update AFTER UPDATE OF ID, Description, Code, Notes, Example "
      "ON codeitems BEGIN "
-     "INSERT INTO codeitems_search(codeitems_search, rowid, Description, Code, Notes, Example) "
-     "VALUES ('delete', old.ID, old.Description, old.Code, old.Notes, old.Example); "
-     "INSERT INTO codeitems_search(rowid, Description, Code, Notes, Example) "
-     "VALUES (new.ID, new.Description, new.Code, new.Notes, new.Example); END"},
+     "INSERT INTO codeitems_search_queue (ID, Indexed, Description, Code, Notes, Example) "
+     "SELECT old.ID, 1, old.Description, old.Code, old.Notes, old.Example "
+     "WHERE NOT EXISTS (SELECT 1 FROM codeitems_search_queue WHERE ID = old.ID); "
+     "INSERT INTO codeitems_search_queue (ID, Indexed) "
+     "SELECT new.ID, 0 WHERE NOT EXISTS (SELECT 1 FROM codeitems_search_queue WHERE ID = new.ID); END"},
 };
 
-constexpr qint64 BuildChunk = 5000;
 constexpr int MaxInstancesPerField = 32;
 
 struct Stmt {
@@ -72,12 +93,10 @@ void exec(Database &db, const char *sql)
         db.fail(rc, QStringLiteral("search index"));
 }
 
-qint64 scalarInt(Database &db, const char *sql, qint64 param = 0, bool bind = false)
+qint64 scalarInt(Database &db, const char *sql)
 {
     Stmt stmt;
     prepare(db, stmt, sql);
-    if (bind)
-        sqlite3_bind_int64(stmt.s, 1, param);
     const int rc = sqlite3_step(stmt.s);
     if (rc == SQLITE_ROW)
         return sqlite3_column_int64(stmt.s, 0);
@@ -101,55 +120,68 @@ void dropIndex(Database &db)
 {
     for (const TriggerDef &t : Triggers)
         exec(db, (std::string("DROP TRIGGER IF EXISTS ") + t.name).c_str());
+    exec(db, "DROP TABLE IF EXISTS codeitems_search_queue");
     exec(db, "DROP TABLE IF EXISTS codeitems_search");
 }
 
-// Creates the index and fills it from every item, in chunks so a long build
-// can tell how far it is. One transaction: a failed build leaves the file
-// as it was.
+// Counts the rows going into the index while it is built, so a long build
+// can tell how far it is. A failure of the listener is handed back after
+// the statement, never thrown through the engine.
+struct BuildTicks {
+    qint64 done = 0;
+    qint64 total = 0;
+    const IndexProgress *progress = nullptr;
+    std::exception_ptr failure;
+};
+
+void buildTick(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    auto *ticks = static_cast<BuildTicks *>(sqlite3_user_data(context));
+    if (++ticks->done % 2000 == 0 && ticks->progress && *ticks->progress) {
+        try {
+            (*ticks->progress)(ticks->done, ticks->total);
+        } catch (...) {
+            ticks->failure = std::current_exception();
+            sqlite3_result_error(context, "stopped", -1);
+            return;
+        }
+    }
+    sqlite3_result_value(context, argv[0]);
+}
+
+// Creates the index and fills it from every item in one statement. One
+// transaction: a failed build leaves the file as it was.
 void buildIndex(Database &db, const IndexProgress &progress)
 {
+    BuildTicks ticks;
+    ticks.progress = &progress;
     db.BeginTrans();
     try {
         dropIndex(db);
         exec(db, CreateIndexSql);
         exec(db, RankSql);
+        exec(db, CreateQueueSql);
         for (const TriggerDef &t : Triggers)
             exec(db, t.sql);
-        const qint64 total = scalarInt(db, "SELECT count(*) FROM codeitems");
+        ticks.total = scalarInt(db, "SELECT count(*) FROM codeitems");
         if (progress)
-            progress(0, total);
-        Stmt end, fill;
-        prepare(
-            db, end,
-            "SELECT max(ID), count(*) FROM (SELECT ID FROM codeitems WHERE ID > ?1 ORDER BY ID LIMIT ?2)");
-        prepare(db, fill,
-                "INSERT INTO codeitems_search(rowid, Description, Code, Notes, Example) "
-                "SELECT ID, Description, Code, Notes, Example FROM codeitems WHERE ID > ?1 AND ID <= ?2");
-        qint64 last = std::numeric_limits<qint64>::min();
-        qint64 done = 0;
-        for (;;) {
-            sqlite3_bind_int64(end.s, 1, last);
-            sqlite3_bind_int64(end.s, 2, BuildChunk);
-            int rc = sqlite3_step(end.s);
-            if (rc != SQLITE_ROW)
-                db.fail(rc, QStringLiteral("search index"));
-            const qint64 count = sqlite3_column_int64(end.s, 1);
-            const qint64 upTo = sqlite3_column_int64(end.s, 0);
-            sqlite3_reset(end.s);
-            if (count == 0)
-                break;
-            sqlite3_bind_int64(fill.s, 1, last);
-            sqlite3_bind_int64(fill.s, 2, upTo);
-            rc = sqlite3_step(fill.s);
-            if (rc != SQLITE_DONE)
-                db.fail(rc, QStringLiteral("search index"));
-            sqlite3_reset(fill.s);
-            last = upTo;
-            done += count;
-            if (progress)
-                progress(done, total);
-        }
+            progress(0, ticks.total);
+        sqlite3_create_function(db.handle(), "kova_build_tick", 1, SQLITE_UTF8, &ticks, buildTick, nullptr,
+                                nullptr);
+        const int rc =
+            sqlite3_exec(db.handle(),
+                         "INSERT INTO codeitems_search(rowid, Description, Code, Notes, Example) "
+                         "SELECT kova_build_tick(ID), Description, Code, Notes, Example FROM codeitems",
+                         nullptr, nullptr, nullptr);
+        const int err = sqlite3_errcode(db.handle());
+        sqlite3_create_function(db.handle(), "kova_build_tick", 1, SQLITE_UTF8, nullptr, nullptr, nullptr,
+                                nullptr);
+        if (ticks.failure)
+            std::rethrow_exception(ticks.failure);
+        if (rc != SQLITE_OK)
+            db.fail(err, QStringLiteral("search index"));
+        if (progress)
+            progress(ticks.total, ticks.total);
         db.CommitTrans();
     } catch (...) {
         try {
@@ -160,15 +192,75 @@ void buildIndex(Database &db, const IndexProgress &progress)
     }
 }
 
-bool inStep(Database &db)
+// Brings the queued changes into the index; false when only a rebuild can.
+bool applyQueue(Database &db)
 {
-    if (storedSql(db, IndexName) != CreateIndexSql)
+    // -1 when nothing waits, 2 when an item needs a rebuild.
+    const qint64 worst = scalarInt(db, "SELECT coalesce(max(Indexed), -1) FROM codeitems_search_queue");
+    if (worst < 0)
+        return true;
+    if (worst >= 2)
         return false;
-    for (const TriggerDef &t : Triggers)
-        if (storedSql(db, t.name) != t.sql)
-            return false;
-    return scalarInt(db, "SELECT count(*) FROM codeitems") ==
-           scalarInt(db, "SELECT count(*) FROM codeitems_search_docsize");
+    db.BeginTrans();
+    try {
+        exec(db, "INSERT INTO codeitems_search(codeitems_search, rowid, Description, Code, Notes, Example) "
+                 "SELECT 'delete', ID, Description, Code, Notes, Example FROM codeitems_search_queue "
+                 "WHERE Indexed = 1");
+        exec(db, "INSERT INTO codeitems_search(rowid, Description, Code, Notes, Example) "
+                 "SELECT c.ID, c.Description, c.Code, c.Notes, c.Example "
+                 "FROM codeitems_search_queue q JOIN codeitems c ON c.ID = q.ID");
+        exec(db, "DELETE FROM codeitems_search_queue");
+        db.CommitTrans();
+    } catch (...) {
+        try {
+            db.Rollback();
+        } catch (const KovaError &) {
+        }
+        throw;
+    }
+    return true;
+}
+
+// How the index stands in the schema: 0 missing, 1 defined by someone else
+// (or in part), 2 as this program defines it (read in one look).
+int indexDefinition(Database &db)
+{
+    Stmt stmt;
+    prepare(
+        db, stmt,
+        "SELECT name, sql FROM sqlite_schema WHERE name IN ('codeitems_search', 'codeitems_search_queue', "
+        "'codeitems_search_insert', 'codeitems_search_delete', 'codeitems_search_update')");
+    int same = 0;
+    while (sqlite3_step(stmt.s) == SQLITE_ROW) {
+        const char *name = reinterpret_cast<const char *>(sqlite3_column_text(stmt.s, 0));
+        const char *sql = reinterpret_cast<const char *>(sqlite3_column_text(stmt.s, 1));
+        if (!name || !sql)
+            return 1;
+        const char *wanted = nullptr;
+        if (std::strcmp(name, IndexName) == 0)
+            wanted = CreateIndexSql;
+        else if (std::strcmp(name, "codeitems_search_queue") == 0)
+            wanted = CreateQueueSql;
+        for (const TriggerDef &t : Triggers)
+            if (std::strcmp(name, t.name) == 0)
+                wanted = t.sql;
+        if (!wanted || std::strcmp(sql, wanted) != 0)
+            return 1;
+        ++same;
+    }
+    return same == 0 ? 0 : same == 5 ? 2 : 1;
+}
+
+bool definedHere(Database &db)
+{
+    return indexDefinition(db) == 2;
+}
+
+// The index holds as many items as there are.
+bool countsAgree(Database &db)
+{
+    return scalarInt(db, "SELECT (SELECT count(*) FROM codeitems) = "
+                         "(SELECT count(*) FROM codeitems_search_docsize)") == 1;
 }
 
 // ---- where the words matched ---------------------------------------------------
@@ -409,23 +501,69 @@ QString itemPath(Database &db, Stmt &up, qint64 id)
     return parts.join(QStringLiteral(" / "));
 }
 
-QList<TextHit> runSearch(Database &db, const TextQuery &query, int limit)
+// The best items only, without their excerpts: what a search over several
+// databases merges before it reads the details of the ones it keeps.
+QList<QPair<qint64, double>> rankOnly(Database &db, const TextQuery &query, int limit)
 {
     registerHits(db);
     Stmt stmt;
     prepare(db, stmt,
-            "SELECT rowid, rank, kova_hits(codeitems_search), Description, Code, Notes, Example "
-            "FROM codeitems_search WHERE codeitems_search MATCH ?1 "
+            "SELECT rowid, rank FROM codeitems_search WHERE codeitems_search MATCH ?1 "
             "AND rank MATCH 'kova_rank(10.0, 4.0, 2.0, 1.0)' ORDER BY rank LIMIT ?2");
     const QByteArray match = query.engineQuery().toUtf8();
     sqlite3_bind_text(stmt.s, 1, match.constData(), int(match.size()), SQLITE_STATIC);
     sqlite3_bind_int(stmt.s, 2, std::max(1, limit));
+    QList<QPair<qint64, double>> out;
+    int rc;
+    while ((rc = sqlite3_step(stmt.s)) == SQLITE_ROW)
+        out.append({sqlite3_column_int64(stmt.s, 0), sqlite3_column_double(stmt.s, 1)});
+    if (rc != SQLITE_DONE)
+        db.fail(rc, QStringLiteral("search"));
+    return out;
+}
+
+// The best `limit` items, or, with `only`, exactly those items (in that order).
+QList<TextHit> runSearch(Database &db, const TextQuery &query, int limit, const QList<qint64> *only = nullptr)
+{
+    registerHits(db);
+    Stmt stmt;
+    prepare(db, stmt,
+            only ? "SELECT rowid, rank, kova_hits(codeitems_search), Description, Code, Notes, Example "
+                   "FROM codeitems_search WHERE codeitems_search MATCH ?1 "
+                   "AND rank MATCH 'kova_rank(10.0, 4.0, 2.0, 1.0)' AND rowid = ?2"
+                 : "SELECT rowid, rank, kova_hits(codeitems_search), Description, Code, Notes, Example "
+                   "FROM codeitems_search WHERE codeitems_search MATCH ?1 "
+                   "AND rank MATCH 'kova_rank(10.0, 4.0, 2.0, 1.0)' ORDER BY rank LIMIT ?2");
+    const QByteArray match = query.engineQuery().toUtf8();
+    sqlite3_bind_text(stmt.s, 1, match.constData(), int(match.size()), SQLITE_STATIC);
     Stmt up;
     prepare(db, up, "SELECT ParentID, Description FROM codeitems WHERE ID = ?1");
 
     QList<TextHit> hits;
+    int next = 0;
+    const auto step = [&]() {
+        if (!only)
+            return sqlite3_step(stmt.s);
+        // One item after the other: each is a lookup by its key.
+        for (;;) {
+            int rc = sqlite3_step(stmt.s);
+            if (rc != SQLITE_DONE)
+                return rc;
+            if (next >= only->size())
+                return SQLITE_DONE;
+            sqlite3_reset(stmt.s);
+            sqlite3_bind_int64(stmt.s, 2, only->at(next++));
+        }
+    };
+    if (only) {
+        if (only->isEmpty())
+            return hits;
+        sqlite3_bind_int64(stmt.s, 2, only->at(next++));
+    } else {
+        sqlite3_bind_int(stmt.s, 2, std::max(1, limit));
+    }
     int rc;
-    while ((rc = sqlite3_step(stmt.s)) == SQLITE_ROW) {
+    while ((rc = step()) == SQLITE_ROW) {
         TextHit hit;
         hit.id = sqlite3_column_int64(stmt.s, 0);
         hit.rank = sqlite3_column_double(stmt.s, 1);
@@ -672,15 +810,18 @@ bool IsTextIndexObject(const QString &name)
 
 IndexState EnsureTextIndex(Database &db, const IndexProgress &progress)
 {
-    if (!HasTextIndex(db)) {
+    const int definition = indexDefinition(db);
+    if (definition == 0 && !HasTextIndex(db)) {
         buildIndex(db, progress);
         return IndexState::Built;
     }
     bool ready = false;
     try {
-        ready = inStep(db);
-    } catch (const KovaError &) {
-        ready = false; // shadow tables unreadable: damaged
+        ready = definition == 2 && applyQueue(db) && countsAgree(db);
+    } catch (const KovaError &e) {
+        if (e.number() == DbErr::ReadFailure)
+            throw;     // a file that cannot be written cannot be rebuilt either
+        ready = false; // the index's tables unreadable: damaged
     }
     if (ready)
         return IndexState::Ready;
@@ -710,7 +851,7 @@ bool CheckTextIndex(Database &db)
     if (!HasTextIndex(db))
         return true;
     try {
-        if (!inStep(db))
+        if (!definedHere(db) || !applyQueue(db) || !countsAgree(db))
             return false;
     } catch (const KovaError &) {
         return false;
@@ -727,7 +868,9 @@ QList<TextHit> SearchTexts(Database &db, const TextQuery &query, int limit)
     if (query.terms.isEmpty())
         return {};
     try {
-        return runSearch(db, query, limit);
+        // Changes made since the last search first.
+        if (applyQueue(db))
+            return runSearch(db, query, limit);
     } catch (const KovaError &e) {
         if (e.number() != DbErr::NotADatabase)
             throw;
@@ -741,17 +884,34 @@ CatalogueSearch SearchDatabases(const QList<SearchTarget> &targets, const TextQu
                                 const CatalogueProgress &progress)
 {
     CatalogueSearch result;
+    if (!query.error.isEmpty())
+        throw KovaError(DbErr::EngineFailure, query.error);
+    if (query.terms.isEmpty())
+        return result;
+    struct Opened {
+        SearchTarget target;
+        std::shared_ptr<Database> db;
+    };
+    struct Ranked {
+        int db;
+        qint64 id;
+        double rank;
+    };
+    std::vector<Opened> opened;
+    std::vector<Ranked> ranked;
+    const auto skip = [&result](const SearchTarget &target, const QString &why) {
+        result.skipped << target.system + QStringLiteral(": ") + why;
+    };
     for (const SearchTarget &target : targets) {
         switch (Database::DetectFileKind(target.path)) {
         case FileKind::Missing:
             continue;
         case FileKind::Jet:
-            result.skipped << target.system +
-                                  QStringLiteral(": in the old Access format (open it once in the program to "
-                                                 "convert it)");
+            skip(target,
+                 QStringLiteral("in the old Access format (open it once in the program to convert it)"));
             continue;
         case FileKind::Other:
-            result.skipped << target.system + QStringLiteral(": not a cheat database");
+            skip(target, QStringLiteral("not a cheat database"));
             continue;
         case FileKind::SQLite:
             break;
@@ -760,33 +920,59 @@ CatalogueSearch SearchDatabases(const QList<SearchTarget> &targets, const TextQu
             Database::OpenOptions options;
             options.convertJet = false;
             auto db = Database::Open(target.path, options);
-            if (!db->TableExists(QStringLiteral("codeitems"))) {
-                result.skipped << target.system + QStringLiteral(": not a cheat database");
-                continue;
-            }
             IndexProgress told;
             if (progress)
                 told = [&](qint64 done, qint64 total) { progress(target.system, done, total); };
             EnsureTextIndex(*db, told);
-            QList<TextHit> hits = SearchTexts(*db, query, limit);
-            for (TextHit &h : hits) {
-                h.system = target.system;
-                h.database = target.path;
+            QList<QPair<qint64, double>> best;
+            try {
+                best = rankOnly(*db, query, limit);
+            } catch (const KovaError &e) {
+                if (e.number() != DbErr::NotADatabase)
+                    throw;
+                buildIndex(*db, told); // damaged: built again, asked again
+                best = rankOnly(*db, query, limit);
             }
-            result.hits += hits;
+            const int index = int(opened.size());
+            opened.push_back({target, db});
+            for (const auto &[id, rank] : std::as_const(best))
+                ranked.push_back({index, id, rank});
             ++result.searched;
         } catch (const KovaError &e) {
-            result.skipped << target.system + QStringLiteral(": ") +
-                                  (e.number() == DbErr::ReadFailure
-                                       ? QStringLiteral(
-                                             "its search index cannot be built (the file cannot be written)")
-                                       : e.description());
+            skip(target, e.number() == DbErr::ReadFailure
+                             ? QStringLiteral("its search index cannot be built (the file cannot be written)")
+                         : e.number() == DbErr::NoSuchTable ? QStringLiteral("not a cheat database")
+                                                            : e.description());
         }
     }
-    std::stable_sort(result.hits.begin(), result.hits.end(),
-                     [](const TextHit &a, const TextHit &b) { return a.rank < b.rank; });
-    if (result.hits.size() > limit)
-        result.hits.resize(limit);
+    // The best over all databases; only their excerpts and paths are read.
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const Ranked &a, const Ranked &b) { return a.rank < b.rank; });
+    if (int(ranked.size()) > limit)
+        ranked.resize(size_t(limit));
+    QHash<QPair<int, qint64>, TextHit> details;
+    for (int index = 0; index < int(opened.size()); ++index) {
+        QList<qint64> ids;
+        for (const Ranked &r : ranked)
+            if (r.db == index)
+                ids << r.id;
+        if (ids.isEmpty())
+            continue;
+        try {
+            for (TextHit &hit : runSearch(*opened[size_t(index)].db, query, 0, &ids)) {
+                hit.system = opened[size_t(index)].target.system;
+                hit.database = opened[size_t(index)].target.path;
+                details.insert({index, hit.id}, hit);
+            }
+        } catch (const KovaError &e) {
+            skip(opened[size_t(index)].target, e.description());
+        }
+    }
+    for (const Ranked &r : ranked) {
+        const auto it = details.constFind({r.db, r.id});
+        if (it != details.constEnd())
+            result.hits.append(*it);
+    }
     return result;
 }
 

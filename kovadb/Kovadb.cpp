@@ -9,6 +9,7 @@
 #include "JetConverter.h"
 #include "AppPaths.h"
 #include "KvdFile.h"
+#include "TextSearch.h"
 #include "TreeSearch.h"
 #include "SiteCommand.h"
 #include "FindCommand.h"
@@ -314,6 +315,16 @@ int checkReport(const QString &path, Console &console)
         for (const QString &line : engine)
             problem(QStringLiteral("engine integrity: ") + line);
     }
+
+    // The full-text search index mends itself at the next search; it is
+    // only reported.
+    if (!HasTextIndex(*db))
+        out(console, QStringLiteral("  search index: none yet (built at the first search)"));
+    else if (CheckTextIndex(*db))
+        out(console, QStringLiteral("  search index: ok"));
+    else
+        out(console, QStringLiteral("  note: the search index is out of step or damaged; it is built again at the "
+                                    "next search"));
 
     if (!db->TableExists(QStringLiteral("bookmarks")))
         problem(QStringLiteral("the table bookmarks is missing (items cannot be deleted without it)"));

@@ -22,7 +22,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <sqlite3.h>
 #include <vector>
 
@@ -33,7 +35,7 @@ using namespace kova::cheatdb;
 namespace
 {
 
-const char *const Vocabulary[] = {
+const char *const Common[] = {
     "press",    "hold",       "the",    "start",  "button", "enter",    "code",    "level",    "select",
     "infinite", "lives",      "ammo",   "health", "unlock", "all",      "weapons", "secret",   "boss",
     "stage",    "while",      "pause",  "menu",   "up",     "down",     "left",    "right",    "square",
@@ -44,16 +46,43 @@ const char *const Vocabulary[] = {
     "jump",     "twice",      "run",    "fast",   "slow",   "time",     "extra",   "continue", "credits",
     "ending",   "mode",       "hard",   "easy",   "debug",  "sound",    "test",    "music"};
 
+// A vocabulary as cheat texts have one: the common words of the trade at
+// the top, then thousands of rarer words (names, places, items), used with
+// Zipf-like frequencies.
+const QStringList &vocabulary()
+{
+    static const QStringList list = [] {
+        QStringList out;
+        for (const char *w : Common)
+            out << QString::fromLatin1(w);
+        static const char *syllables[] = {"ka",  "ro",  "mi",  "zen", "tor", "la",  "gu",
+                                          "vex", "shi", "do",  "ran", "bel", "qui", "sto",
+                                          "mar", "fen", "oth", "yu",  "pix", "ael"};
+        QRandomGenerator rng(42);
+        while (out.size() < 20000) {
+            QString w;
+            const int parts = 2 + int(rng.bounded(3));
+            for (int i = 0; i < parts; ++i)
+                w += QString::fromLatin1(syllables[rng.bounded(int(std::size(syllables)))]);
+            out << w;
+        }
+        out.removeDuplicates();
+        return out;
+    }();
+    return list;
+}
+
 QString words(QRandomGenerator &rng, int minChars, int maxChars)
 {
+    const QStringList &v = vocabulary();
     const int target = minChars + int(rng.bounded(maxChars - minChars + 1));
     QString text;
     int n = 0;
     while (text.size() < target) {
-        // Frequent words more often, as in real texts.
-        const int pick =
-            int(std::min(rng.bounded(int(std::size(Vocabulary))), rng.bounded(int(std::size(Vocabulary)))));
-        text += QString::fromLatin1(Vocabulary[pick]);
+        // Rank r drawn with probability about 1/r.
+        const double u = rng.generateDouble();
+        const int rank = std::min(int(v.size()) - 1, int(std::pow(double(v.size()), u)) - 1);
+        text += v.at(std::max(0, rank));
         text += ++n % 12 == 0 ? QStringLiteral("\r\n") : QStringLiteral(" ");
     }
     return text;
@@ -97,6 +126,10 @@ void copyFile(const QString &from, const QString &to)
     QFile::copy(from, to);
 }
 
+// Two words of the middle of the vocabulary: each in a few percent of the
+// items, as "infinite lives" is in a real collection.
+const char *const QueryWords = "dragon waterfall";
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -131,8 +164,8 @@ int main(int argc, char **argv)
             db->Close();
             const qint64 after = QFileInfo(work).size();
             benchLine(buildFigure, seconds, -1, "s", "ours < 3");
-            benchLine("fts: database growth by the index (reference: the file without it)", after / 1048576.0,
-                      before / 1048576.0, "MB", "-");
+            benchLine("fts: database growth by the index (reference: the file without it)",
+                      (after - before) / 1048576.0, before / 1048576.0, "MB", "-");
         }
     } catch (const KovaError &e) {
         benchFailed(buildFigure, e.description());
@@ -146,7 +179,7 @@ int main(int argc, char **argv)
     try {
         auto db = Database::Open(work);
         EnsureTextIndex(*db);
-        const TextQuery query = ParseTextQuery(QStringLiteral("dragon waterfall"));
+        const TextQuery query = ParseTextQuery(QString::fromLatin1(QueryWords));
         const QString any =
             QStringLiteral("(Description LIKE ?1 OR Code LIKE ?1 OR Notes LIKE ?1 OR Example LIKE ?1) AND "
                            "(Description LIKE ?2 OR Code LIKE ?2 OR Notes LIKE ?2 OR Example LIKE ?2)");
@@ -162,9 +195,11 @@ int main(int argc, char **argv)
             // The same words, found with LIKE: every matching row.
             QElapsedTimer t;
             t.start();
-            auto rs = db->OpenRecordset(QStringLiteral("SELECT ID FROM codeitems WHERE ") + any,
-                                        {QStringLiteral("%dragon%"), QStringLiteral("%waterfall%")},
-                                        RecordsetType::Snapshot);
+            auto rs = db->OpenRecordset(
+                QStringLiteral("SELECT ID FROM codeitems WHERE ") + any,
+                {QStringLiteral("%%1%").arg(QString::fromLatin1(QueryWords).section(QLatin1Char(' '), 0, 0)),
+                 QStringLiteral("%%1%").arg(QString::fromLatin1(QueryWords).section(QLatin1Char(' '), 1, 1))},
+                RecordsetType::Snapshot);
             qint64 likeRows = 0;
             for (; !rs->IsEOF(); rs->MoveNext())
                 ++likeRows;
@@ -196,21 +231,25 @@ int main(int argc, char **argv)
             }
             targets.append({QStringLiteral("System %1").arg(i), path});
         }
-        const TextQuery query = ParseTextQuery(QStringLiteral("dragon waterfall"));
+        const TextQuery query = ParseTextQuery(QString::fromLatin1(QueryWords));
         for (int round = 0; round < n; ++round) {
-            std::vector<double> times;
+            std::vector<double> times, cpu;
             CatalogueSearch result;
             for (int run = 0; run < 5; ++run) {
                 QElapsedTimer t;
                 t.start();
+                const std::clock_t c = std::clock();
                 result = SearchDatabases(targets, query, 200);
                 times.push_back(t.nsecsElapsed() / 1e6);
+                cpu.push_back((std::clock() - c) * 1000.0 / CLOCKS_PER_SEC);
             }
             benchCheck(result.searched == 45 && !result.hits.isEmpty(), allFigure,
                        QStringLiteral("%1 databases searched, %2 items")
                            .arg(result.searched)
                            .arg(result.hits.size()));
             benchLine(allFigure, median(times), -1, "ms", "ours < 100");
+            // The processor time alone, which a busy machine does not stretch.
+            benchLine("fts: query over 45 databases, processor time", median(cpu), -1, "ms", "-");
         }
     } catch (const KovaError &e) {
         benchFailed(allFigure, e.description());
@@ -243,7 +282,7 @@ int main(int argc, char **argv)
             }
         }
         for (int round = 0; round < n; ++round) {
-            double importTime[2] = {0, 0}, deleteTime[2] = {0, 0};
+            double importTime[2] = {0, 0}, deleteTime[2] = {0, 0}, applyTime = 0;
             for (int indexed = 0; indexed < 2; ++indexed) {
                 copyFile(folder + QStringLiteral("/sys0.mdb"), work);
                 auto db = Database::Open(work);
@@ -258,6 +297,12 @@ int main(int argc, char **argv)
                 const qint32 imported = ImportKvd(*db, &buffer, QStringLiteral("0"));
                 importTime[indexed] = t.nsecsElapsed() / 1e9;
                 benchCheck(imported == count, importFigure, QStringLiteral("%1 imported").arg(imported));
+                if (indexed) {
+                    // The imported items reach the index at the next search.
+                    t.restart();
+                    EnsureTextIndex(*db);
+                    applyTime = t.nsecsElapsed() / 1e9;
+                }
                 // The window deletes a subtree item by item in one transaction.
                 auto rs =
                     db->OpenRecordset(QStringLiteral("SELECT ID FROM codeitems ORDER BY ID DESC LIMIT 2000"),
@@ -282,6 +327,9 @@ int main(int argc, char **argv)
             }
             benchLine(importFigure, importTime[1], importTime[0], "s", "ratio <= 2");
             benchLine(deleteFigure, deleteTime[1], deleteTime[0], "s", "ratio <= 2");
+            benchLine(
+                QStringLiteral("first search after the import: %1 items into the index").arg(count).toUtf8(),
+                applyTime, -1, "s", "-");
         }
     } catch (const KovaError &e) {
         benchFailed(importFigure, e.description());

@@ -165,6 +165,11 @@ TEST_F(TextSearchTest, IndexFollowsEveryWriter)
 {
     SetupCodeFilesTable(*db); // as the window does on opening
     EnsureTextIndex(*db);
+    // Only the triggers keep the index in step here: nothing rebuilds it.
+    const auto found = [this](const QString &text) {
+        return ids(SearchTexts(*db, ParseTextQuery(text), 50));
+    };
+    const auto find = [this](const QString &text) { return SearchTexts(*db, ParseTextQuery(text), 50); };
     // Added and committed through the record object.
     auto item = std::make_shared<CCodeItem>();
     item->Initialise(db, QString());
@@ -248,10 +253,16 @@ TEST_F(TextSearchTest, IndexFollowsEveryWriter)
     runSql(path, QStringLiteral("INSERT INTO codeitems (ParentID, Description, Code, Notes, Example) "
                                 "VALUES (0, 'Tetris', '', 'Drop the long bar', '');"
                                 "UPDATE codeitems SET Notes = 'Spin the T piece' WHERE Description = 'Zelda';"
+                                "UPDATE codeitems SET Description = 'Zelda II' WHERE ID = 5;"
+                                "UPDATE codeitems SET Description = 'Tetris DX' WHERE Description = 'Tetris';"
+                                "UPDATE codeitems SET Code = 'Konami code' WHERE Description = 'Tetris DX';"
                                 "DELETE FROM codeitems WHERE ID = 3;"));
     EXPECT_EQ(found(QStringLiteral("long bar")).size(), 1);
     EXPECT_EQ(found(QStringLiteral("spin")).size(), 2);
     EXPECT_TRUE(found(QStringLiteral("pokemon")).isEmpty());
+    EXPECT_EQ(found(QStringLiteral("konami dx")).size(), 1);
+    EXPECT_EQ(found(QStringLiteral("zelda ii spin")), QList<qint64>{5});
+    EXPECT_TRUE(found(QStringLiteral("rupee")).size() == 1); // its tips were not changed
 
     EXPECT_EQ(EnsureTextIndex(*db), IndexState::Ready);
     EXPECT_TRUE(CheckTextIndex(*db));
@@ -268,6 +279,15 @@ TEST_F(TextSearchTest, IndexOutOfStepOrDamagedIsRebuilt)
     EXPECT_EQ(found(QStringLiteral("contra")), QList<qint64>{9});
     EXPECT_TRUE(CheckTextIndex(*db));
 
+    // A row replaced by another program (no delete trigger runs for it):
+    // its indexed texts are gone, so the index is built again.
+    runSql(path,
+           QStringLiteral("INSERT OR REPLACE INTO codeitems VALUES (4, 1, 'Replaced', 'new text', '', '');"));
+    EXPECT_EQ(EnsureTextIndex(*db), IndexState::Rebuilt);
+    EXPECT_TRUE(found(QStringLiteral("iddqd")).isEmpty());
+    EXPECT_EQ(found(QStringLiteral("replaced")), QList<qint64>{4});
+    EXPECT_TRUE(CheckTextIndex(*db));
+
     // The index's own pages damaged.
     runSql(path, QStringLiteral("UPDATE codeitems_search_data SET block = x'ffffffff' WHERE id > 10;"));
     EXPECT_FALSE(CheckTextIndex(*db));
@@ -277,7 +297,7 @@ TEST_F(TextSearchTest, IndexOutOfStepOrDamagedIsRebuilt)
     } catch (const KovaError &e) {
         ADD_FAILURE() << e.description().toStdString();
     }
-    EXPECT_EQ(ids(hits), (QList<qint64>{3, 4, 5}));
+    EXPECT_EQ(ids(hits), (QList<qint64>{3, 5}));
     EXPECT_TRUE(CheckTextIndex(*db));
 }
 

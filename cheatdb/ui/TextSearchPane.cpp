@@ -165,6 +165,11 @@ TextSearchPane::TextSearchPane(frmDatabase &window) : QWidget(&window), m_window
             searchNow();
     });
     connect(m_window.SearchBox, &QComboBox::editTextChanged, this, &TextSearchPane::textEdited);
+    // Another system chosen: "This database" is now that one.
+    connect(m_window.List, &QComboBox::activated, this, [this](int) {
+        if (isActive() && cboScope->currentIndex() == 0)
+            searchNow();
+    });
     connect(lvResults, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *item, int) { openResult(lvResults->indexOfTopLevelItem(item)); });
     connect(lvResults, &QTreeWidget::itemActivated, this,
@@ -348,8 +353,10 @@ void TextSearchPane::openResult(int row)
         else
             m_window.OpenDatabase(hit.database);
     }
-    if (!m_window.RevealCodeItem(QLatin1Char('C') + QString::number(hit.id)))
+    if (!m_window.RevealCodeItem(QLatin1Char('C') + QString::number(hit.id))) {
+        lblStatus->setText(QStringLiteral("This item is no longer in the database."));
         return;
+    }
     // The text where it matched, with its first match selected; for a
     // match in the description alone, the first text that matched too.
     int field = int(hit.field);

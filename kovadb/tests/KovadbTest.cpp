@@ -559,6 +559,20 @@ TEST_F(KovadbTest, FindSearchesEveryTextOfOneOrEveryDatabase)
     EXPECT_EQ(kovadb({QStringLiteral("find"), psx, QStringLiteral("doom"), QStringLiteral("--bogus")}).code, 2);
     // The items were only read.
     EXPECT_EQ(count(psx, QStringLiteral("select count(*) from codeitems")), 3);
+
+    // check reports the index; one that another program broke is only a note.
+    r = kovadb({QStringLiteral("check"), psx});
+    EXPECT_EQ(r.code, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("search index: ok"))) << r.out.toStdString();
+    sql(psx, QStringLiteral("drop trigger codeitems_search_insert;"
+                            "insert into codeitems values (9, 0, 'Sonic', 'ring trick', '', '');"));
+    r = kovadb({QStringLiteral("check"), psx});
+    EXPECT_EQ(r.code, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("note: the search index is out of step"))) << r.out.toStdString();
+    // The next search builds it again and finds the new item.
+    r = kovadb({QStringLiteral("find"), psx, QStringLiteral("ring"), QStringLiteral("--tsv"),
+                QStringLiteral("--catalogue"), catalogue});
+    EXPECT_EQ(r.out, QStringLiteral("Playstation\t9\tSonic\tcode\tring trick\n")) << r.err.toStdString();
 }
 
 } // namespace
