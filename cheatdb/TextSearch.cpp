@@ -168,12 +168,18 @@ void buildIndex(Database &db, const IndexProgress &progress)
             progress(0, ticks.total);
         sqlite3_create_function(db.handle(), "kova_build_tick", 1, SQLITE_UTF8, &ticks, buildTick, nullptr,
                                 nullptr);
+        // A larger page cache while the index is written; this connection's
+        // own setting, put back afterwards.
+        const qint64 cache = scalarInt(db, "PRAGMA cache_size");
+        exec(db, "PRAGMA cache_size = -65536");
         const int rc =
             sqlite3_exec(db.handle(),
                          "INSERT INTO codeitems_search(rowid, Description, Code, Notes, Example) "
                          "SELECT kova_build_tick(ID), Description, Code, Notes, Example FROM codeitems",
                          nullptr, nullptr, nullptr);
         const int err = sqlite3_errcode(db.handle());
+        sqlite3_exec(db.handle(), ("PRAGMA cache_size = " + std::to_string(cache)).c_str(), nullptr, nullptr,
+                     nullptr);
         sqlite3_create_function(db.handle(), "kova_build_tick", 1, SQLITE_UTF8, nullptr, nullptr, nullptr,
                                 nullptr);
         if (ticks.failure)
@@ -578,11 +584,12 @@ QList<TextHit> runSearch(Database &db, const TextQuery &query, int limit, const 
                 found.append({f[0].toInt(), f[1].toInt(), f[2].toInt(), f[3].toInt()});
         }
         // The text where the most different words matched; at a tie the
-        // one that ranks higher (the description first).
+        // cheats before the strategy before the tips, and these before the
+        // description, whose excerpt would only repeat the item's name.
         int best = -1, bestWords = 0;
         QVector<QPair<int, int>> bestMatches;
         QString bestText;
-        for (int column = 0; column < TextFieldCount; ++column) {
+        for (const int column : {1, 2, 3, 0}) {
             QVector<int> phrases;
             for (const Found &f : std::as_const(found))
                 if (f.column == column && !phrases.contains(f.phrase))

@@ -157,13 +157,16 @@ int main(int argc, char **argv)
             auto db = Database::Open(work);
             QElapsedTimer t;
             t.start();
+            const std::clock_t c = std::clock();
             const IndexState state = EnsureTextIndex(*db);
             const double seconds = t.nsecsElapsed() / 1e9;
+            const double cpuSeconds = double(std::clock() - c) / CLOCKS_PER_SEC;
             benchCheck(state == IndexState::Built, buildFigure, QStringLiteral("the index was not built"));
             benchCheck(CheckTextIndex(*db), buildFigure, QStringLiteral("the built index fails its check"));
             db->Close();
             const qint64 after = QFileInfo(work).size();
             benchLine(buildFigure, seconds, -1, "s", "ours < 3");
+            benchLine("fts: index build, processor time", cpuSeconds, -1, "s", "-");
             benchLine("fts: database growth by the index (reference: the file without it)",
                       (after - before) / 1048576.0, before / 1048576.0, "MB", "-");
         }

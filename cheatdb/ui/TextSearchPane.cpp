@@ -144,7 +144,7 @@ TextSearchPane::TextSearchPane(frmDatabase &window) : QWidget(&window), m_window
     lvResults->header()->setStretchLastSection(true);
     lvResults->setColumnWidth(SystemColumn, 90);
     lvResults->setColumnWidth(PathColumn, 170);
-    lvResults->setColumnWidth(FieldColumn, 70);
+    lvResults->setColumnWidth(FieldColumn, 85);
     hide();
 
     m_debounce = new QTimer(this);
