@@ -176,6 +176,7 @@ DownloadEngine::Result DownloadEngine::openBody()
     m_bodyOpen = true;
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QDir().mkpath(QFileInfo(m_localPath).absolutePath());
+    // Unbuffered: the network's chunks go straight to the file.
     m_file = std::make_unique<QFile>(partPath(m_localPath));
     if (status == 206) {
         qint64 first = -1;
@@ -185,7 +186,7 @@ DownloadEngine::Result DownloadEngine::openBody()
             m_validator.clear(); // the partial file is of no further use
             return Result::Incomplete;
         }
-        if (!m_file->open(QIODevice::ReadWrite | QIODevice::Append)) {
+        if (!m_file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
             m_errorText = m_file->errorString();
             return Result::WriteError;
         }
@@ -206,7 +207,7 @@ DownloadEngine::Result DownloadEngine::openBody()
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
         m_total = length.isValid() ? length.toLongLong() : -1;
         m_validator = validatorOf(m_reply);
-        if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
             m_errorText = m_file->errorString();
             return Result::WriteError;
         }
