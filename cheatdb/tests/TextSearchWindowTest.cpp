@@ -188,7 +188,9 @@ TEST_F(SearchWindow, ResultsAsTheUserTypesAndAHitInAnotherSystemOpensIt)
 
 TEST_F(SearchWindow, ThisDatabaseOnlyAndBadWordsGiveAMessageInThePane)
 {
+    const QRect details = w->ctlCodeItemDetails->geometry();
     click(pane->chkAllTexts);
+    EXPECT_GT(w->ctlCodeItemDetails->geometry().top(), details.top());
     ASSERT_EQ(pane->cboScope->currentIndex(), 0);
     type(QStringLiteral("infinite"));
     ASSERT_TRUE(waitForResults(QStringLiteral("infinite")));
@@ -213,6 +215,7 @@ TEST_F(SearchWindow, ThisDatabaseOnlyAndBadWordsGiveAMessageInThePane)
     // Turning the mode off: the pane goes, the label search is back.
     click(pane->chkAllTexts);
     EXPECT_FALSE(pane->isVisible());
+    EXPECT_EQ(w->ctlCodeItemDetails->geometry(), details);
     type(QStringLiteral("crash"));
     click(w->cmdGo);
     EXPECT_EQ(selectedKey(), QStringLiteral("C3"));

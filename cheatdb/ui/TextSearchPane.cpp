@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QThread>
@@ -93,6 +94,8 @@ void TextSearchWorker::run(int generation, const QList<SearchTarget> &targets, c
             });
     } catch (const KovaError &e) {
         error = e.description();
+    } catch (...) {
+        error = QStringLiteral("The search could not be run.");
     }
     QMetaObject::invokeMethod(
         receiver, [pane, generation, result, error] { pane->showResults(generation, result, error); },
@@ -193,7 +196,9 @@ void TextSearchPane::modeChanged()
 {
     cboScope->setEnabled(isActive());
     setVisible(isActive());
-    relayout();
+    // The window lays itself out again, and this pane with it.
+    QResizeEvent resize(m_window.size(), m_window.size());
+    QCoreApplication::sendEvent(&m_window, &resize);
     if (isActive())
         searchNow();
 }
