@@ -818,7 +818,7 @@ bool IsTextIndexObject(const QString &name)
 IndexState EnsureTextIndex(Database &db, const IndexProgress &progress)
 {
     const int definition = indexDefinition(db);
-    if (definition == 0 && !HasTextIndex(db)) {
+    if (definition == 0) {
         buildIndex(db, progress);
         return IndexState::Built;
     }
