@@ -249,3 +249,56 @@ TEST_F(SearchWindow, GoAgainFindsTheNextLabelAndWraps)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(SearchWindow, TypingGoesOnWhileABigDatabaseGetsItsIndex)
+{
+    // A third system with many items and no index yet.
+    makeCheatDb(
+        program + QStringLiteral("/CheatLibs/big.mdb"),
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+                       "INSERT INTO codeitems (ParentID, Description, Code, Notes, Example) "
+                       "SELECT 0, 'Game ' || i, 'press start then hold select ' || hex(randomblob(60)), "
+                       "'walk left past the waterfall and jump twice ' || hex(randomblob(40)), "
+                       "'tip ' || i FROM n;"));
+    kova::test::writeAll(program + QStringLiteral("/CheatDB.ini"),
+                         "[CheatDatabases]\r\nPlaystation=psx.mdb\r\nNintendo 64=n64.mdb\r\nBig=big.mdb\r\n"
+                         "[CheatFilesPaths]\r\n[Reviews]\r\n");
+    w.reset();
+    w = std::make_unique<frmDatabase>(context);
+    w->resize(1000, 650);
+    ASSERT_TRUE(w->Load());
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    pane = w->textSearch();
+
+    // The scope by keyboard this time: Tab to it, Down to "Every database".
+    click(pane->chkAllTexts);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), pane->cboScope);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_EQ(pane->cboScope->currentIndex(), 1);
+    type(QStringLiteral("waterfall"));
+    // The window shows how far the build is while it runs elsewhere.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return pane->lblStatus->text().startsWith(QStringLiteral("Building the search index of Big"));
+        },
+        20000))
+        << pane->lblStatus->text().toStdString();
+    EXPECT_TRUE(pane->searching());
+    ASSERT_TRUE(QApplication::focusWidget() == w->SearchBox ||
+                QApplication::focusWidget() == w->SearchBox->lineEdit());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" jump"));
+    EXPECT_EQ(w->SearchBox->currentText(), QStringLiteral("waterfall jump"));
+    // Only the newest text answers.
+    ASSERT_TRUE(waitForResults(QStringLiteral("waterfall jump")));
+    EXPECT_EQ(pane->lvResults->topLevelItemCount(), TextSearchPane::MaxResults);
+    EXPECT_EQ(pane->hits().first().system, QStringLiteral("Big"));
+    EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+} // namespace
