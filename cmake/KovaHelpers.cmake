@@ -1,6 +1,11 @@
 # kova_add_test(NAME name SOURCES ... LIBS ... LABELS unit|gui|peer [QTEST])
 # Every test runs offscreen with a private settings and home folder, so it
 # never touches the user's real configuration.
+#
+# A skipped test shows as skipped, never as passed: the GoogleTest main exits
+# with KOVA_SKIP_EXIT_CODE when something was skipped and nothing failed, and
+# a Qt Test program's totals line names its skips.
+set(KOVA_SKIP_EXIT_CODE 77)
 function(kova_add_test)
   cmake_parse_arguments(T "QTEST" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -10,11 +15,16 @@ function(kova_add_test)
   else()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} kova_gtest_main kova_testsupport GTest::gtest GTest::gmock)
   endif()
-  target_compile_definitions(${T_NAME} PRIVATE
-    KOVA_FIXTURES_DIR="${KOVA_SHARED_DIR}/fixtures"
-    KOVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    KOVA_OUT_DIR="${KOVA_OUT}")
+  # The folders come from kova::test (TestUtil): no absolute path on the
+  # compile line, so every checkout shares the compiler cache for its tests.
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(T_QTEST)
+    # Only a run without failures counts as skipped, so a skip never hides one.
+    set_tests_properties(${T_NAME} PROPERTIES
+      SKIP_REGULAR_EXPRESSION "Totals: [0-9]+ passed, 0 failed, [1-9][0-9]* skipped")
+  else()
+    set_tests_properties(${T_NAME} PROPERTIES SKIP_RETURN_CODE ${KOVA_SKIP_EXIT_CODE})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()

@@ -57,10 +57,11 @@ void appendEscaped(QByteArray &out, const QString &text)
             out += hex[b & 15];
         } else {
             // \uN takes a signed 16-bit number; "?" is the fallback for
-            // readers without Unicode.
+            // readers without Unicode. Written as \'3f so that readers which
+            // skip a whole word after \uN (unrtf) keep the letters after it.
             out += "\\u";
             out += QByteArray::number(c > 32767 ? int(c) - 65536 : int(c));
-            out += '?';
+            out += "\\'3f";
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "QtPrint.h"
 #include "RecordingShell.h"
 #include "ScriptedPrompter.h"
+#include "TestUtil.h"
 #include "frmChat.h"
 
 #include <QDir>
@@ -83,10 +84,14 @@ struct ChatWindowTest : ::testing::Test {
     {
         return waitUntil([&] { return shows(chat, text); }, timeoutMs);
     }
+    // As the user types: a click into the input box, the keys to whatever
+    // has the focus then, Enter.
     void type(frmChat &chat, const QString &text)
     {
-        chat.Outgoing->setText(text);
-        QTest::keyClick(chat.Outgoing, Qt::Key_Return);
+        QTest::mouseClick(chat.Outgoing, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), chat.Outgoing);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     }
 };
 
@@ -105,6 +110,8 @@ TEST_F(ChatWindowTest, ConversationWithARealServer)
 
     frmChat chat(context);
     chat.show();
+    chat.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&chat));
     EXPECT_EQ(chat.windowTitle(), "Irc Chat");
     EXPECT_FALSE(context.DatabaseIsActiveDocument);
     EXPECT_FALSE(context.CheatFilesIsActiveDocument);
@@ -237,7 +244,9 @@ TEST_F(ChatWindowTest, NickInUseEndsTheConnection)
 
 TEST_F(ChatWindowTest, RefusedConnectionIsShown)
 {
-    context.options.Port = QString::number(freePort());
+    const RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    context.options.Port = QString::number(refusing.port());
     frmChat chat(context);
     ASSERT_TRUE(waitShown(chat, "*** Unable to connect to 127.0.0.1 ("));
     EXPECT_TRUE(shows(chat, "Connection refused")) << chat.Incoming->toPlainText().toStdString();
@@ -275,7 +284,9 @@ TEST_F(ChatWindowTest, EndlessLineFromThePeerIsCutOff)
 
 TEST_F(ChatWindowTest, LayoutColoursAndInputBox)
 {
-    context.options.Port = QString::number(freePort());
+    const RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    context.options.Port = QString::number(refusing.port());
     frmChat chat(context);
     chat.show();
     chat.resize(800, 500);
@@ -304,11 +315,15 @@ TEST_F(ChatWindowTest, LayoutColoursAndInputBox)
     EXPECT_EQ(line.text(), "next line");
     EXPECT_EQ(line.previous().text(), "red bold under plain");
 
-    // Focus on the display passes to the input box.
+    // A click into the display passes the focus on to the input box, where
+    // the keys then go.
     chat.activateWindow();
-    chat.Incoming->setFocus();
-    QApplication::processEvents();
-    EXPECT_TRUE(chat.Outgoing->hasFocus() || !chat.isActiveWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&chat));
+    QTest::mouseClick(chat.Incoming->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(QApplication::focusWidget(), chat.Outgoing);
+    QTest::keyClicks(QApplication::focusWidget(), "typed");
+    EXPECT_EQ(chat.Outgoing->text(), "typed");
+    chat.Outgoing->clear();
 
     // A web address typed into the display is marked when the blank follows it.
     chat.Incoming->moveCursor(QTextCursor::End);

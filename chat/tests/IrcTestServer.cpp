@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 
@@ -21,24 +22,38 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
     return true;
 }
 
-quint16 freePort()
+namespace
+{
+// A port that was free a moment ago (only a candidate: see NgircdServer).
+quint16 candidatePort()
 {
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 0))
         return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
+    return probe.serverPort();
 }
+} // namespace
 
 QString NgircdServer::start()
 {
     if (!m_dir.isValid())
         return QStringLiteral("no temporary folder");
-    m_port = freePort();
+    QString failure;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        bool bindFailed = false;
+        failure = startOn(candidatePort(), bindFailed);
+        if (failure.isEmpty() || !bindFailed)
+            return failure;
+    }
+    return failure;
+}
+
+QString NgircdServer::startOn(quint16 candidate, bool &bindFailed)
+{
+    m_port = 0;
     const QString config = m_dir.filePath(QStringLiteral("ngircd.conf"));
     QFile f(config);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return QStringLiteral("cannot write ") + config;
     f.write(QStringLiteral("[Global]\n"
                            "Name = %1\n"
@@ -57,7 +72,7 @@ QString NgircdServer::start()
                            "Name = %3\n"
                            "Topic = %4\n")
                 .arg(QLatin1String(Name))
-                .arg(m_port)
+                .arg(candidate)
                 .arg(QLatin1String(Channel), QLatin1String(Topic))
                 .toUtf8());
     f.close();
@@ -66,17 +81,26 @@ QString NgircdServer::start()
     if (!m_process.waitForStarted(10000))
         return QStringLiteral("ngircd did not start: ") + m_process.errorString();
     m_pid = m_process.processId();
-    const bool up = waitUntil(
+    // ngircd says where it listens ("Now listening on [127.0.0.1]:PORT"), or
+    // that it could not bind, and then ends.
+    static const QRegularExpression listening(
+        QStringLiteral("Now listening on \\[127\\.0\\.0\\.1\\]:(\\d+)"));
+    QByteArray output;
+    waitUntil(
         [&] {
-            if (m_process.state() != QProcess::Running)
-                return true;
-            QTcpSocket probe;
-            probe.connectToHost(QStringLiteral("127.0.0.1"), m_port);
-            return probe.waitForConnected(200);
+            output += m_process.readAll();
+            const QRegularExpressionMatch m = listening.match(QString::fromLocal8Bit(output));
+            if (m.hasMatch())
+                m_port = m.captured(1).toUShort();
+            return m_port != 0 || m_process.state() != QProcess::Running;
         },
         15000);
-    if (!up || m_process.state() != QProcess::Running)
-        return QStringLiteral("ngircd is not listening: ") + QString::fromLocal8Bit(m_process.readAll());
+    output += m_process.readAll();
+    if (m_port == 0 || m_process.state() != QProcess::Running) {
+        bindFailed = output.contains("Can't bind socket");
+        stop();
+        return QStringLiteral("ngircd is not listening: ") + QString::fromLocal8Bit(output);
+    }
     return QString();
 }
 

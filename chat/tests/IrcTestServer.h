@@ -1,7 +1,7 @@
 #pragma once
-// Real peers for the chat window tests: an ngircd server started on a free
-// loopback port with a temporary configuration, and a plain-socket IRC
-// client that the test drives line by line.
+// Real peers for the chat window tests: an ngircd server on a loopback port
+// with a temporary configuration, and a plain-socket IRC client that the test
+// drives line by line.
 #include <QByteArray>
 #include <QProcess>
 #include <QStringList>
@@ -15,9 +15,6 @@ namespace kova::test
 // Runs the event loop until the condition holds or the time is up.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 15000);
 
-// A port on 127.0.0.1 that nothing listens on right now.
-quint16 freePort();
-
 class NgircdServer
 {
 public:
@@ -27,6 +24,10 @@ public:
 
     ~NgircdServer() { stop(); }
     // Empty on success, else what went wrong (with the server's output).
+    // ngircd refuses port 0, so it is given a port that was free a moment
+    // ago; when another program took it first, ngircd cannot bind, ends, and
+    // is started again on another one. The port is the one ngircd reports
+    // listening on.
     QString start();
     // Stops the process this fixture started, by its PID.
     void stop();
@@ -34,6 +35,7 @@ public:
     qint64 pid() const { return m_pid; }
 
 private:
+    QString startOn(quint16 candidate, bool &bindFailed);
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;

@@ -7,9 +7,11 @@
 #include "Database.h"
 #include "KvdFile.h"
 #include "RecordingShell.h"
+#include "RichTextBox.h"
 #include "ScriptedPrompter.h"
 #include "SettingsStore.h"
 #include "TestUtil.h"
+#include "ctlCodeDetails.h"
 #include "frmDatabase.h"
 
 #include <QApplication>
@@ -21,10 +23,12 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kova;
@@ -153,6 +157,71 @@ TEST_F(TreeEdit, InsertAddsBelowTheSelectedNodeAndStartsRenaming)
     EXPECT_EQ(CodeTreeWidget::IconKey(node("C6")), QStringLiteral("FOLDER"));
     EXPECT_TRUE(node("C6")->isExpanded());
     EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+// The same paths as a user takes them: clicks where the things are shown
+// (a click takes the focus) and keys to whatever has the focus.
+TEST_F(TreeEdit, TheUserBrowsesEditsSearchesAddsAndDeletesWithMouseAndKeys)
+{
+    open();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QWidget *vp = tree()->viewport();
+    auto key = [](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), m);
+        QApplication::processEvents();
+    };
+
+    // A click on a game shows its cheats.
+    QTest::mouseClick(vp, Qt::LeftButton, {}, at("C2"));
+    EXPECT_EQ(tree()->currentItem(), node("C2"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Cheat Database - Level 1"));
+    EXPECT_EQ(w->ctlCodeItemDetails->text(), QStringLiteral("lc"));
+
+    // Typed into the cheat box, stored when the user clicks the next game.
+    details::RichTextBox *box = w->ctlCodeItemDetails->txtcode;
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(box->viewport()->width() - 5, 5));
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    key(Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" more"));
+    QTest::mouseClick(vp, Qt::LeftButton, {}, at("C4"));
+    EXPECT_EQ(QApplication::focusWidget(), tree());
+    EXPECT_EQ(q(QStringLiteral("select Code from codeitems where ID = 2")), QStringLiteral("lc more"));
+    EXPECT_EQ(w->ctlCodeItemDetails->text(), QStringLiteral("mc"));
+
+    // The search box: typed, then Enter.
+    QTest::mouseClick(w->SearchBox->lineEdit(), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), w->SearchBox); // it passes the keys to its edit line
+    key(Qt::Key_A, Qt::ControlModifier);                  // over the box's "Search..."
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secr"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(tree()->currentItem(), node("C3"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Cheat Database - Secret"));
+
+    // Insert on a game adds an item under it and opens its name for typing.
+    QTest::mouseClick(vp, Qt::LeftButton, {}, at("C6"));
+    ASSERT_EQ(QApplication::focusWidget(), tree());
+    key(Qt::Key_Insert);
+    const QString added = q(QStringLiteral("select max(ID) from codeitems"));
+    EXPECT_EQ(q(QStringLiteral("select ParentID from codeitems where ID = ") + added), QStringLiteral("6"));
+    ASSERT_TRUE(tree()->IsEditingLabel());
+    key(Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Bonus"));
+    key(Qt::Key_Return);
+    QApplication::processEvents(); // the edit box commits on the next turn
+    EXPECT_EQ(q(QStringLiteral("select Description from codeitems where ID = ") + added),
+              QStringLiteral("Bonus"));
+
+    // Delete on it asks first; Yes removes it.
+    QTest::mouseClick(vp, Qt::LeftButton, {}, at(("C" + added.toLatin1()).constData()));
+    ASSERT_EQ(QApplication::focusWidget(), tree());
+    prompter.queueAnswer(Answer::Yes);
+    key(Qt::Key_Delete);
+    ASSERT_FALSE(prompter.messages().isEmpty());
+    EXPECT_EQ(prompter.messages().last().buttons, Buttons::YesNo);
+    EXPECT_EQ(q(QStringLiteral("select count(*) from codeitems where ID = ") + added), QStringLiteral("0"));
+    EXPECT_FALSE(tree()->Node(QStringLiteral("C") + added));
+    EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
 TEST_F(TreeEdit, DeleteRemovesTheSubtreeWithBookmarksAndFiles)
@@ -389,6 +458,66 @@ TEST_F(TreeEdit, DragTimerOpensHoveredNodeAndScrollsNearEdges)
     w->tmrDragTimer->start();
     w->DragNode.clear();
     w->tmrDragTimer_Timer();
+    EXPECT_FALSE(w->tmrDragTimer->isActive());
+}
+
+TEST_F(TreeEdit, DraggingNearTheEdgesScrollsTheTree)
+{
+    // Enough games that the tree scrolls.
+    QString games;
+    for (int id = 100; id < 160; ++id)
+        games += QStringLiteral("INSERT INTO codeitems VALUES (%1, 0, 'Game %1', 'c', '', '');").arg(id);
+    prepare(games);
+    open();
+    QScrollBar *bar = tree()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 20);
+    bar->setValue(bar->maximum() / 2);
+    QWidget *vp = tree()->viewport();
+    const auto data = dragData();
+    // The drag the window starts on a mouse move with the button down.
+    w->DragNode = QStringLiteral("C6");
+    w->tmrDragTimer->start();
+    // The drag comes into the tree, then moves over it.
+    QDragEnterEvent enter(QPoint(30, vp->height() / 2), Qt::MoveAction, data.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(vp, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    auto dragOver = [&](const QPoint &p) {
+        QDragMoveEvent move(p, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &move);
+        return move.isAccepted();
+    };
+    auto scrolledTo = [&](const std::function<bool(int)> &reached) {
+        for (int i = 0; i < 100 && !reached(bar->value()); ++i)
+            QTest::qWait(20);
+        return reached(bar->value());
+    };
+    // 500 twips above the bottom edge: the timer scrolls down, line by line.
+    const int twipsPerPixel = 1440 / w->logicalDpiY();
+    const QPoint nearBottom(30, vp->height() - 300 / twipsPerPixel);
+    ASSERT_TRUE(tree()->itemAt(nearBottom));
+    int start = bar->value();
+    EXPECT_TRUE(dragOver(nearBottom));
+    EXPECT_EQ(w->ScrollDirection, 1);
+    EXPECT_TRUE(scrolledTo([&](int v) { return v >= start + 2; })) << bar->value() << " from " << start;
+    // Near the top: up.
+    const QPoint nearTop(30, 100 / twipsPerPixel);
+    ASSERT_TRUE(tree()->itemAt(nearTop));
+    EXPECT_TRUE(dragOver(nearTop));
+    EXPECT_EQ(w->ScrollDirection, -1);
+    start = bar->value();
+    EXPECT_TRUE(scrolledTo([&](int v) { return v <= start - 2; })) << bar->value() << " from " << start;
+    // In the middle: still.
+    EXPECT_TRUE(dragOver(QPoint(30, vp->height() / 2)));
+    EXPECT_EQ(w->ScrollDirection, 0);
+    start = bar->value();
+    w->tmrDragTimer_Timer();
+    w->tmrDragTimer_Timer();
+    EXPECT_EQ(bar->value(), start);
+    // The drag ends: the timer stops itself.
+    w->DragNode.clear();
+    for (int i = 0; i < 100 && w->tmrDragTimer->isActive(); ++i)
+        QTest::qWait(20);
     EXPECT_FALSE(w->tmrDragTimer->isActive());
 }
 

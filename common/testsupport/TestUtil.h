@@ -2,7 +2,8 @@
 #include <QByteArray>
 #include <QString>
 
-namespace kova::test {
+namespace kova::test
+{
 
 // Folder of the shared fixtures (../shared/fixtures).
 QString fixture(const QString &relative);
@@ -11,5 +12,23 @@ QString outDir();
 QString sourceDir();
 QByteArray readAll(const QString &path);
 bool writeAll(const QString &path, const QByteArray &bytes);
+
+// A loopback port that refuses every connection for as long as this object
+// lives: a socket is bound to it (the system picks the port) but never
+// listens, so no other program can take the port in the meantime.
+class RefusingPort
+{
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort &) = delete;
+    RefusingPort &operator=(const RefusingPort &) = delete;
+    // 0 when no port could be bound.
+    quint16 port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    quint16 m_port = 0;
+};
 
 } // namespace kova::test

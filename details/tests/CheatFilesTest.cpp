@@ -9,10 +9,19 @@
 #include "TestUtil.h"
 #include "frmCheatfiles.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace kova;
@@ -198,6 +207,53 @@ TEST_F(CheatFiles, FindBoxInBothModes)
     EXPECT_EQ(w->Text1->Text(), QString("Crash cheats\r\nsee www.crash.test now\r\n"));
 }
 
+// The user picks with the mouse and the keyboard: a combo box's list is
+// opened by a click and walked with the arrow keys, Enter takes the entry.
+TEST_F(CheatFiles, TheUserChoosesSystemKindAndFileWithMouseAndKeys)
+{
+    context.options.LastSystem = false;
+    auto w = open();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    auto pick = [](QComboBox *combo, const QString &text) {
+        QTest::mouseClick(combo, Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_TRUE(combo->view()->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        for (int i = 0; i < combo->count() && combo->view()->currentIndex().data().toString() != text; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_FALSE(combo->view()->isVisible());
+        EXPECT_EQ(combo->currentText(), text);
+    };
+    pick(w->List, "Playstation");
+    pick(w->CheatType, w->CheatType->itemText(2));
+    EXPECT_EQ(w->CheatsPath, cheats + "/Strategy/Psx/");
+    EXPECT_EQ(entries(w->List1), QStringList{"Guide"});
+    pick(w->CheatType, w->CheatType->itemText(0));
+    EXPECT_EQ(w->CheatsPath, cheats + "/Psx/");
+    ASSERT_EQ(entries(w->List1), (QStringList{"Ape", "Crash Team", "Crash"}));
+    EXPECT_EQ(settings->intValue("Settings", "CheatType", -9), 0);
+
+    // A click on a file shows it.
+    QTest::mouseClick(w->List1->viewport(), Qt::LeftButton, {},
+                      w->List1->visualItemRect(w->List1->item(2)).center());
+    EXPECT_EQ(w->Text1->Text(), QString("Crash cheats\r\nsee www.crash.test now\r\n"));
+    EXPECT_EQ(w->windowTitle(), QString("Cheat Files - Crash"));
+
+    // The find box: clicked, its text replaced by what is typed.
+    QTest::mouseClick(w->cboFind->lineEdit(), Qt::LeftButton);
+    // An editable combo box keeps the focus itself and passes the keys on.
+    ASSERT_EQ(QApplication::focusWidget(), w->cboFind);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "ape");
+    EXPECT_EQ(w->List1->currentRow(), 0);
+    EXPECT_EQ(w->Text1->Text(), QString("Ape cheats\r\n"));
+    EXPECT_TRUE(prompter.calls().isEmpty());
+}
+
 TEST_F(CheatFiles, PrintingAnEmptyBoxSaysSo)
 {
     auto w = open();
@@ -211,16 +267,48 @@ TEST_F(CheatFiles, PrintingAnEmptyBoxSaysSo)
 
 TEST_F(CheatFiles, PrintsAndCopiesAFile)
 {
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed (scripts/deps.sh installs it)";
     auto w = open();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     choose(*w, "Playstation", 0);
-    w->List1->setCurrentRow(0);
-    w->List1_Click();
+    // The user clicks the file in the list.
+    const QRect row = w->List1->visualItemRect(w->List1->item(2));
+    QTest::mouseClick(w->List1->viewport(), Qt::LeftButton, {}, row.center());
+    const QString text = "Crash cheats\r\nsee www.crash.test now\r\n";
+    ASSERT_EQ(w->Text1->Text(), text);
+
     const QString pdf = dir.path() + "/out.pdf";
     prompter.queuePrint(true, pdf);
     w->PrintCheatFile();
-    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    EXPECT_EQ(prompter.last().kind, QString("print"));
+    QProcess p;
+    p.start(pdftotext, {"-layout", pdf, "-"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QStringList printed;
+    for (const QString &line :
+         QString::fromUtf8(p.readAllStandardOutput()).split(QRegularExpression("[\r\n\f]+")))
+        if (!line.trimmed().isEmpty())
+            printed << line.trimmed();
+    // The text, and the page number the printout adds at the foot.
+    EXPECT_EQ(printed, (QStringList{"Crash cheats", "see www.crash.test now", "1"}));
+
+    // Select All, then Copy: the whole file on the clipboard, as plain text.
+    QApplication::clipboard()->setText("before");
     w->EditSelectAll_Click();
+    EXPECT_EQ(w->Text1->SelStart(), 0);
     EXPECT_EQ(w->Text1->SelLength(), w->Text1->TextLength());
+    w->EditCopy_Click();
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
+    EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasHtml());
+    // A part of it: only that part.
+    w->Text1->setSelStart(int(text.indexOf("www.")));
+    w->Text1->setSelLength(14);
+    w->EditCopy_Click();
+    EXPECT_EQ(QApplication::clipboard()->text(), QString("www.crash.test"));
 }
 
 TEST_F(CheatFiles, FirstRunOffersTheDownloader)

@@ -153,17 +153,21 @@ TEST_F(DocumentTest, RtfSaveAndOpen)
     EXPECT_TRUE(other.SelUnderline());
 }
 
+TEST_F(DocumentTest, PrintingAnEmptyBoxSaysSoAndAsksNothingElse)
+{
+    box.setText("");
+    doc.PrintText(box);
+    ASSERT_EQ(prompter.calls().size(), 1);
+    EXPECT_EQ(prompter.calls()[0].kind, "message");
+    EXPECT_EQ(prompter.calls()[0].text,
+              "What the heck are you trying to print. There is nothing to print in this box.");
+    EXPECT_EQ(prompter.calls()[0].caption, "KOVA");
+}
+
 TEST_F(DocumentTest, PrintingGoesThroughTheDialogToPaper)
 {
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
-        GTEST_SKIP() << "pdftotext is not installed";
-    box.setText("");
-    doc.PrintText(box);
-    ASSERT_EQ(prompter.messages().size(), 1);
-    EXPECT_EQ(prompter.messages()[0].text,
-              "What the heck are you trying to print. There is nothing to print in this box.");
-    EXPECT_EQ(prompter.messages()[0].caption, "KOVA");
-
+        GTEST_SKIP() << "pdftotext is not installed (scripts/deps.sh installs it)";
     box.setText("Endless lives\r\nPress L1 + R1\r\nLevel select");
     prompter.queuePrint(false);
     doc.PrintText(box); // cancelled: nothing printed, nothing asked

@@ -285,15 +285,18 @@ TEST_F(EditorTest, ExportTextIsNeverStored)
     EXPECT_EQ(views.last()[0].toLongLong(), 3);
     EXPECT_EQ(editor->tbsTabs->selectedKey(), "CODE");
     EXPECT_EQ(editor->shownTabKey(), "");
-    const int commits = it->commits;
+    // Showing the exports' texts committed nothing.
+    EXPECT_EQ(it->commits, 0);
     focusBox(); // the user comes back: the shown tab's text is put back first
     EXPECT_EQ(editor->text(), "Up Down www.x.com");
-    focusAway();
+    EXPECT_EQ(it->commits, 0);
+    focusAway(); // leaving the box stores the shown tab's text once
+    EXPECT_EQ(it->commits, 1);
     editor->SaveStrat();
     clickTab(2); // a tab change right after an export stores nothing of it
     EXPECT_EQ(stored("1", &CCodeItem::code), "Up Down www.x.com");
     EXPECT_EQ(stored("1", &CCodeItem::Notes), "strat");
-    EXPECT_GE(it->commits, commits);
+    EXPECT_EQ(it->commits, 1);
 
     editor->Initialise(db, nullptr);
     editor->SaveStrat();

@@ -178,4 +178,27 @@ TEST(PublishBoxText, SameAsTheRichTextBox)
     }
 }
 
+TEST(PublishBoxText, AsWrittenByHand)
+{
+    // Every kind of line break becomes CR LF; nothing else changes.
+    const struct {
+        QString in, out;
+    } cases[] = {
+        {"", ""},
+        {"a", "a"},
+        {"a\r\nb", "a\r\nb"},
+        {"a\rb", "a\r\nb"},
+        {"a\nb", "a\r\nb"},
+        {"a\r\n", "a\r\n"},
+        {"\r\n\r\n", "\r\n\r\n"},
+        {"x\r\r\ny", "x\r\n\r\ny"},
+        {"\n\r", "\r\n\r\n"},
+        {QString("p") + QChar::ParagraphSeparator + "q" + QChar::LineSeparator + "r", "p\r\nq\r\nr"},
+        {"tab\there", "tab\there"},
+        {"caf\u00e9 \u20ac <b>&amp;", "caf\u00e9 \u20ac <b>&amp;"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HtmlExport::BoxText(c.in), c.out) << c.in.toStdString();
+}
+
 } // namespace

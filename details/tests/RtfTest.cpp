@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <gtest/gtest.h>
 
 using namespace kova;
@@ -141,8 +142,9 @@ TEST(RtfReadTest, NotRtfLoadsAsPlainText)
 // A box with mixed formatting, text of every awkward kind and empty paragraphs.
 void fillSample(RichTextBox &box)
 {
-    box.setText(QString::fromUtf8("Cheat codes {L1} \\ R1\r\n\r\nCafé € 5 — naïve\tTab\r\n日本語 😀 text\r\n"
-                                  "www.example.com and bob@example.com\r\n"));
+    box.setText(QString::fromUtf8(
+        "Cheat codes {L1} \\ R1\r\n\r\nCafé € 5 — naïve\tTab\r\n日本語 😀 text Ωmega 日本go\r\n"
+        "www.example.com and bob@example.com\r\n"));
     box.setSelStart(0);
     box.setSelLength(11);
     box.setSelBold(true);
@@ -222,6 +224,29 @@ TEST(RtfRoundTripTest, AnIndependentReaderReadsOurMarkup)
     };
     EXPECT_EQ(words(theirs), words(box.Text()));
     EXPECT_TRUE(theirs.contains("Cheat codes {L1} \\ R1"));
+
+    // Its HTML output holds every character, including those outside the
+    // code page (written as \uN) and the letters right after them; the
+    // formatting adds no text. Line by line, blanks and tabs as one blank.
+    QProcess html;
+    html.start(unrtf, {"--html", path});
+    ASSERT_TRUE(html.waitForFinished(30000));
+    ASSERT_EQ(html.exitCode(), 0);
+    QString page = QString::fromUtf8(html.readAllStandardOutput());
+    const qsizetype body = page.indexOf("<body>");
+    ASSERT_GE(body, 0) << page.toStdString();
+    page = page.mid(body + 6);
+    page = page.left(page.indexOf("</body>"));
+    page.remove(QLatin1Char('\n'));
+    QStringList lines;
+    for (const QString &piece : page.split("<br>"))
+        lines << QTextDocumentFragment::fromHtml(piece).toPlainText().simplified();
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    const QStringList expected = {
+        QString::fromUtf8("Cheat codes {L1} \\ R1"), "", QString::fromUtf8("Café € 5 — naïve Tab"),
+        QString::fromUtf8("日本語 😀 text Ωmega 日本go"), "www.example.com and bob@example.com"};
+    EXPECT_EQ(lines, expected) << page.toStdString();
 }
 
 } // namespace

@@ -91,16 +91,16 @@ TEST(KovadbSiteTest, SameFilesAsTheProgram)
     QTemporaryDir dir;
     AppPaths::setProgramFolder(dir.path());
     const QString db = dir.filePath(QStringLiteral("psx.mdb"));
-    sql(db, QString::fromUtf8(test::readAll(test::sourceDir() + QStringLiteral("/shipped/schema/Empty.sql"))) +
-                QStringLiteral(
-                    "insert into codeitems (ID, ParentID, Description, Code, Notes, Example) values "
-                    "(7, 0, 'Crash Bandicoot', 'Hold <L1> & press X\r\nthen O', 'Walk right.', NULL),"
-                    "(3, 7, 'Passwords', '', NULL, 'Tip: jump'),"
-                    "(9, 3, 'Level 1', 'AAAA', 'n', 't'),"
-                    "(2, 0, 'Zelda', 'z', '', ''),"
-                    "(4, 2, 'Passwords', 'second set', 's', 'x'),"
-                    "(5, 2, 'Time: 10:00', 'refused name', '', ''),"
-                    "(6, 0, 'abe''s \"oddysee\"', 'q', 'w', 'e');"));
+    sql(db,
+        QString::fromUtf8(test::readAll(test::sourceDir() + QStringLiteral("/shipped/schema/Empty.sql"))) +
+            QStringLiteral("insert into codeitems (ID, ParentID, Description, Code, Notes, Example) values "
+                           "(7, 0, 'Crash Bandicoot', 'Hold <L1> & press X\r\nthen O', 'Walk right.', NULL),"
+                           "(3, 7, 'Passwords', '', NULL, 'Tip: jump'),"
+                           "(9, 3, 'Level 1', 'AAAA', 'n', 't'),"
+                           "(2, 0, 'Zelda', 'z', '', ''),"
+                           "(4, 2, 'Passwords', 'second set', 's', 'x'),"
+                           "(5, 2, 'Time: 10:00', 'refused name', '', ''),"
+                           "(6, 0, 'abe''s \"oddysee\"', 'q', 'w', 'e');"));
     {
         // Settings both read: the credit block's address.
         SettingsStore settings;
@@ -113,10 +113,12 @@ TEST(KovadbSiteTest, SameFilesAsTheProgram)
     const QString theirs = dir.filePath(QStringLiteral("program-site"));
     QDir().mkpath(theirs);
     programSite(db, theirs, QStringLiteral("Playstation"), QString());
-    const Result r = kovadb({QStringLiteral("site"), db, ours, QStringLiteral("--system"), QStringLiteral("Playstation")});
+    const Result r =
+        kovadb({QStringLiteral("site"), db, ours, QStringLiteral("--system"), QStringLiteral("Playstation")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const auto expected = tree(theirs);
-    ASSERT_EQ(expected.size(), 16); // five page names (one repeated, two refused), three pages each, the index
+    ASSERT_EQ(expected.size(),
+              16); // five page names (one repeated, two refused), three pages each, the index
     EXPECT_TRUE(expected.contains(QStringLiteral("index.html")));
     EXPECT_EQ(tree(ours), expected);
 
@@ -138,7 +140,53 @@ TEST(KovadbSiteTest, SameFilesAsTheProgram)
     const Result missing = kovadb({QStringLiteral("site"), db, ours2, QStringLiteral("--template"),
                                    dir.filePath(QStringLiteral("none.tpl"))});
     EXPECT_EQ(missing.code, 1);
-    EXPECT_TRUE(missing.err.startsWith(QStringLiteral("kovadb: cannot read the template "))) << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.startsWith(QStringLiteral("kovadb: cannot read the template ")))
+        << missing.err.toStdString();
+}
+
+// Pages written by hand (the program's own site test reads the same ones): the
+// site of a small database, and of one without items.
+TEST(KovadbSiteTest, SameFilesAsWrittenByHand)
+{
+    const struct {
+        const char *golden;
+        QString items;
+    } cases[] = {
+        {"site",
+         QStringLiteral("insert into codeitems (ID, ParentID, Description, Code, Notes, Example) values"
+                        " (1, 0, 'Metal Gear', 'Hold <L1> & press X' || char(13, 10) || "
+                        "'Say \"don''t\" then it''s done', '', 'Tip one' || char(10) || 'Tip two'),"
+                        " (2, 0, 'Zelda', 'first', 'strat A', ''),"
+                        " (4, 0, 'Half: Life', 'x', 'y', 'z'),"
+                        " (3, 1, 'Zelda', 'second', NULL, 'tips B');")},
+        {"root_only", QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.golden);
+        QTemporaryDir dir;
+        AppPaths::setProgramFolder(dir.path());
+        {
+            // The default template and credit block.
+            SettingsStore settings;
+            settings.remove(QStringLiteral("Settings"), QStringLiteral("HomePage"));
+            settings.remove(QStringLiteral("Settings"), QStringLiteral("HTMLFormat"));
+        }
+        const QString db = dir.filePath(QStringLiteral("Playstation.mdb"));
+        sql(db, QString::fromUtf8(
+                    test::readAll(test::sourceDir() + QStringLiteral("/shipped/schema/Empty.sql"))) +
+                    c.items);
+        const QString out = dir.filePath(QStringLiteral("html"));
+        const Result r = kovadb(
+            {QStringLiteral("site"), db, out, QStringLiteral("--system"), QStringLiteral("Playstation")});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const auto expected =
+            tree(test::sourceDir() + QStringLiteral("/details/tests/golden/") + QLatin1String(c.golden));
+        ASSERT_FALSE(expected.isEmpty());
+        const auto got = tree(out);
+        EXPECT_EQ(got.keys(), expected.keys());
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            EXPECT_EQ(got.value(it.key()), it.value()) << it.key().toStdString();
+    }
 }
 
 } // namespace

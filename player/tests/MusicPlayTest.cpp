@@ -6,6 +6,7 @@
 #include "SoundFiles.h"
 #include "TestUtil.h"
 
+#include "axButton.h"
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
@@ -18,10 +19,10 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include "axButton.h"
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -302,9 +303,18 @@ TEST_F(MusicPlayTest, HideShowAndClosePictures)
     window->Start();
     ASSERT_TRUE(window->isVisible());
     QTest::mouseClick(child<QLabel>("imgHide"), Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_TRUE(!window->isVisible() || window->isMinimized());
+    // Hidden to the tray where there is one; else minimised, so it can be
+    // brought back from the task bar.
+    auto *tray = window->findChild<QSystemTrayIcon *>("picSysBar");
+    if (tray && tray->isVisible()) {
+        EXPECT_FALSE(window->isVisible());
+    } else {
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->isMinimized());
+    }
     action("mnuShow")->trigger();
     EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized());
     QSignalSpy finished(window.get(), &MusicPlay::finished);
     QTest::mouseClick(child<QLabel>("imgClose"), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_FALSE(window->isVisible());

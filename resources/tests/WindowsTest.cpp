@@ -183,6 +183,24 @@ TEST_F(ResourcesWindows, ButtonNeedsASelectedEntry)
     EXPECT_TRUE(bytes.endsWith("</html>\r\n<br>\r\n"));
 }
 
+TEST_F(ResourcesWindows, TheUserPicksAnEntryAndTheButtonWithTheMouse)
+{
+    put("data/patches.kova", "P1|p1.zip|1 MB|01/01/2000\r\nP2|p2.zip|2 MB|02/02/2000\r\n");
+    auto *w = add(new frmSections(ctx));
+    QSignalSpy shown(w, &frmSections::ShowInMiniBrowser);
+    w->LoadSection("Patches");
+    auto *list = child<QListWidget>(w, "lstEntries");
+    ASSERT_EQ(list->count(), 2);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(list->currentRow(), 1);
+    QTest::mouseClick(child<QPushButton>(w, "cmdSelect"), Qt::LeftButton);
+    ASSERT_EQ(shown.count(), 1);
+    const QByteArray bytes = test::readAll(program + "/mini/DownloadPatch.htm");
+    EXPECT_TRUE(bytes.contains("<b>2 MB</b>"));
+    EXPECT_FALSE(bytes.contains("<b>1 MB</b>"));
+    EXPECT_TRUE(prompter.calls().isEmpty());
+}
+
 TEST_F(ResourcesWindows, PageThatCannotBeWrittenIsReported)
 {
     put("data/trainers.kova", "t.zip|T\r\n");
@@ -462,6 +480,24 @@ TEST_F(CompanyWindow, LinksOpenThroughTheShell)
     child<QListWidget>(w, "lstCompanys")->setCurrentRow(0);
     clickOn("lblWWW");
     EXPECT_EQ(shell.opened, QStringList({"http://acme.example"}));
+}
+
+TEST_F(CompanyWindow, TheUserPicksCompaniesWithMouseAndKeys)
+{
+    auto *w = open();
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    auto *list = child<QListWidget>(w, "lstCompanys");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(child<QLabel>(w, "lblWWW")->text(), "www.zeta.example");
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(child<QLabel>(w, "lblWWW")->text(), "http://acme.example");
+    EXPECT_EQ(child<QPlainTextEdit>(w, "txtAddress")->toPlainText(), "L1\nL2\nL3");
+    auto *www = child<QLabel>(w, "lblWWW");
+    QTest::mouseClick(www, Qt::LeftButton, {}, www->rect().center());
+    EXPECT_EQ(shell.opened, QStringList({"http://acme.example"}));
+    EXPECT_TRUE(prompter.calls().isEmpty());
 }
 
 TEST_F(CompanyWindow, EmptyOrMissingFile)

@@ -13,7 +13,9 @@
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
@@ -107,18 +109,47 @@ private Q_SLOTS:
     {
         frmMiniBrowser b(m_ctx);
         b.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&b));
         QVERIFY(waitLoaded(b));
+        QWebEnginePage *page = b.WebBrowser1()->page();
         const QUrl before = b.WebBrowser1()->url();
+        auto windows = [] {
+            const QWidgetList all = QApplication::topLevelWidgets();
+            return QSet<QWidget *>(all.cbegin(), all.cend());
+        };
+        const QSet<QWidget *> windowsBefore = windows();
         QVariant opened = QStringLiteral("pending");
-        b.WebBrowser1()->page()->runJavaScript(QStringLiteral("window.open('second.htm') === null"),
-                                               [&](const QVariant &r) { opened = r; });
+        page->runJavaScript(QStringLiteral("window.open('second.htm') === null"),
+                            [&](const QVariant &r) { opened = r; });
         QTRY_VERIFY(opened != QVariant(QStringLiteral("pending")));
         QCOMPARE(opened.toBool(), true);
-        // A link that asks for a new window leaves everything as it is.
-        b.WebBrowser1()->page()->runJavaScript(QStringLiteral("document.getElementById('pop').click()"));
-        QTest::qWait(300);
+
+        // The user clicks a link that asks for a new window: the request
+        // reaches the browser, which opens nothing and stays where it is.
+        QVariant centre;
+        page->runJavaScript(
+            QStringLiteral("(function(){var r=document.getElementById('pop').getBoundingClientRect();"
+                           "return [r.left+r.width/2, r.top+r.height/2];})()"),
+            [&](const QVariant &r) { centre = r; });
+        QTRY_VERIFY(centre.isValid());
+        const QVariantList xy = centre.toList();
+        QCOMPARE(xy.size(), 2);
+        QWidget *surface = b.WebBrowser1()->focusProxy();
+        QVERIFY(surface);
+        QSignalSpy asked(page, &QWebEnginePage::newWindowRequested);
+        QTest::mouseClick(surface, Qt::LeftButton, {},
+                          QPoint(qRound(xy[0].toDouble()), qRound(xy[1].toDouble())));
+        QTRY_COMPARE(asked.count(), 1);
+        // A round trip through the page: any navigation the refusal started
+        // would show here.
+        QVariant location;
+        page->runJavaScript(QStringLiteral("location.href"), [&](const QVariant &r) { location = r; });
+        QTRY_VERIFY(location.isValid());
+        QCOMPARE(QUrl(location.toString()), before);
         QCOMPARE(b.WebBrowser1()->url(), before);
-        QCOMPARE(QApplication::topLevelWidgets().count(&b), 1);
+        QCOMPARE(page->history()->count(), 1);
+        QCOMPARE(windows(), windowsBefore);
+        QCOMPARE(b.findChildren<QWebEnginePage *>().size(), 1);
     }
 
     void archiveLinksAreSavedAndFtpLinksGoToTheDesktop()

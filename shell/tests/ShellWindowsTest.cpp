@@ -17,6 +17,7 @@
 #include "frmSplash.h"
 #include "objTimer.h"
 
+#include "axButton.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,25 +28,27 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
-#include <QTextEdit>
-#include <QToolButton>
-#include <QPushButton>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
 #include <QtTest>
-#include "axButton.h"
 
 using namespace kova;
 using namespace kova::shell;
 
-namespace {
+namespace
+{
 
 // A stand-in document window that records what was asked of it.
-class FakeWindow : public QWidget {
+class FakeWindow : public QWidget
+{
 public:
     FakeWindow(QStringList &log, const QString &name, std::function<void()> onClose = {})
         : m_log(log), m_name(name), m_onClose(std::move(onClose))
@@ -80,7 +83,8 @@ WindowType fakeType(QStringList &log, const QString &name, const QStringList &op
     };
     for (const QString &op : operations)
         t.operations.insert(op, [&log, name, op](QWidget *, const QString &arg) {
-            log << name + QLatin1Char('.') + op + (arg.isEmpty() ? QString() : QLatin1Char('(') + arg + QLatin1Char(')'));
+            log << name + QLatin1Char('.') + op +
+                       (arg.isEmpty() ? QString() : QLatin1Char('(') + arg + QLatin1Char(')'));
         });
     return t;
 }
@@ -96,7 +100,8 @@ QStringList visibleTexts(QMenu *menu)
 
 } // namespace
 
-class ShellWindowsTest : public QObject {
+class ShellWindowsTest : public QObject
+{
     Q_OBJECT
 
     QTemporaryDir m_program; // the program folder of these tests
@@ -124,10 +129,11 @@ class ShellWindowsTest : public QObject {
     {
         auto main = std::make_unique<MdiMain>(m_ctx);
         main->registerWindow(fakeType(m_log, QStringLiteral("frmDatabase"),
-                                      {"CompactDatabase", "RepairDatabase", "EditCopy_Click", "EditSelectAll_Click",
-                                       "FilePrint", "SelectDataBase", "AddCode"}));
-        main->registerWindow(fakeType(m_log, QStringLiteral("frmCheatfiles"),
-                                      {"EditCopy_Click", "EditSelectAll_Click", "PrintCheatFile", "ActivateCheats"}));
+                                      {"CompactDatabase", "RepairDatabase", "EditCopy_Click",
+                                       "EditSelectAll_Click", "FilePrint", "SelectDataBase", "AddCode"}));
+        main->registerWindow(
+            fakeType(m_log, QStringLiteral("frmCheatfiles"),
+                     {"EditCopy_Click", "EditSelectAll_Click", "PrintCheatFile", "ActivateCheats"}));
         main->registerWindow(fakeType(m_log, QStringLiteral("frmSections"), {"LoadSection"}));
         main->registerWindow(fakeType(m_log, QStringLiteral("frmReviews"), {}));
         return main;
@@ -140,17 +146,25 @@ private Q_SLOTS:
         const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
         QVERIFY(!runtime.isEmpty());
         QDir().mkpath(QString::fromLocal8Bit(runtime));
-        QFile::setPermissions(QString::fromLocal8Bit(runtime), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(QString::fromLocal8Bit(runtime),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(!QString::fromLocal8Bit(runtime).startsWith(QStringLiteral("/run/user")));
 
         AppPaths::setProgramFolder(m_program.path());
         QDir(m_program.path()).mkpath(QStringLiteral("CheatUpdater"));
-        QVERIFY(test::writeAll(m_program.filePath(QStringLiteral("CheatUpdater/KOVASettings.ini")),
-                               "[MainSettings]\r\nIRCChatServer=irc.test.kovador.net\r\nIRCChatRoom=#kova\r\n"));
-        QVERIFY(test::writeAll(m_program.filePath(QStringLiteral("Empty.mdb")), QByteArray("SQLite format 3\0", 16)));
+        QVERIFY(
+            test::writeAll(m_program.filePath(QStringLiteral("CheatUpdater/KOVASettings.ini")),
+                           "[MainSettings]\r\nIRCChatServer=irc.test.kovador.net\r\nIRCChatRoom=#kova\r\n"));
+        QVERIFY(test::writeAll(m_program.filePath(QStringLiteral("Empty.mdb")),
+                               QByteArray("SQLite format 3\0", 16)));
     }
 
-    void init() { freshContext(); }
+    void init()
+    {
+        freshContext();
+        // A command that reaches no registered window or operation fails.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^No (window|operation) ")));
+    }
 
     // The three start-up options, each alone and all together.
     void startUpOrder_data()
@@ -178,12 +192,15 @@ private Q_SLOTS:
             mainSeen = &main;
             auto job = [&](const QString &what) {
                 // The jobs run before the list bar and the tray icon come up.
-                m_log << what + (main.listBarWindow()->isVisibleTo(&main) ? QStringLiteral("+bar") : QString())
-                             + (main.trayIcon() ? QStringLiteral("+tray") : QString());
+                m_log << what +
+                             (main.listBarWindow()->isVisibleTo(&main) ? QStringLiteral("+bar") : QString()) +
+                             (main.trayIcon() ? QStringLiteral("+tray") : QString());
             };
             WindowType db = fakeType(m_log, QStringLiteral("frmDatabase"), {});
-            db.operations.insert(QStringLiteral("CompactDatabase"), [job](QWidget *, const QString &) { job("compact"); });
-            db.operations.insert(QStringLiteral("RepairDatabase"), [job](QWidget *, const QString &) { job("repair"); });
+            db.operations.insert(QStringLiteral("CompactDatabase"),
+                                 [job](QWidget *, const QString &) { job("compact"); });
+            db.operations.insert(QStringLiteral("RepairDatabase"),
+                                 [job](QWidget *, const QString &) { job("repair"); });
             main.registerWindow(db);
         });
         QVERIFY(program.Main());
@@ -261,7 +278,8 @@ private Q_SLOTS:
         QTest::newRow("CheatDatabase")
             << "CheatDatabase"
             << QStringList{"&New", "-", "&Open", "-", "&Save", "Save &As..", "-", "&Print", "E&xit"} << true
-            << QStringList{"&Undo", "-", "Prin&t..", "-", "Cu&t", "&Copy", "&Paste", "&Delete", "-", "Select &All"}
+            << QStringList{"&Undo", "-",      "Prin&t..", "-", "Cu&t",
+                           "&Copy", "&Paste", "&Delete",  "-", "Select &All"}
             << true;
     }
     void fixMenuShowsTheEntriesOfEachMode()
@@ -331,7 +349,9 @@ private Q_SLOTS:
         main->action("mnuAddCode")->trigger();
         QCOMPARE(m_log.last(), QStringLiteral("frmDatabase.AddCode"));
         QCOMPARE(m_log.count("frmDatabase:created"), 1);
-        // An operation the window does not offer does nothing.
+        // An operation the window does not offer does nothing but is logged.
+        QTest::ignoreMessage(QtWarningMsg,
+                             "No operation \"SaveAsKVX_Click\" is registered for the window \"frmDatabase\"");
         main->action("mnuSaveAsKVX")->trigger();
         QCOMPARE(m_log.last(), QStringLiteral("frmDatabase.AddCode"));
     }
@@ -368,8 +388,10 @@ private Q_SLOTS:
         main->show();
         ListBar *bar = main->listBarWindow()->SSListBar1();
         QCOMPARE(bar->groups(), (QStringList{"Cheats", "Game Info", "Game Files", "Tools"}));
-        QCOMPARE(bar->items("Cheats"), (QStringList{"Cheat Files", "Cheat Databases", "Download Cheats", "Chat"}));
-        QCOMPARE(bar->items("Game Files"), (QStringList{"UHS Files", "Game Cracks", "Game Trainers", "Game Patches"}));
+        QCOMPARE(bar->items("Cheats"),
+                 (QStringList{"Cheat Files", "Cheat Databases", "Download Cheats", "Chat"}));
+        QCOMPARE(bar->items("Game Files"),
+                 (QStringList{"UHS Files", "Game Cracks", "Game Trainers", "Game Patches"}));
         QCOMPARE(bar->items("Tools"), (QStringList{"KOVA Updater", "Music Player", "Mini Browser"}));
         QCOMPARE(bar->currentGroup(), 0);
         bar->groupButton("Tools")->click();
@@ -414,9 +436,13 @@ private Q_SLOTS:
         m_log.clear();
         main->listBarWindow()->SSListBar1_ListItemClick("UHS Files");
         main->listBarWindow()->SSListBar1_ListItemClick("Game Cracks");
-        QCOMPARE(m_log, (QStringList{"frmSections:created", "frmSections.LoadSection(UhsHints)", "frmSections:closed",
-                                     "frmSections:created", "frmSections.LoadSection(Cracks)"}));
-        // Items whose windows this build lacks do nothing and say nothing.
+        QCOMPARE(m_log, (QStringList{"frmSections:created", "frmSections.LoadSection(UhsHints)",
+                                     "frmSections:closed", "frmSections:created",
+                                     "frmSections.LoadSection(Cracks)"}));
+        // Items whose windows this build lacks ask nothing of the user; the
+        // fault is logged.
+        QTest::ignoreMessage(QtWarningMsg, "No window \"frmChat\" is registered");
+        QTest::ignoreMessage(QtWarningMsg, "No window \"frmCompany\" is registered");
         main->listBarWindow()->SSListBar1_ListItemClick("Chat");
         main->listBarWindow()->SSListBar1_ListItemClick("Game Companys");
         QVERIFY(m_prompter.calls().isEmpty());
@@ -436,7 +462,8 @@ private Q_SLOTS:
             QVERIFY2(dlg.findChild<QWidget *>(n)->findChild<QLineEdit *>()->text().isEmpty(), n);
         QCOMPARE(dlg.findChild<QLineEdit *>("PortText")->text(), QStringLiteral("6669"));
         QCOMPARE(dlg.findChild<QLineEdit *>("NickText")->text(), QStringLiteral("KOVA2kBeta5a"));
-        QCOMPARE(dlg.findChild<QComboBox *>("ServerCombo")->currentText(), QStringLiteral("irc.test.kovador.net"));
+        QCOMPARE(dlg.findChild<QComboBox *>("ServerCombo")->currentText(),
+                 QStringLiteral("irc.test.kovador.net"));
         QCOMPARE(dlg.windowTitle(), QStringLiteral("KOVA Settings"));
         QVERIFY(m_prompter.calls().isEmpty());
         // Nothing is stored by merely opening it.
@@ -484,6 +511,34 @@ private Q_SLOTS:
         QCOMPARE(m_store->value("Chat", "Server2"), QStringLiteral("irc.mine.org"));
         QCOMPARE(m_store->value("Chat", "NickName"), QStringLiteral("Player1"));
         QCOMPARE(m_ctx.options.Server, QStringLiteral("irc.mine.org"));
+    }
+
+    // Opened from the View menu, changed with clicks and typing, closed with OK.
+    void settingsDialogFromTheMenuWithMouseAndKeys()
+    {
+        frmOptions dlg(m_ctx);
+        MdiMain main(m_ctx, &dlg);
+        main.show();
+        main.action("mnuSettings")->trigger();
+        QVERIFY(dlg.isVisible());
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        auto *detect = dlg.findChild<QCheckBox *>("DetectUrl");
+        QVERIFY(detect->isChecked());
+        QTest::mouseClick(detect, Qt::LeftButton, {}, QPoint(detect->height() / 2, detect->height() / 2));
+        QVERIFY(!detect->isChecked());
+        QVERIFY(!m_ctx.options.DetectUrl);
+        auto *nick = dlg.findChild<QLineEdit *>("NickText");
+        QTest::mouseClick(nick, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), nick);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), "Player2");
+        QCOMPARE(m_ctx.options.NickName, QStringLiteral("Player2"));
+        QTest::mouseClick(dlg.findChild<QPushButton *>("cmdOK"), Qt::LeftButton);
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(m_store->value("Chat", "NickName"), QStringLiteral("Player2"));
+        QCOMPARE(m_store->value("Settings", "DetectURL"), QStringLiteral("0"));
+        QVERIFY(m_prompter.calls().isEmpty());
     }
 
     void defaultSettingsStoresTheFoldersAtOnce()
@@ -563,7 +618,8 @@ private Q_SLOTS:
         QCOMPARE(main->action("mnuHelpContents")->shortcut(), QKeySequence(Qt::Key_F1));
         main->action("mnuTechSupport")->trigger();
         QVERIFY(m_shell.opened.last().endsWith(
-            "/cgi-bin/UltimateBB/forumdisplay.cgi?action=topics&forum=Tech+Support!&number=3&DaysPrune=1000&LastLogin="));
+            "/cgi-bin/UltimateBB/"
+            "forumdisplay.cgi?action=topics&forum=Tech+Support!&number=3&DaysPrune=1000&LastLogin="));
     }
 
     void newDatabaseCopiesTheTemplate()

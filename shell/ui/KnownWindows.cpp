@@ -31,9 +31,11 @@
 #include "frmSections.h"
 #endif
 
-namespace kova::shell {
+namespace kova::shell
+{
 
-namespace {
+namespace
+{
 
 // An operation without argument, by member function.
 template <typename W, typename R> WindowOperation op(R (W::*member)())
@@ -41,6 +43,9 @@ template <typename W, typename R> WindowOperation op(R (W::*member)())
     return [member](QWidget *w, const QString &) {
         if (auto *window = qobject_cast<W *>(w))
             (window->*member)();
+        else
+            qCWarning(lcWindows, "An operation of %s was addressed to %s", W::staticMetaObject.className(),
+                      w ? w->metaObject()->className() : "no window");
     };
 }
 
@@ -125,7 +130,8 @@ void registerKnownWindows(MdiMain &main)
             }
             return w;
         };
-        for (const auto &[name, member] : std::initializer_list<std::pair<const char *, void (frmDatabase::*)()>>{
+        for (const auto &[name, member] :
+             std::initializer_list<std::pair<const char *, void (frmDatabase::*)()>>{
                  {"NewTextFile_Click", &frmDatabase::NewTextFile_Click},
                  {"SelectDataBase", &frmDatabase::SelectDataBase},
                  {"OpenTextFile_Click", &frmDatabase::OpenTextFile_Click},
@@ -256,6 +262,9 @@ void registerKnownWindows(MdiMain &main)
         sections.operations.insert(QStringLiteral("LoadSection"), [](QWidget *w, const QString &section) {
             if (auto *s = qobject_cast<frmSections *>(w))
                 s->LoadSection(section);
+            else
+                qCWarning(lcWindows, "LoadSection was addressed to %s",
+                          w ? w->metaObject()->className() : "no window");
         });
         main.registerWindow(std::move(sections));
     }

@@ -1,10 +1,16 @@
 #include "WindowRegistry.h"
 
+#include <QLoggingCategory>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QWidget>
 
-namespace kova::shell {
+namespace kova::shell
+{
+
+// A command addressed to a window or an operation nobody registered is a
+// wiring fault: it is logged, never silently dropped (tests fail on it).
+Q_LOGGING_CATEGORY(lcWindows, "kova.windows")
 
 WindowRegistry::WindowRegistry(AppContext &context, QMdiArea *area, QWidget *owner, QObject *parent)
     : QObject(parent), m_context(context), m_area(area), m_owner(owner)
@@ -44,8 +50,10 @@ QWidget *WindowRegistry::window(const QString &name)
     if (QWidget *w = existing(name))
         return w;
     auto it = m_types.constFind(name);
-    if (it == m_types.constEnd() || !it->create)
+    if (it == m_types.constEnd() || !it->create) {
+        qCWarning(lcWindows, "No window \"%s\" is registered", qUtf8Printable(name));
         return nullptr;
+    }
     const WindowType type = *it;
     QWidget *w = type.create(m_context, m_owner);
     if (!w)
@@ -132,8 +140,11 @@ bool WindowRegistry::close(const QString &name)
 bool WindowRegistry::call(const QString &name, const QString &operation, const QString &argument)
 {
     auto t = m_types.constFind(name);
-    if (t == m_types.constEnd() || !t->operations.contains(operation))
+    if (t == m_types.constEnd() || !t->operations.contains(operation)) {
+        qCWarning(lcWindows, "No operation \"%s\" is registered for the window \"%s\"",
+                  qUtf8Printable(operation), qUtf8Printable(name));
         return false;
+    }
     const WindowOperation op = t->operations.value(operation);
     QWidget *w = window(name);
     if (!w)

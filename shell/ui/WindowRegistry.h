@@ -1,5 +1,6 @@
 #pragma once
 #include <QHash>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -9,11 +10,16 @@ class QMdiArea;
 class QMdiSubWindow;
 class QWidget;
 
-namespace kova {
+namespace kova
+{
 struct AppContext;
 }
 
-namespace kova::shell {
+namespace kova::shell
+{
+
+// Wiring faults: a command for a window or an operation nobody registered.
+Q_DECLARE_LOGGING_CATEGORY(lcWindows)
 
 // Makes one window of a registered type. owner is the main window.
 using WindowFactory = std::function<QWidget *(AppContext &context, QWidget *owner)>;
@@ -24,7 +30,7 @@ using WindowOperation = std::function<void(QWidget *window, const QString &argum
 // How one kind of window comes into being. Registered once; the registry
 // then keeps at most one instance of it, created when first addressed.
 struct WindowType {
-    QString name;          // "frmDatabase", "frmChat", ...
+    QString name; // "frmDatabase", "frmChat", ...
     WindowFactory create;
     // A document window lives in an MDI sub-window of the main window; any
     // other window is a separate top-level window owned by the main window.
@@ -39,7 +45,8 @@ struct WindowType {
 };
 
 // The program-wide single instances of the windows, addressed by name.
-class WindowRegistry : public QObject {
+class WindowRegistry : public QObject
+{
     Q_OBJECT
 public:
     WindowRegistry(AppContext &context, QMdiArea *area, QWidget *owner, QObject *parent = nullptr);

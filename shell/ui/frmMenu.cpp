@@ -9,7 +9,8 @@
 
 #include <QVBoxLayout>
 
-namespace kova::shell {
+namespace kova::shell
+{
 
 frmMenu::frmMenu(MdiMain &main, QWidget *parent) : QWidget(parent), m_main(main), m_bar(new ListBar(this))
 {
@@ -18,11 +19,14 @@ frmMenu::frmMenu(MdiMain &main, QWidget *parent) : QWidget(parent), m_main(main)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_bar);
-    m_bar->addGroup(QStringLiteral("Cheats"), {QStringLiteral("Cheat Files"), QStringLiteral("Cheat Databases"),
-                                               QStringLiteral("Download Cheats"), QStringLiteral("Chat")});
-    m_bar->addGroup(QStringLiteral("Game Info"), {QStringLiteral("Game Reviews"), QStringLiteral("Game Companys")});
-    m_bar->addGroup(QStringLiteral("Game Files"), {QStringLiteral("UHS Files"), QStringLiteral("Game Cracks"),
-                                                   QStringLiteral("Game Trainers"), QStringLiteral("Game Patches")});
+    m_bar->addGroup(QStringLiteral("Cheats"),
+                    {QStringLiteral("Cheat Files"), QStringLiteral("Cheat Databases"),
+                     QStringLiteral("Download Cheats"), QStringLiteral("Chat")});
+    m_bar->addGroup(QStringLiteral("Game Info"),
+                    {QStringLiteral("Game Reviews"), QStringLiteral("Game Companys")});
+    m_bar->addGroup(QStringLiteral("Game Files"),
+                    {QStringLiteral("UHS Files"), QStringLiteral("Game Cracks"),
+                     QStringLiteral("Game Trainers"), QStringLiteral("Game Patches")});
     m_bar->addGroup(QStringLiteral("Tools"), {QStringLiteral("KOVA Updater"), QStringLiteral("Music Player"),
                                               QStringLiteral("Mini Browser")});
     // As narrow as the captions allow (1335 twips cut most of them).
@@ -50,8 +54,6 @@ QWidget *frmMenu::showDocument(const QString &name)
 void frmMenu::recreateDocument(const QString &name)
 {
     WindowRegistry &windows = m_main.windows();
-    if (!windows.isRegistered(name))
-        return;
     // A window that refuses to close stays as it is and is shown again.
     windows.close(name);
     showDocument(name);
@@ -113,11 +115,14 @@ void frmMenu::SSListBar1_ListItemClick(const QString &item)
         }
     } catch (const KovaError &e) {
         if (ctx.prompter)
-            showStandardError(*ctx.prompter, e, kovaContext(QStringLiteral("FrmMenu::SSListBar1_ListItemClick")));
+            showStandardError(*ctx.prompter, e,
+                              kovaContext(QStringLiteral("FrmMenu::SSListBar1_ListItemClick")));
     } catch (const std::exception &e) {
         if (ctx.prompter)
-            showStandardError(*ctx.prompter, KovaError(Err::ObjectErrorBase, QString::fromLocal8Bit(e.what()), QStringLiteral("KOVA")),
-                              kovaContext(QStringLiteral("FrmMenu::SSListBar1_ListItemClick")));
+            showStandardError(
+                *ctx.prompter,
+                KovaError(Err::ObjectErrorBase, QString::fromLocal8Bit(e.what()), QStringLiteral("KOVA")),
+                kovaContext(QStringLiteral("FrmMenu::SSListBar1_ListItemClick")));
     }
 }
 

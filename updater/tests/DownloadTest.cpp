@@ -176,10 +176,9 @@ TEST_F(DownloadTest, StalledTransferFails)
 
 TEST_F(DownloadTest, NobodyListening)
 {
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = closed.serverPort();
-    closed.close();
+    const test::RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    const quint16 port = refusing.port();
     DownloadEngine engine(manager);
     engine.start(QUrl(QStringLiteral("http://127.0.0.1:%1/x.rar").arg(port)), target());
     EXPECT_EQ(engine.wait(), Result::TransportError);

@@ -11,16 +11,17 @@
 #include "axButton.h"
 #include "frmTest.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QListWidget>
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
@@ -51,20 +52,30 @@ void makeZip(const QString &path, const QList<std::pair<QString, QByteArray>> &e
     archive_write_free(a);
 }
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 class EndToEndTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         root = dir.path() + QStringLiteral("/Server");
-        port = freePort();
+        QDir().mkpath(root);
+        // The server binds port 0 and says which port it got.
+        server.setProgram("python3");
+        server.setArguments({"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", root});
+        server.setProcessChannelMode(QProcess::MergedChannels);
+        server.start();
+        ASSERT_TRUE(server.waitForStarted());
+        static const QRegularExpression serving(
+            QStringLiteral("Serving HTTP on 127\\.0\\.0\\.1 port (\\d+)"));
+        QByteArray said;
+        while (port == 0 && server.state() == QProcess::Running && server.waitForReadyRead(30000)) {
+            said += server.readAll();
+            const QRegularExpressionMatch m = serving.match(QString::fromLocal8Bit(said));
+            if (m.hasMatch())
+                port = m.captured(1).toUShort();
+        }
+        ASSERT_NE(port, 0) << "python3 -m http.server did not start: " << said.toStdString();
+        ASSERT_NE(dead.port(), 0);
         const QString host = QStringLiteral("http://127.0.0.1:%1/").arg(port);
         test::writeAll(root + "/settings/KOVASettings.ini",
                        ("[Categories]\nCheat Files=cheats.txt\nCheat Databases=dbs.txt\n"
@@ -72,7 +83,7 @@ protected:
                         "[MainSettings]\nNewsPage=" +
                         host + "settings/news.html\nHowToUse=" + host +
                         "settings/howto.html\n[DownloadServers]\nLocal=" + host +
-                        "files/\nDead=http://127.0.0.1:" + QString::number(freePort()) + "/files/\n")
+                        "files/\nDead=http://127.0.0.1:" + QString::number(dead.port()) + "/files/\n")
                            .toUtf8());
         test::writeAll(root + "/settings/cheats.txt", "Psx Pack|psx pack.zip|1 KB|2024-05-01\n"
                                                       "Gone|gone.zip|1 KB|2024-05-02\n"
@@ -82,22 +93,6 @@ protected:
         makeZip(root + "/files/Cheats/psx pack.zip",
                 {{"Psx/Crash.txt", "Crash lives"}, {QString::fromUtf8("Psx/Spyro \u00e9.txt"), "Spyro"}});
         makeZip(root + "/files/CheatLibs/db.zip", {{"Playstation.mdb", "db"}});
-
-        server.setProgram("python3");
-        server.setArguments(
-            {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1", "--directory", root});
-        server.start();
-        ASSERT_TRUE(server.waitForStarted());
-        // Wait until it answers.
-        bool up = false;
-        for (int i = 0; i < 200 && !up; ++i) {
-            QTcpSocket s;
-            s.connectToHost(QHostAddress::LocalHost, port);
-            up = s.waitForConnected(100);
-            if (!up)
-                QThread::msleep(50);
-        }
-        ASSERT_TRUE(up) << "python3 -m http.server did not start";
 
         mainFolder = dir.path() + QStringLiteral("/KOVA \u00fc");
         updaterFolder = mainFolder + "/CheatUpdater";
@@ -125,6 +120,7 @@ protected:
     QString root, mainFolder, updaterFolder;
     quint16 port = 0;
     QProcess server;
+    test::RefusingPort dead; // a download server that refuses every connection
     std::unique_ptr<SettingsStore> settings;
     QNetworkAccessManager manager;
     ScriptedPrompter prompter;
@@ -238,6 +234,53 @@ TEST_F(EndToEndTest, WithAKeyOnlyArchivesTheCatalogueVouchesForAreFetched)
     EXPECT_EQ(prompter.last().icon, Icon::Critical);
     EXPECT_FALSE(QFileInfo::exists(updaterFolder + "/Cheats/psx pack.zip"));
     EXPECT_FALSE(QFileInfo::exists(mainFolder + "/Cheats"));
+}
+
+// The same as a user does it: the category chosen in its list with the
+// keyboard, the pack clicked in the list, the download button clicked.
+TEST_F(EndToEndTest, TheUserPicksAndDownloadsWithMouseAndKeys)
+{
+    UpdaterStartup startup(manager, prompter, ini, updaterFolder, settings->value("Updater", "SettingsURL"));
+    startup.run();
+    frmTest w({&manager, &prompter, &shell, settings.get(), &ini, updaterFolder});
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.OpenINI2(updaterFolder + "/KOVASettings.ini");
+    ASSERT_EQ(listed(w), QStringList({"Psx Pack", "Gone"}));
+
+    auto *category = w.findChild<QComboBox *>("cboCategory");
+    QTest::mouseClick(category, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(category->view()->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(category->currentIndex(), 1);
+    EXPECT_EQ(listed(w), QStringList({"Db Update"}));
+    QTest::mouseClick(category, Qt::LeftButton);
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(listed(w), QStringList({"Psx Pack", "Gone"}));
+
+    // A click on the second row of the names list, then on the first.
+    auto *names = w.findChild<QListWidget *>("lstUpdates");
+    QTest::mouseClick(names->viewport(), Qt::LeftButton, {}, names->visualItemRect(names->item(1)).center());
+    EXPECT_EQ(w.currentRow(), 1);
+    EXPECT_EQ(w.findChild<QListWidget *>("lstSize")->currentRow(), 1);
+    QTest::mouseClick(names->viewport(), Qt::LeftButton, {}, names->visualItemRect(names->item(0)).center());
+    EXPECT_EQ(w.currentRow(), 0);
+
+    prompter.clear();
+    prompter.queueAnswer(Answer::No); // keep the archive
+    auto *download = w.findChild<kova::axButton *>("cmdDownload");
+    QTest::mouseClick(download, Qt::LeftButton, {}, download->rect().center());
+    EXPECT_EQ(test::readAll(mainFolder + "/Cheats/Psx/Crash.txt"), "Crash lives");
+    EXPECT_EQ(ini.ReadValue(updaterFolder + "/current.ini", "Cheat Files", "Psx Pack"), "2024-05-01");
+    EXPECT_EQ(listed(w), QStringList({"Gone"}));
+    EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
 TEST_F(EndToEndTest, ServerGoneFallsBackToTheEarlierCopy)
