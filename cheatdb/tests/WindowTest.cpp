@@ -366,8 +366,8 @@ TEST_F(Window, ShippedSampleDatabasesShowSortedTrees)
 {
     const QDir libs(kova::test::outDir() + QStringLiteral("/CheatLibs"));
     const QStringList files = libs.entryList({QStringLiteral("*.mdb")}, QDir::Files);
-    if (files.isEmpty())
-        GTEST_SKIP() << "the shipped databases are not built";
+    // The test is built after them (a build dependency): none is a fault.
+    ASSERT_FALSE(files.isEmpty()) << "no sample databases in " << libs.path().toStdString();
     notFirstRun();
     auto w = open();
     for (const QString &file : files) {
