@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -70,6 +71,39 @@ RefusingPort::RefusingPort()
         ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &size) != 0)
         return;
     m_port = ntohs(address.sin_port);
+}
+
+QString FolderHttpServer::start(const QString &folder)
+{
+    m_port = 0;
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(QStringLiteral("python3"),
+                    {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                     QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                     QStringLiteral("--directory"), folder});
+    if (!m_process.waitForStarted(30000))
+        return QStringLiteral("python3 did not start: ") + m_process.errorString();
+    static const QRegularExpression serving(QStringLiteral("Serving HTTP on 127\\.0\\.0\\.1 port (\\d+)"));
+    QByteArray said;
+    while (m_port == 0 && m_process.state() == QProcess::Running && m_process.waitForReadyRead(30000)) {
+        said += m_process.readAll();
+        const QRegularExpressionMatch m = serving.match(QString::fromLocal8Bit(said));
+        if (m.hasMatch())
+            m_port = m.captured(1).toUShort();
+    }
+    if (m_port == 0) {
+        stop();
+        return QStringLiteral("python3 -m http.server did not start: ") + QString::fromLocal8Bit(said);
+    }
+    return QString();
+}
+
+void FolderHttpServer::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill(); // the process this object started
+    m_process.waitForFinished(10000);
 }
 
 RefusingPort::~RefusingPort()

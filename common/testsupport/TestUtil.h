@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 
 namespace kova::test
@@ -28,6 +29,24 @@ public:
 
 private:
     int m_socket = -1;
+    quint16 m_port = 0;
+};
+
+// python3's http.server serving a folder on 127.0.0.1. It binds port 0 and
+// says which port the system gave it, so no other program can take the port
+// between choosing and binding it.
+class FolderHttpServer
+{
+public:
+    ~FolderHttpServer() { stop(); }
+    // Empty on success, else what went wrong (with the server's output).
+    QString start(const QString &folder);
+    quint16 port() const { return m_port; }
+    // Stops the process this object started, by its PID.
+    void stop();
+
+private:
+    QProcess m_process;
     quint16 m_port = 0;
 };
 

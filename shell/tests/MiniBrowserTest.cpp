@@ -11,9 +11,9 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
@@ -167,27 +167,10 @@ private Q_SLOTS:
             archive[i] = char(i * 7 + (i >> 8));
         QDir(site.path()).mkpath("files");
         QVERIFY(test::writeAll(site.filePath("files/pack.zip"), archive));
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        QProcess http;
-        http.start("python3", {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1",
-                               "--directory", site.path()});
-        QVERIFY(http.waitForStarted());
-        auto stop = qScopeGuard([&] {
-            http.kill(); // the server this test started
-            http.waitForFinished();
-        });
-        bool up = false;
-        for (int i = 0; i < 200 && !up; ++i) {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, port);
-            up = socket.waitForConnected(100);
-            if (!up)
-                QTest::qWait(50);
-        }
-        QVERIFY(up);
+        test::FolderHttpServer http;
+        const QString failure = http.start(site.path());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const quint16 port = http.port();
 
         frmMiniBrowser b(m_ctx);
         b.show();

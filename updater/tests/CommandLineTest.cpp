@@ -75,10 +75,10 @@ protected:
         copyTree(test::outDir() + "/CheatUpdater/sample-server", server);
         ASSERT_TRUE(QFileInfo::exists(server + "/settings/KOVASettings.ini"));
 
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        port = probe.serverPort();
-        probe.close();
+        // Served from port 0; the settings then name the port it got.
+        const QString failure = http.start(server);
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        port = http.port();
         // The sample names port 8000; this copy is served elsewhere.
         QByteArray ini = test::readAll(server + "/settings/KOVASettings.ini");
         ini.replace("127.0.0.1:8000", "127.0.0.1:" + QByteArray::number(port));
@@ -86,21 +86,6 @@ protected:
         ASSERT_EQ(QProcess::execute(signer, {"keygen", dir.path() + "/test.key", dir.path() + "/test.pub"}),
                   0);
         resign();
-
-        http.setProgram("python3");
-        http.setArguments(
-            {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1", "--directory", server});
-        http.start();
-        ASSERT_TRUE(http.waitForStarted());
-        bool up = false;
-        for (int i = 0; i < 200 && !up; ++i) {
-            QTcpSocket s;
-            s.connectToHost(QHostAddress::LocalHost, port);
-            up = s.waitForConnected(100);
-            if (!up)
-                QThread::msleep(50);
-        }
-        ASSERT_TRUE(up);
 
         home = dir.path() + "/home";
         mainFolder = dir.path() + "/KOVA";
@@ -113,8 +98,7 @@ protected:
     }
     void TearDown() override
     {
-        http.kill(); // the server this test started
-        http.waitForFinished();
+        http.stop(); // the server this test started
     }
     void resign()
     {
@@ -130,7 +114,8 @@ protected:
         env.insert("XDG_CONFIG_HOME", home + "/config");
         env.insert("XDG_RUNTIME_DIR", home + "/runtime");
         QDir().mkpath(home + "/runtime");
-        QFile::setPermissions(home + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(home + "/runtime",
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         p.setProcessEnvironment(env);
         args = QStringList{"--folder", folder, "--settings-url",
                            QStringLiteral("http://127.0.0.1:%1/settings/").arg(port)} +
@@ -189,7 +174,7 @@ protected:
     QTemporaryDir dir;
     QString program, signer, server, home, mainFolder, folder;
     quint16 port = 0;
-    QProcess http;
+    test::FolderHttpServer http;
 };
 
 TEST_F(CommandLineTest, ListsAndInstallsFromTheSampleServer)

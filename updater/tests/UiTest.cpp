@@ -110,10 +110,9 @@ TEST_F(DownloadFormTest, ResponseMessages)
     EXPECT_EQ(text("lblStatusUpper"), "Download failed!");
 
     // Nobody listening: the transport error with its reason.
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = closed.serverPort();
-    closed.close();
+    const test::RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    const quint16 port = refusing.port();
     prompter.clear();
     EXPECT_FALSE(form.DownloadFile("Yes", QStringLiteral("http://127.0.0.1:%1/x.rar").arg(port), local(),
                                    QString(), QString()));
