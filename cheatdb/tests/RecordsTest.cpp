@@ -311,8 +311,12 @@ TEST_F(Records, LargeFilesStreamWithoutBeingHeldInMemory)
     CFileObject back;
     back.Initialise(db, f.Key());
     back.SaveToFile(dir.path() + QStringLiteral("/big.out"));
-    const qint64 growthKb = statusKb("VmHWM:") - start;
+    [[maybe_unused]] const qint64 growthKb = statusKb("VmHWM:") - start;
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps freed blocks aside to catch late uses, so under
+    // it the peak measures that store rather than what the code holds.
     EXPECT_LT(growthKb, megabytes * 1024 / 4) << "peak memory grew by " << growthKb << " kB";
+#endif
     EXPECT_EQ(QFileInfo(dir.path() + QStringLiteral("/big.out")).size(), megabytes << 20);
 }
 
