@@ -26,8 +26,19 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
 
 cd "$BUILD_DIR"
 status=0
+# As in scripts/test.sh, a test that was skipped or did not run fails the run.
+run_tests() {
+  local out
+  out="$(mktemp)"
+  ctest --output-on-failure --parallel "$(nproc)" "$@" 2>&1 | tee "$out" || status=1
+  if grep -q -e "tests did not run" -e "Not Run" -e "\*\*\*Skipped" "$out"; then
+    echo "sanitize.sh: a test was skipped or did not run" >&2
+    status=1
+  fi
+  rm -f "$out"
+}
 ASAN_OPTIONS="$asan:${ASAN_OPTIONS:-}" LSAN_OPTIONS="suppressions=$root/scripts/sanitize-leaks.supp:${LSAN_OPTIONS:-}" \
-  ctest -L 'unit|gui' -LE engine --output-on-failure --parallel "$(nproc)" "$@" || status=1
+  run_tests -L 'unit|gui' -LE engine --no-tests=error "$@"
 
 # Tests labelled "engine" run Qt WebEngine (Chromium) or the media framework
 # in our process. They still run under both sanitizers, with two allowances
@@ -38,5 +49,5 @@ ASAN_OPTIONS="$asan:${ASAN_OPTIONS:-}" LSAN_OPTIONS="suppressions=$root/scripts/
 # - the engines' leaks at exit, listed in sanitize-engine-leaks.supp.
 ASAN_OPTIONS="$asan:new_delete_type_mismatch=0:${ASAN_OPTIONS:-}" \
   LSAN_OPTIONS="suppressions=$root/scripts/sanitize-engine-leaks.supp:${LSAN_OPTIONS:-}" \
-  ctest -L engine --output-on-failure --parallel "$(nproc)" "$@" || status=1
+  run_tests -L engine "$@"
 exit "$status"
