@@ -4,16 +4,24 @@
 
 namespace kova {
 
-bool writeFileAtomically(const QString &path, const QByteArray &bytes)
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
     QSaveFile f(path);
+    auto failed = [&] {
+        if (error)
+            *error = f.errorString();
+        return false;
+    };
     if (!f.open(QIODevice::WriteOnly))
-        return false;
+        return failed();
     if (f.write(bytes) != bytes.size()) {
+        const bool result = failed();
         f.cancelWriting();
-        return false;
+        return result;
     }
-    return f.commit();
+    if (!f.commit())
+        return failed();
+    return true;
 }
 
 } // namespace kova

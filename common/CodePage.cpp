@@ -12,16 +12,48 @@ constexpr std::array<char16_t, 32> kHigh = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-char encodeChar(char16_t c)
+// The code page byte of a character, or -1 when the code page has none.
+int byteOf(char32_t c)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return char(c);
+        return int(c);
     for (std::size_t i = 0; i < kHigh.size(); ++i)
         if (kHigh[i] == c)
-            return char(0x80 + i);
-    return '?';
+            return int(0x80 + i);
+    return -1;
+}
+
+char encodeChar(char16_t c)
+{
+    const int b = byteOf(c);
+    return b < 0 ? '?' : char(b);
 }
 } // namespace
+
+bool holds(char32_t c)
+{
+    return byteOf(c) >= 0;
+}
+
+QString unheldCharacters(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        qsizetype width = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            width = 2;
+        }
+        if (!holds(c)) {
+            const QString one = text.mid(i, width);
+            if (!out.contains(one))
+                out += one;
+        }
+        i += width - 1;
+    }
+    return out;
+}
 
 QString decode(const QByteArray &bytes)
 {

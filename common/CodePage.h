@@ -9,4 +9,10 @@ namespace kova::CodePage {
 QString decode(const QByteArray &bytes);
 QByteArray encode(const QString &text);
 
+// Whether the code page holds the character (a Unicode code point).
+bool holds(char32_t c);
+// The characters of the text that the code page cannot hold, each once, in
+// the order they first appear; empty when the whole text can be written.
+QString unheldCharacters(const QString &text);
+
 } // namespace kova::CodePage

@@ -144,9 +144,24 @@ QString INIFunctions::ReadCurrentValue(const QString &section, const QString &ke
     return ReadValue(CurrentIniFile, section, key);
 }
 
+bool INIFunctions::writable(const QString &file, const QString &section, const QString &key,
+                            const QString &value)
+{
+    const QString reason = Profile::unwritableEntry(section, key, value);
+    if (reason.isEmpty())
+        return true;
+    m_prompter.message(reason + QStringLiteral(" Nothing was written to ") + file + QLatin1Char('.'),
+                       QStringLiteral("Cannot Write"), Buttons::Ok, Icon::Critical);
+    return false;
+}
+
 int INIFunctions::WriteCurrentValue(const QString &value, const QString &section, const QString &key)
 {
     const QString &file = SeparateWriteFile ? CurrentWriteFile : CurrentIniFile;
+    // An entry that would not read back as itself (or would make lines of
+    // its own) is refused rather than written.
+    if (!writable(file, section, key, value))
+        return 0;
     Profile::write(file, section, key, value);
     return 1;
 }
@@ -376,6 +391,8 @@ int INIFunctions::RenameSection(const QString &file, const QString &oldName, con
     const qsizetype header = requireSection(l, oldName, QStringLiteral("RenameSection"));
     if (header < 0)
         return 0;
+    if (!writable(file, newName, QString()))
+        return 0;
     if (sectionLine(l, newName) >= 0) {
         m_prompter.message(newName + QStringLiteral(" allready exists.  ~(RenameSection)"),
                            QStringLiteral("Duplicate Section"), Buttons::Ok, Icon::Information);
@@ -409,6 +426,8 @@ int INIFunctions::RenameKey(const QString &file, const QString &section, const Q
         keyMissing(oldKey, QStringLiteral("RenameKey"));
         return 0;
     }
+    if (!writable(file, section, newKey))
+        return 0;
     if (matchingKeyIndex(l, header, newKey) >= 0) {
         m_prompter.message(newKey + QStringLiteral(" allready exists in the section, ") + section
                                + QStringLiteral(".  ~(RenameKey)"),

@@ -54,6 +54,9 @@ public:
 
 private:
     bool checkFile(const QString &file);
+    // Whether the entry can be written; a message saying why not otherwise.
+    bool writable(const QString &file, const QString &section, const QString &key,
+                  const QString &value = QString());
     void sectionMissing(const QString &section, const QString &context);
     void keyMissing(const QString &key, const QString &context);
     void badIndex(const QString &text);

@@ -1,11 +1,14 @@
 #include "PageTexts.h"
+#include "HtmlText.h"
 #include "SettingsStore.h"
 
 #include <initializer_list>
 
-namespace kova::PageTexts {
+namespace kova::PageTexts
+{
 
-namespace {
+namespace
+{
 QString joinLines(std::initializer_list<QString> lines)
 {
     QString out;
@@ -27,7 +30,8 @@ QString homePageAddress(const SettingsStore *settings)
 
 QString downloadPageAddress(const SettingsStore *settings)
 {
-    return setting(settings, QStringLiteral("DownloadPage"), QStringLiteral("http://www.kovador.net/prod-kova.htm"));
+    return setting(settings, QStringLiteral("DownloadPage"),
+                   QStringLiteral("http://www.kovador.net/prod-kova.htm"));
 }
 
 QString defaultPageTemplate()
@@ -36,7 +40,8 @@ QString defaultPageTemplate()
         QStringLiteral("<html>"),
         QStringLiteral("<head>"),
         QStringLiteral("<title><:gametitlehead:> - Made By Kovador!</title>"),
-        QStringLiteral("<meta name=\"keywords\"content=\"Cheats for <:gametitlehead:>, <:gamesystem:>, kovador\">"),
+        QStringLiteral(
+            "<meta name=\"keywords\"content=\"Cheats for <:gametitlehead:>, <:gamesystem:>, kovador\">"),
         QStringLiteral("<meta name=\"description\"content=\"Cheat codes for <:gametitlehead:> for the "
                        "<:gamesystem:> made with Kovador!\">"),
         QStringLiteral("<body bgcolor=\"#FFFFFF\" text=\"#000000\">"),
@@ -57,12 +62,13 @@ QString defaultCreditBlock(const QString &homePage, const QString &downloadPage)
 {
     return joinLines({
         QStringLiteral("<center> <table width=\"100%\" border=\"1\" cellspacing=\"2\" cellpadding=\"2\">"),
-        QStringLiteral("   <td height=\"20\"><center>This cheat was created with <a href=\"") + homePage
-            + QStringLiteral("\">Kovador!</a></center> </td>"),
+        QStringLiteral("   <td height=\"20\"><center>This cheat was created with <a href=\"") +
+            Html::address(homePage) + QStringLiteral("\">Kovador!</a></center> </td>"),
         QStringLiteral("  </tr>"),
         QStringLiteral("    <td>"),
         QStringLiteral("    <center>"),
-        QStringLiteral("     Download Kovador <a href=\"") + downloadPage + QStringLiteral("\">here</a>"),
+        QStringLiteral("     Download Kovador <a href=\"") + Html::address(downloadPage) +
+            QStringLiteral("\">here</a>"),
         QStringLiteral("    </center>"),
         QStringLiteral("   </td>"),
         QStringLiteral("  </tr>"),

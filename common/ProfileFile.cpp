@@ -119,8 +119,32 @@ QString read(const QString &file, const QString &section, const QString &key, co
     return defaultValue;
 }
 
+QString unwritableEntry(const QString &section, const QString &key, const QString &value)
+{
+    auto hasBreak = [](const QString &text) {
+        return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+    };
+    if (hasBreak(section))
+        return QStringLiteral("The section name \"") + section.simplified() +
+               QStringLiteral("\" holds a line break.");
+    if (hasBreak(key))
+        return QStringLiteral("The key name \"") + key.simplified() +
+               QStringLiteral("\" holds a line break.");
+    if (key.contains(QLatin1Char('=')))
+        return QStringLiteral("The key name \"") + key + QStringLiteral("\" holds \"=\".");
+    const QString trimmed = key.trimmed();
+    if (trimmed.startsWith(QLatin1Char('[')) || trimmed.startsWith(QLatin1Char(';')))
+        return QStringLiteral("The key name \"") + key + QStringLiteral("\" begins with \"") + trimmed.at(0) +
+               QStringLiteral("\".");
+    if (hasBreak(value))
+        return QStringLiteral("The value of the key \"") + key + QStringLiteral("\" holds a line break.");
+    return QString();
+}
+
 bool write(const QString &file, const QString &section, const QString &key, const QString &value)
 {
+    if (!unwritableEntry(section, key, value).isEmpty())
+        return false;
     QStringList lines = readLines(file);
     const QString newLine = key.trimmed() + QLatin1Char('=') + value.trimmed();
     qsizetype header = 0, end = 0;

@@ -11,7 +11,13 @@ namespace kova::Profile {
 // The value, or defaultValue when the file, section or key is missing.
 QString read(const QString &file, const QString &section, const QString &key,
              const QString &defaultValue = QString());
+// Why the entry cannot be written so that it reads back as itself: a line
+// break in the section, key or value, or a key holding "=" or beginning with
+// "[" or ";". Empty when it can be written.
+QString unwritableEntry(const QString &section, const QString &key, const QString &value = QString());
+
 // Writes or replaces the value, creating the file, section and key as needed.
+// An entry that unwritableEntry refuses is not written (false, file unchanged).
 bool write(const QString &file, const QString &section, const QString &key, const QString &value);
 bool removeKey(const QString &file, const QString &section, const QString &key);
 bool removeSection(const QString &file, const QString &section);

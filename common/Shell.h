@@ -1,19 +1,39 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
-namespace kova {
+namespace kova
+{
 
-// Desktop services: opening documents and addresses, starting programs,
-// sending files to the trash. Tests use a recorder instead.
-class Shell {
+// Desktop services: opening addresses and documents, starting the suite's own
+// programs, sending files to the trash. Tests use a recorder instead.
+class Shell
+{
 public:
     virtual ~Shell() = default;
-    // Hands a path, program, web address or "mailto:" address to the desktop;
-    // a program file is started without waiting. Failures are reported by the
-    // result only.
-    virtual bool openOrRun(const QString &target) = 0;
+
+    // Opens a link or an address with the desktop's program for it: an
+    // "http:", "https:", "ftp:" or "mailto:" address (a word beginning with
+    // "www." or "ftp." gets its scheme), or an existing file that is not a
+    // program. Anything else is refused (false) and nothing is started: a
+    // link word from a cheat text, a chat line or a data file never runs a
+    // program, whatever it names.
+    bool openLink(const QString &target);
+    // The address openLink opens for a target; an invalid address when the
+    // target is refused.
+    static QUrl linkAddress(const QString &target);
+
+    // Starts one of the suite's own programs (the updater, the music player)
+    // without waiting for it. Failures are reported by the result only.
+    virtual bool runProgram(const QString &path) = 0;
     virtual bool moveToTrash(const QString &path) = 0;
+
+protected:
+    // Hands an address that passed the checks of openLink to the desktop.
+    virtual bool openAddress(const QString &target, const QUrl &address) = 0;
+    // Told of every target that openLink refused.
+    virtual void linkRefused(const QString &) {}
 };
 
 } // namespace kova

@@ -1,6 +1,6 @@
 #include "HtmlExport.h"
 
-#include "CodePage.h"
+#include "HtmlText.h"
 #include "PageTexts.h"
 #include "SettingsStore.h"
 
@@ -88,36 +88,23 @@ QString ColourComments(const QString &strText)
 
 QString EscapeText(const QString &text)
 {
-    qsizetype extra = 0;
-    for (QChar c : text) {
-        if (c == QLatin1Char('<') || c == QLatin1Char('>'))
-            extra += 3;
-        else if (c == QLatin1Char('&'))
-            extra += 4;
-    }
-    if (!extra)
-        return text;
-    QString out;
-    out.reserve(text.size() + extra);
-    for (QChar c : text) {
-        if (c == QLatin1Char('<'))
-            out += QLatin1String("&lt;");
-        else if (c == QLatin1Char('>'))
-            out += QLatin1String("&gt;");
-        else if (c == QLatin1Char('&'))
-            out += QLatin1String("&amp;");
-        else
-            out += c;
-    }
-    return out;
+    return Html::text(text);
 }
 
 QString EscapeTitle(const QString &title)
 {
-    QString out = EscapeText(title);
-    if (out.contains(QLatin1Char('"')))
-        out.replace(QLatin1Char('"'), QLatin1String("&quot;"));
-    return out;
+    return Html::attribute(title);
+}
+
+TagValues PageValues(const QString &headTitle, const QString &pageName, const QString &system,
+                     const QString &converted)
+{
+    TagValues values;
+    values.gametitlehead = Html::attribute(headTitle);
+    values.gametitle = Html::fileAddress(pageName);
+    values.gamecheat = converted;
+    values.gamesystem = Html::attribute(system);
+    return values;
 }
 
 QString ConvertLineBreaks(const QString &text)
@@ -239,15 +226,22 @@ QString PageName(const QString &title)
     return name;
 }
 
-bool WriteTextFile(const QString &path, const QString &text)
+bool WriteTextFile(const QString &path, const QString &text, QString *error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (error)
+            *error = file.errorString();
         return false;
-    const QByteArray bytes = CodePage::encode(text);
-    const bool ok = file.write(bytes) == bytes.size();
+    }
+    const QByteArray bytes = Html::encode(text);
+    const bool written = file.write(bytes) == bytes.size();
     file.close();
-    return ok && file.error() == QFileDevice::NoError;
+    if (written && file.error() == QFileDevice::NoError)
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
 }
 
 } // namespace kova::details::HtmlExport

@@ -49,13 +49,21 @@ QString ReplaceString(const QString &sText, const QString &strFrom, const QStrin
 QString ColourComments(const QString &strText);
 
 // "<", ">" and "&" as entities, so a cheat text such as "Hold <L1> & press X"
-// shows as typed instead of vanishing into the markup.
+// shows as typed instead of vanishing into the markup (Html::text).
 QString EscapeText(const QString &text);
 
-// A title where it shows in a page (heading, link text, link address): the
-// same three characters and the double quote as entities, so a title can
-// neither lose text nor leave its attribute. Plain titles stay as they are.
+// A value that the template may put into text or into an attribute (the
+// title, the system): the same three characters and the double quote as
+// entities (Html::attribute).
 QString EscapeTitle(const QString &title);
+
+// The tag values of a page, each escaped for where the tag stands: the title
+// and the system as attribute values (the default template puts them into
+// both text and attributes), "<:gametitle:>" as the address of a page beside
+// this one ("#", "%", "?" and blanks percent-encoded), the cheat as converted.
+// The single-game export passes the title as it is; the site its page name.
+TagValues PageValues(const QString &headTitle, const QString &pageName, const QString &system,
+                     const QString &converted);
 
 // The text for "<:gamecheat:>": escaped, then every CR LF-separated piece
 // followed by "<br>" and CR LF. An empty text gives an empty result.
@@ -87,8 +95,9 @@ QString WebsitePage(const QString &expanded, const PageBlocks &blocks);
 bool IsWritablePageName(const QString &name);
 QString PageName(const QString &title);
 
-// Writes text in the code page, creating or replacing the file. False when
-// the file cannot be opened or written.
-bool WriteTextFile(const QString &path, const QString &text);
+// Writes a page in the code page (characters it cannot hold as numeric
+// character references), creating or replacing the file. False when the file
+// cannot be opened or written; the reason then goes into *error.
+bool WriteTextFile(const QString &path, const QString &text, QString *error = nullptr);
 
 } // namespace kova::details::HtmlExport

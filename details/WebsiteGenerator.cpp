@@ -1,5 +1,6 @@
 #include "WebsiteGenerator.h"
 
+#include "HtmlText.h"
 #include "TextFile.h"
 
 #include <QDir>
@@ -44,8 +45,46 @@ QString WebsiteGenerator::Suffix(SitePhase phase)
 
 QString WebsiteGenerator::IndexLine(const SiteNode &node)
 {
-    return QStringLiteral("<a href=\"") + EscapeTitle(PageName(node.text)) + QStringLiteral(".htm\">") +
-           EscapeTitle(node.text) + QStringLiteral("</a><br>");
+    return QStringLiteral("<a href=\"") + Html::fileAddress(PageName(node.text)) + QStringLiteral(".htm\">") +
+           Html::text(node.text) + QStringLiteral("</a><br>");
+}
+
+namespace
+{
+void listLines(QString &out, const QString &heading, const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return;
+    // A long list is cut: the message must still fit on the screen.
+    constexpr int Shown = 15;
+    out += QStringLiteral("\r\n\r\n") + heading;
+    for (int i = 0; i < lines.size() && i < Shown; ++i)
+        out += QStringLiteral("\r\n    ") + lines.at(i);
+    if (lines.size() > Shown)
+        out += QStringLiteral("\r\n    and %1 more").arg(lines.size() - Shown);
+}
+} // namespace
+
+QString SiteReport::text(const QString &folder) const
+{
+    if (clean())
+        return QString();
+    QString out = pagesMissing()
+                      ? QStringLiteral("The web site was saved in ") + QDir::toNativeSeparators(folder) +
+                            QStringLiteral(", but some pages are missing.")
+                      : QStringLiteral("The web site was saved in ") + QDir::toNativeSeparators(folder) +
+                            QStringLiteral(".");
+    listLines(
+        out,
+        QStringLiteral("Not saved, because the title cannot be a file name (it holds one of \\ / : * ? \" "
+                       "< > | or a control character):"),
+        unnamable);
+    listLines(out, QStringLiteral("Not saved, because the file could not be written:"), notWritten);
+    listLines(out,
+              QStringLiteral("Saved on one page for several entries of the same title (the page shows the "
+                             "last of them):"),
+              shared);
+    return out;
 }
 
 QString WebsiteGenerator::indexPath() const
@@ -75,21 +114,27 @@ QString WebsiteGenerator::PageText(SitePhase phase, const SiteNode &node, const 
     return text.isEmpty() ? EmptyText(phase) : text;
 }
 
+bool WebsiteGenerator::writeFile(const QString &fileName, const QString &text)
+{
+    QString error;
+    if (WriteTextFile(QDir(m_options.folder).filePath(fileName), text, &error))
+        return true;
+    m_report.notWritten << fileName + QStringLiteral(": ") + error;
+    return false;
+}
+
 bool WebsiteGenerator::writePage(const SiteNode &node, SitePhase phase, const QString &text)
 {
     const QString name = PageName(node.text);
     if (!IsWritablePageName(name)) {
         ++m_skipped;
+        if (phase == SitePhase::Cheats)
+            m_report.unnamable << node.text;
         return false;
     }
-    TagValues values;
-    values.gametitlehead = EscapeTitle(node.text);
-    values.gametitle = EscapeTitle(name);
-    values.gamecheat = ConvertLineBreaks(text);
-    values.gamesystem = m_options.system;
+    const TagValues values = PageValues(node.text, name, m_options.system, ConvertLineBreaks(text));
     const QString page = WebsitePage(ExpandTemplate(m_templateLines, values), m_options.blocks);
-    const QString path = QDir(m_options.folder).filePath(name + Suffix(phase) + QStringLiteral(".htm"));
-    if (!WriteTextFile(path, page)) {
+    if (!writeFile(name + Suffix(phase) + QStringLiteral(".htm"), page)) {
         ++m_skipped;
         return false;
     }
@@ -101,14 +146,26 @@ void WebsiteGenerator::WritePages(SitePhase phase, const TextTable &texts, const
 {
     if (observer.phaseStarted)
         observer.phaseStarted(phase);
-    if (phase == SitePhase::Cheats)
+    QHash<QString, int> titles; // page name -> nodes seen with it
+    if (phase == SitePhase::Cheats) {
         m_index.clear();
+        m_cheatPages.clear();
+        m_report = SiteReport();
+    }
     const int count = int(m_nodes.size());
     for (int i = 0; i < count; ++i) {
         const SiteNode &node = m_nodes.at(i);
-        writePage(node, phase, PageText(phase, node, texts));
-        if (phase == SitePhase::Cheats)
-            m_index += QStringLiteral("\r\n") + IndexLine(node);
+        const bool written = writePage(node, phase, PageText(phase, node, texts));
+        if (phase == SitePhase::Cheats) {
+            const QString name = PageName(node.text);
+            if (written)
+                m_cheatPages.insert(name);
+            // The index links only to pages that are there.
+            if (m_cheatPages.contains(name))
+                m_index += QStringLiteral("\r\n") + IndexLine(node);
+            if (IsWritablePageName(name) && ++titles[name] == 2)
+                m_report.shared << node.text;
+        }
         if (observer.pageDone)
             observer.pageDone(phase, i, count);
     }
@@ -116,7 +173,7 @@ void WebsiteGenerator::WritePages(SitePhase phase, const TextTable &texts, const
 
 bool WebsiteGenerator::WriteIndex()
 {
-    return WriteTextFile(indexPath(), m_index + QStringLiteral("\r\n"));
+    return writeFile(QStringLiteral("index.html"), m_index + QStringLiteral("\r\n"));
 }
 
 void WebsiteGenerator::SortLines(QStringList &lines)
@@ -137,7 +194,7 @@ QString WebsiteGenerator::LoadSaveHTML()
     QString out;
     for (const QString &line : lines)
         out += line + QStringLiteral("\r\n");
-    WriteTextFile(indexPath(), out);
+    writeFile(QStringLiteral("index.html"), out);
     return QString();
 }
 

@@ -2,6 +2,7 @@
 #include "HtmlExport.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -18,6 +19,23 @@ struct SiteNode {
 };
 
 enum class SitePhase { Cheats, Strategy, Tips };
+
+// What a site run could not do as asked: nodes without pages of their own
+// and pages that could not be written. The window and kovadb show it alike.
+struct SiteReport {
+    // Node titles whose page names cannot be files (no pages, no index line).
+    QStringList unnamable;
+    // Pages that could not be written: the file name, ": " and the reason.
+    QStringList notWritten;
+    // Titles that more than one node carries: those nodes share one set of
+    // pages, and the later node's texts are on them.
+    QStringList shared;
+
+    bool pagesMissing() const { return !unnamable.isEmpty() || !notWritten.isEmpty(); }
+    bool clean() const { return !pagesMissing() && shared.isEmpty(); }
+    // The message that lists everything above (empty for a clean run).
+    QString text(const QString &folder) const;
+};
 
 // A static web site of a whole cheat database: for every node a cheat, a
 // strategy and a tips page, and index.html with one link per node, sorted.
@@ -70,6 +88,7 @@ public:
 
     int pagesWritten() const { return m_written; }
     int pagesSkipped() const { return m_skipped; }
+    const SiteReport &report() const { return m_report; }
     QString indexPath() const;
 
     // The sorted order of the index: case ignored, equal lines kept in the
@@ -78,6 +97,7 @@ public:
 
 private:
     bool writePage(const SiteNode &node, SitePhase phase, const QString &text);
+    bool writeFile(const QString &fileName, const QString &text);
 
     Options m_options;
     QStringList m_templateLines;
@@ -85,6 +105,8 @@ private:
     QString m_index;
     int m_written = 0;
     int m_skipped = 0;
+    SiteReport m_report;
+    QSet<QString> m_cheatPages; // page names whose cheat page exists
 };
 
 } // namespace kova::details

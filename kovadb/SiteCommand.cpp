@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
 #endif
 
 namespace kova::kovadb
@@ -102,7 +103,16 @@ int cmdSite(const QStringList &args, Console &console)
                      .arg(folder)
                      .arg(generator.pagesWritten())
                      .arg(generator.pagesSkipped()));
-    return Success;
+    // The same report as the window's message: pages skipped, pages not
+    // written, entries sharing a page.
+    const SiteReport &report = generator.report();
+    if (!report.clean()) {
+        const QStringList lines = report.text(folder).split(QStringLiteral("\r\n"));
+        for (const QString &line : lines)
+            std::fprintf(console.err, "%s\n", line.toLocal8Bit().constData());
+        std::fflush(console.err);
+    }
+    return report.notWritten.isEmpty() ? Success : Failure;
 }
 
 #else

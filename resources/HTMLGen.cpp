@@ -1,6 +1,6 @@
 #include "HTMLGen.h"
 
-#include "CodePage.h"
+#include "HtmlText.h"
 #include "SettingsStore.h"
 
 #include <QDir>
@@ -32,21 +32,21 @@ QString lines(std::initializer_list<const char *> list)
 
 QString webLink(const QString &base, const QString &path, const QString &file, const QString &caption)
 {
-    return Indent3 + LinkOpen + htmlEscape(base) + path + htmlEscape(file) + LinkClose + QStringLiteral(">") +
-           QStringLiteral("<b>") + caption + QStringLiteral("</b>") + QStringLiteral("</a>") +
-           QStringLiteral("<br>") + CRLF;
+    return Indent3 + LinkOpen + Html::address(base) + path + Html::fileAddress(file) + LinkClose +
+           QStringLiteral(">") + QStringLiteral("<b>") + caption + QStringLiteral("</b>") +
+           QStringLiteral("</a>") + QStringLiteral("<br>") + CRLF;
 }
 
 QString ftpLink(const QString &base, const QString &file, const QString &caption)
 {
-    return Indent6 + LinkOpen + htmlEscape(base) + htmlEscape(file) + LinkClose + QStringLiteral(">") +
-           htmlEscape(caption) + QStringLiteral("</a>") + QStringLiteral("<br>") + CRLF;
+    return Indent6 + LinkOpen + Html::address(base) + Html::fileAddress(file) + LinkClose +
+           QStringLiteral(">") + Html::text(caption) + QStringLiteral("</a>") + QStringLiteral("<br>") + CRLF;
 }
 
 QString valueLine(const QString &label, const QString &value)
 {
     return QStringLiteral("<b>") + label + QStringLiteral("</b>") + QStringLiteral("&nbsp;&nbsp;") +
-           ValueColour + QStringLiteral("<b>") + htmlEscape(value) + QStringLiteral("</b>") +
+           ValueColour + QStringLiteral("<b>") + Html::attribute(value) + QStringLiteral("</b>") +
            QStringLiteral("</font>") + QStringLiteral("<br>") + CRLF;
 }
 } // namespace
@@ -103,31 +103,6 @@ QString DownloadSites::ftpMirror2Caption() const
     return QStringLiteral("Switzerland : ") + FtpMirror2Provider + QStringLiteral(" (http)");
 }
 
-QString htmlEscape(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QStringLiteral("&amp;");
-            break;
-        case '<':
-            out += QStringLiteral("&lt;");
-            break;
-        case '>':
-            out += QStringLiteral("&gt;");
-            break;
-        case '"':
-            out += QStringLiteral("&quot;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 QString headPiece()
 {
     return lines({"<html>",
@@ -168,15 +143,15 @@ QString headPiece()
 QString bottomPiece(const QString &bannerScriptURL)
 {
     return QStringLiteral("<br>") + CRLF + QStringLiteral(" <script language=\"JavaScript\" src=\"") +
-           htmlEscape(bannerScriptURL) + QStringLiteral("\"></script>") + CRLF + QStringLiteral("</body>") +
-           CRLF + QStringLiteral("</html>") + CRLF;
+           Html::address(bannerScriptURL) + QStringLiteral("\"></script>") + CRLF +
+           QStringLiteral("</body>") + CRLF + QStringLiteral("</html>") + CRLF;
 }
 
 QString buildSectionPage(const SectionInfo &section, const SectionEntry &entry, const DownloadSites &sites)
 {
     const bool patches = section.layout == ListLayout::Patches;
     QString page = headPiece() + CRLF;
-    page += QStringLiteral("<b>") + NameColour + htmlEscape(entry.name) + QStringLiteral("</font>") +
+    page += QStringLiteral("<b>") + NameColour + Html::attribute(entry.name) + QStringLiteral("</font>") +
             QStringLiteral("</b>") + QStringLiteral("<br>") + CRLF;
     if (patches) {
         page += valueLine(QStringLiteral("File Size:"), entry.size);
@@ -219,7 +194,7 @@ bool writeSectionPage(const QString &path, const QString &pageText)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray bytes = CodePage::encode(pageText + CRLF);
+    const QByteArray bytes = Html::encode(pageText + CRLF);
     if (file.write(bytes) != bytes.size())
         return false;
     return file.commit();

@@ -36,10 +36,6 @@ struct DownloadSites {
     QString ftpMirror2Caption() const;
 };
 
-// Text that goes into the page as HTML: "&", "<", ">" and the double quote
-// become entities, so a name cannot break the markup or the link.
-QString htmlEscape(const QString &text);
-
 // The fixed pieces of the page.
 QString headPiece();
 QString bottomPiece(const QString &bannerScriptURL);

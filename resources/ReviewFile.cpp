@@ -90,6 +90,13 @@ bool writeKeys(INIFunctions &ini, const QString &file, const QString &section,
                const QList<std::pair<QString, QString>> &keyValues)
 {
     ini.CurrentIniFile = file;
+    // An entry the library refuses is found before anything is written, so a
+    // refused entry leaves no half entry behind (the library says why).
+    for (const auto &[key, value] : keyValues)
+        if (!Profile::unwritableEntry(section, key, value).isEmpty()) {
+            ini.WriteCurrentValue(value, section, key); // refused: only the message
+            return false;
+        }
     for (const auto &[key, value] : keyValues)
         ini.WriteCurrentValue(value, section, key);
     // The library's write reports nothing; a read-only file or folder would

@@ -78,7 +78,8 @@ private:
 class NoShell : public Shell
 {
 public:
-    bool openOrRun(const QString &) override { return true; }
+    bool runProgram(const QString &) override { return true; }
+    bool openAddress(const QString &, const QUrl &) override { return true; }
     bool moveToTrash(const QString &) override { return true; }
 };
 

@@ -137,7 +137,7 @@ void ChatDisplay::mouseReleaseEvent(QMouseEvent *event)
         return;
     const QString target = ChatLinks::LinkTarget(m_context.CurrentLink);
     if (!target.isEmpty() && m_context.shell)
-        m_context.shell->openOrRun(target);
+        m_context.shell->openLink(target);
 }
 
 // ---------------------------------------------------------------- window

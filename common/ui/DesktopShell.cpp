@@ -8,19 +8,17 @@
 
 namespace kova {
 
-bool DesktopShell::openOrRun(const QString &target)
+bool DesktopShell::openAddress(const QString &, const QUrl &address)
 {
-    if (target.isEmpty())
+    return QDesktopServices::openUrl(address);
+}
+
+bool DesktopShell::runProgram(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isExecutable())
         return false;
-    const QFileInfo info(target);
-    if (info.isFile() && info.isExecutable())
-        return QProcess::startDetached(info.absoluteFilePath(), {}, info.absolutePath());
-    if (info.exists())
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
-    const QUrl url = QUrl::fromUserInput(target);
-    if (!url.isValid())
-        return false;
-    return QDesktopServices::openUrl(url);
+    return QProcess::startDetached(info.absoluteFilePath(), {}, info.absolutePath());
 }
 
 bool DesktopShell::moveToTrash(const QString &path)

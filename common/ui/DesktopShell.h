@@ -1,14 +1,19 @@
 #pragma once
 #include "Shell.h"
 
-namespace kova {
+namespace kova
+{
 
-// Opens documents and addresses with the desktop's own programs and starts
-// program files without waiting for them.
-class DesktopShell : public Shell {
+// Opens addresses and documents with the desktop's own programs and starts
+// the suite's programs without waiting for them.
+class DesktopShell : public Shell
+{
 public:
-    bool openOrRun(const QString &target) override;
+    bool runProgram(const QString &path) override;
     bool moveToTrash(const QString &path) override;
+
+protected:
+    bool openAddress(const QString &target, const QUrl &address) override;
 };
 
 } // namespace kova

@@ -122,6 +122,9 @@ bool QtPrompter::printSetup(PrintRequest &request)
     if (!request.printer)
         return false;
     QPrintDialog dialog(request.printer, m_parent);
+    // The texts print whole or as their selection: no page numbers to choose.
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, request.selectionAvailable);
     if (request.selectionAvailable)
         request.printer->setPrintRange(QPrinter::Selection);

@@ -102,10 +102,8 @@ TEST(HtmlExport, DefaultTemplateLinksKeepTheTitle)
 
 TEST(HtmlExport, SingleGamePageAsWrittenByHand)
 {
-    TagValues v;
-    v.gametitlehead = v.gametitle = "Metal Gear";
-    v.gamesystem = "Playstation";
-    v.gamecheat = ConvertLineBreaks("Hold <L1> & press X\r\nSay \"don't\" then it's done");
+    const TagValues v = PageValues("Metal Gear", "Metal Gear", "Playstation",
+                                   ConvertLineBreaks("Hold <L1> & press X\r\nSay \"don't\" then it's done"));
     const QString page = SingleGamePage(ExpandTemplate(DefaultHTMLFormat(), v), DefaultPageBlocks(nullptr));
     EXPECT_EQ(CodePage::encode(page), golden("single_game.htm"));
 }

@@ -5,7 +5,10 @@
 #include "RecordingShell.h"
 #include "RichTextBox.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <gtest/gtest.h>
@@ -234,6 +237,47 @@ TEST_F(BoxLinkTest, HoverShowsPointerAndToolTips)
     empty.setToolTipText("kept");
     EXPECT_EQ(HyperLinkFinder::GetLinkAtPoint(empty, 30, 30), "");
     EXPECT_EQ(empty.ToolTipText(), "kept");
+}
+
+// A link word of a cheat text that happens to name a program (here ones in
+// the current folder, as the desktop would find them) is never run: a word
+// with a scheme of its own opens only as that address, one without a place
+// to go is refused.
+TEST_F(BoxLinkTest, ClickedWordNamingAProgramIsNotRun)
+{
+    QTemporaryDir dir;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    for (const char *name : {"www.tool", "http:tool"}) {
+        QFile tool(dir.filePath(name));
+        ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+        tool.write("#!/bin/sh\nexit 0\n");
+        tool.close();
+        tool.setPermissions(tool.permissions() | QFile::ExeOwner | QFile::ExeUser);
+    }
+
+    // Wired as the windows wire their boxes.
+    QObject::connect(&box, &RichTextBox::MouseMove, &box, [this](int, int, int x, int y) {
+        context.CurrentLink = HyperLinkFinder::GetLinkAtPoint(box, x, y);
+    });
+    QObject::connect(&box, &RichTextBox::Click, &box, [this] { HyperLinkFinder::OpenCurrentLink(context); });
+    box.resize(400, 200);
+    box.show();
+    box.setText("run http:tool now or see www.tool");
+    auto clickAt = [&](int textPos) {
+        const QPoint at = box.viewport()->mapFrom(&box, twipsOf(textPos) / 15);
+        QTest::mouseMove(box.viewport(), at);
+        QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, at);
+    };
+    clickAt(6);
+    EXPECT_EQ(context.CurrentLink, "http:tool");
+    EXPECT_TRUE(shell.opened.isEmpty());
+    EXPECT_EQ(shell.refused, QStringList{"http:tool"});
+    clickAt(int(box.Text().indexOf("www.tool")) + 2);
+    EXPECT_EQ(context.CurrentLink, "www.tool");
+    EXPECT_EQ(shell.addresses, QList<QUrl>{QUrl("http://www.tool")});
+    EXPECT_TRUE(shell.programs.isEmpty());
+    QDir::setCurrent(before);
 }
 
 } // namespace

@@ -98,9 +98,21 @@ TEST_F(Publish, SiteAsWrittenByHand)
                 "with : or , in them cannot be saved."));
     EXPECT_EQ(prompter.calls().first().caption, QString("KOVA"));
     EXPECT_EQ(prompter.calls().first().buttons, Buttons::YesNo);
-    EXPECT_EQ(prompter.calls().size(), 1);
+    // The run ends by naming the node that got no pages and the two nodes
+    // that share one set of pages.
+    ASSERT_EQ(prompter.calls().size(), 2);
+    EXPECT_EQ(
+        prompter.last().text,
+        "The web site was saved in " + QDir::toNativeSeparators(html()) +
+            ", but some pages are missing.\r\n\r\n"
+            "Not saved, because the title cannot be a file name (it holds one of \\ / : * ? \" < > | or a "
+            "control character):\r\n    Half: Life\r\n\r\n"
+            "Saved on one page for several entries of the same title (the page shows the last of them):"
+            "\r\n    Zelda");
+    EXPECT_EQ(prompter.last().caption, QString("KOVA"));
+    EXPECT_EQ(prompter.last().icon, Icon::Exclamation);
     expectSameFiles("site");
-    EXPECT_EQ(w->windowTitle(), QString("Cheat Database - Web Site Save Sucessfull!"));
+    EXPECT_EQ(w->windowTitle(), QString("Cheat Database - Web Site Saved, Some Pages Missing"));
     // The last node is selected and the editor shows its cheats again, not
     // the tips page just written; its record is unchanged.
     ASSERT_TRUE(w->tvCodeItems->currentItem());
@@ -199,6 +211,101 @@ TEST(PublishBoxText, AsWrittenByHand)
     };
     for (const auto &c : cases)
         EXPECT_EQ(HtmlExport::BoxText(c.in), c.out) << c.in.toStdString();
+}
+
+// A page that cannot be written is named at the end, and the index links
+// only to pages that are there; a clean run says nothing more than before.
+TEST_F(Publish, SiteReportsPagesThatCouldNotBeWritten)
+{
+    auto w = open("INSERT INTO codeitems (ID, ParentID, Description, Code, Notes, Example) VALUES"
+                  " (1, 0, 'Metal Gear', 'a', 'b', 'c'), (2, 0, 'Zelda', 'z', 'y', 'x');");
+    QDir().mkpath(html() + "/Zelda.htm");           // a folder where a cheat page goes
+    QDir().mkpath(html() + "/Metal_Gear-tips.htm"); // and one where a tips page goes
+    prompter.queueAnswer(Answer::Yes);
+    w->SaveWebsite();
+    ASSERT_EQ(prompter.calls().size(), 2);
+    const QString report = prompter.last().text;
+    EXPECT_TRUE(
+        report.startsWith("The web site was saved in " + QDir::toNativeSeparators(html()) +
+                          ", but some pages are missing.\r\n\r\nNot saved, because the file could not be "
+                          "written:\r\n    Zelda.htm: "))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains("\r\n    Metal_Gear-tips.htm: ")) << report.toStdString();
+    EXPECT_FALSE(report.contains("same title"));
+    EXPECT_EQ(w->windowTitle(), QString("Cheat Database - Web Site Saved, Some Pages Missing"));
+    EXPECT_EQ(test::readAll(html() + "/index.html"),
+              QByteArray("\r\n<a href=\"Cheat_Library.htm\">Cheat Library</a><br>\r\n"
+                         "<a href=\"Metal_Gear.htm\">Metal Gear</a><br>\r\n"));
+    EXPECT_TRUE(QFileInfo(html() + "/Zelda-tips.htm").isFile());
+
+    // The same site into a clean folder: no report.
+    QDir(html()).removeRecursively();
+    prompter.clear();
+    prompter.queueAnswer(Answer::Yes);
+    w->SaveWebsite();
+    EXPECT_EQ(prompter.calls().size(), 1);
+    EXPECT_EQ(w->windowTitle(), QString("Cheat Database - Web Site Save Sucessfull!"));
+}
+
+// Titles, texts and the system name beyond the code page and with markup
+// characters: numeric references instead of "?", and each value escaped for
+// where it stands; the page file keeps the title's characters.
+TEST_F(Publish, PagesKeepEveryCharacterAndEscapeEveryValue)
+{
+    test::writeAll(program + "/CheatDB.ini",
+                   "[CheatDatabases]\r\nPlay \"Station\" <2>=Playstation.mdb\r\n[CheatFilesPaths]\r\n"
+                   "[Reviews]\r\n");
+    settings->setValue("Settings", "HomePage", "http://home.test/a b\"><script>x</script>");
+    const QString title = QString::fromUtf8("\u65e5\u672c C# 100%");
+    auto w = open(
+        QString::fromUtf8("INSERT INTO codeitems (ID, ParentID, Description, Code, Notes, Example) VALUES"
+                          " (1, 0, '\u65e5\u672c C# 100%', '\u65e5\u672c\u8a9e <b> & \u20ac', '', '');"));
+    prompter.queueAnswer(Answer::Yes);
+    w->SaveWebsite();
+    EXPECT_EQ(prompter.calls().size(), 1) << prompter.last().text.toStdString();
+    const QString pageName = QString::fromUtf8("\u65e5\u672c_C#_100%");
+    ASSERT_TRUE(QFileInfo::exists(html() + "/" + pageName + ".htm"));
+    const QByteArray page = test::readAll(html() + "/" + pageName + ".htm");
+    EXPECT_FALSE(page.contains('?')) << page.toStdString();
+    EXPECT_TRUE(
+        page.contains("<h1 align=\"center\"><font color=\"#FF3333\">&#26085;&#26412; C# 100%</font></h1>"));
+    EXPECT_TRUE(page.contains("&#26085;&#26412;&#35486; &lt;b&gt; &amp; \x80<br>"));
+    EXPECT_TRUE(page.contains("<a href=\"&#26085;&#26412;_C%23_100%25-strategy.htm\">Strategy</a>"));
+    EXPECT_TRUE(
+        page.contains("Cheats for &#26085;&#26412; C# 100%, Play &quot;Station&quot; &lt;2&gt;, kovador"));
+    EXPECT_TRUE(page.contains("<a href=\"http://home.test/a%20b&quot;&gt;&lt;script&gt;x&lt;/script&gt;\">"));
+    EXPECT_FALSE(page.contains("<script>"));
+    EXPECT_TRUE(
+        test::readAll(html() + "/index.html")
+            .contains("<a href=\"&#26085;&#26412;_C%23_100%25.htm\">&#26085;&#26412; C# 100%</a><br>"));
+
+    // The single page: the title keeps its blanks in the file name, which
+    // the links percent-encode.
+    w->SelectCodeItem("C1");
+    context.CurrentTitle = title;
+    const QString file = dir.path() + "/single.htm";
+    prompter.queueFile(file);
+    w->SaveAsHTML_Click();
+    const QByteArray single = test::readAll(file);
+    EXPECT_TRUE(single.contains("<title>&#26085;&#26412; C# 100% - Made By Kovador!</title>"));
+    EXPECT_TRUE(single.contains("&#26085;&#26412;&#35486; &lt;b&gt; &amp; \x80<br>"));
+    EXPECT_TRUE(single.contains("<a href=\"&#26085;&#26412;%20C%23%20100%25-tips.htm\">"));
+    EXPECT_FALSE(single.contains('?'));
+}
+
+TEST_F(Publish, SingleGamePageThatCannotBeWrittenIsReported)
+{
+    auto w = open(Items);
+    w->SelectCodeItem("C1");
+    context.CurrentTitle = "Metal Gear";
+    const QString file = dir.path() + "/missing folder/out.htm";
+    prompter.queueFile(file);
+    w->SaveAsHTML_Click();
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages()[0].text.startsWith("The file " + QDir::toNativeSeparators(file) +
+                                                       " could not be saved: "))
+        << prompter.messages()[0].text.toStdString();
+    EXPECT_EQ(prompter.messages()[0].icon, Icon::Exclamation);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 //   kova_publish_view cheatfiles <program folder> [seconds]
 //   kova_publish_view site <program folder> [seconds] [page] [system index]
 //     (generates html/, then shows a page)
+//   kova_publish_view savetext <program folder> [seconds] [node key] [system index]
+//     (File > Save As > Text of the node's cheat text)
 // Settings go to a temporary file, never the user's own.
 #include "AppContext.h"
 #include "AppPaths.h"
@@ -77,6 +79,11 @@ int main(int argc, char **argv)
     window.resize(900, 560);
     window.show();
     window.Load();
+    if (mode == QLatin1String("savetext")) {
+        window.SelectCodeItem(args.size() > 4 ? args.at(4) : QStringLiteral("C1"));
+        QTimer::singleShot(500, &window, [&window] { window.SaveAsText_Click(); });
+        return app.exec();
+    }
     window.SaveWebsite();
     QWebEngineView view;
     view.resize(900, 700);

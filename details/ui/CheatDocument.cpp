@@ -2,9 +2,11 @@
 
 #include "AppContext.h"
 #include "CheatText.h"
+#include "CodePage.h"
 #include "Prompter.h"
 #include "RichTextBox.h"
 
+#include <QDir>
 #include <QPrinter>
 
 namespace kova::details
@@ -16,6 +18,58 @@ const QString kCaption = QStringLiteral("KOVA");
 const QString kTextFilter = QStringLiteral("Text Files (*.txt)|*.txt");
 const QString kKvxFilter = QStringLiteral("KOVA Files (*.kvx)|*.kvx");
 } // namespace
+
+void ReportNotSaved(Prompter &prompter, const QString &path, const QString &reason)
+{
+    prompter.message(QStringLiteral("The file ") + QDir::toNativeSeparators(path) +
+                         QStringLiteral(" could not be saved: ") + reason,
+                     kCaption, Buttons::Ok, Icon::Exclamation);
+}
+
+bool CheatDocument::keepAsText(const RichTextBox &box)
+{
+    if (!m_context.prompter)
+        return true;
+    const QString unheld = CodePage::unheldCharacters(box.Text());
+    if (unheld.isEmpty())
+        return true;
+    // A few of them are enough to show what is meant.
+    QString shown;
+    int count = 0;
+    for (qsizetype i = 0; i < unheld.size() && count < 10; ++i, ++count) {
+        const qsizetype width = unheld.at(i).isHighSurrogate() && i + 1 < unheld.size() ? 2 : 1;
+        if (!shown.isEmpty())
+            shown += QLatin1Char(' ');
+        shown += unheld.mid(i, width);
+        i += width - 1;
+    }
+    const Answer answer = m_context.prompter->message(
+        QStringLiteral("This text holds characters that a text or KVX file cannot keep (") + shown +
+            QStringLiteral("). Saved as text, each of them becomes \"?\".\r\n\r\n"
+                           "Save it as an RTF file instead, which keeps them?\r\n\r\n"
+                           "Yes: save as RTF. No: save as text anyway. Cancel: do not save."),
+        kCaption, Buttons::YesNoCancel, Icon::Question);
+    if (answer == Answer::Yes)
+        SaveAsRTF(box);
+    return answer == Answer::No;
+}
+
+void CheatDocument::writeText(const QString &path, const RichTextBox &box)
+{
+    QString error;
+    if (!CheatText::write(path, box.Text(), &error) && m_context.prompter)
+        ReportNotSaved(*m_context.prompter, path, error);
+}
+
+bool CheatDocument::refuseLarge(const QString &path)
+{
+    if (!CheatText::tooLarge(path))
+        return false;
+    if (m_context.prompter)
+        m_context.prompter->message(CheatText::tooLargeMessage(path), kCaption, Buttons::Ok,
+                                    Icon::Exclamation);
+    return true;
+}
 
 void CheatDocument::NewCheat()
 {
@@ -39,7 +93,8 @@ void CheatDocument::SaveCurrent(const RichTextBox &box)
                                         kCaption);
         return;
     }
-    CheatText::write(m_target, box.Text()); // a failure ends the command quietly
+    if (keepAsText(box))
+        writeText(m_target, box);
 }
 
 void CheatDocument::OpenText(RichTextBox &box, const QString &filter)
@@ -49,7 +104,7 @@ void CheatDocument::OpenText(RichTextBox &box, const QString &filter)
     FileDialogOptions o;
     o.filter = filter;
     const QString path = m_context.prompter->openFileName(o);
-    if (path.isEmpty())
+    if (path.isEmpty() || refuseLarge(path))
         return;
     QString text;
     if (CheatText::read(path, &text))
@@ -73,7 +128,7 @@ void CheatDocument::OpenRTFFile(RichTextBox &box)
     FileDialogOptions o;
     o.filter = QStringLiteral("Rich Text Files (*.rtf)|*.rtf");
     const QString path = m_context.prompter->openFileName(o);
-    if (!path.isEmpty())
+    if (!path.isEmpty() && !refuseLarge(path))
         box.LoadFile(path);
 }
 
@@ -89,9 +144,11 @@ QString CheatDocument::askSaveName(const QString &filter)
 
 void CheatDocument::SaveAsText(const RichTextBox &box, const QString &filter)
 {
+    if (!keepAsText(box))
+        return;
     const QString path = askSaveName(filter);
     if (!path.isEmpty())
-        CheatText::write(path, box.Text());
+        writeText(path, box);
 }
 
 void CheatDocument::SaveText(const RichTextBox &box)
@@ -107,8 +164,9 @@ void CheatDocument::SaveKVX(const RichTextBox &box)
 void CheatDocument::SaveAsRTF(const RichTextBox &box)
 {
     const QString path = askSaveName(QStringLiteral("RTF Files (*.rtf)|*.rtf"));
-    if (!path.isEmpty())
-        CheatText::writeBytes(path, box.TextRTF() + "\r\n");
+    QString error;
+    if (!path.isEmpty() && !CheatText::writeBytes(path, box.TextRTF() + "\r\n", &error) && m_context.prompter)
+        ReportNotSaved(*m_context.prompter, path, error);
 }
 
 void CheatDocument::SaveRTF(const RichTextBox &box)

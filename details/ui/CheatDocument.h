@@ -4,12 +4,16 @@
 namespace kova
 {
 struct AppContext;
-}
+class Prompter;
+} // namespace kova
 
 namespace kova::details
 {
 
 class RichTextBox;
+
+// Tells the user that a file could not be saved, and why.
+void ReportNotSaved(Prompter &prompter, const QString &path, const QString &reason);
 
 // The File menu's commands on the details editor's text: the new-cheat-file
 // document (its target file) and opening, saving and printing text, KVX and
@@ -40,6 +44,13 @@ public:
 
 private:
     QString askSaveName(const QString &filter);
+    // Before a text is written in the code page: when it holds characters the
+    // code page cannot keep, asks whether to save it as rich text instead.
+    // Yes runs the RTF save; the result says whether to go on with the text.
+    bool keepAsText(const RichTextBox &box);
+    void writeText(const QString &path, const RichTextBox &box);
+    // Refuses a document too large to open, with a message.
+    bool refuseLarge(const QString &path);
 
     AppContext &m_context;
     QString m_target;

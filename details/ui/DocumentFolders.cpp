@@ -41,7 +41,7 @@ bool LoadDocumentFolders(AppContext &context, PageTemplateOnLoad html)
                 "Would you like to download cheats now?"),
             QStringLiteral("No Cheat Files Found"), Buttons::YesNo, Icon::Question);
         if (answer == Answer::Yes) {
-            context.shell->openOrRun(AppPaths::updaterProgram());
+            context.shell->runProgram(AppPaths::updaterProgram());
             settings.setValue(Settings, QStringLiteral("Times"), QStringLiteral("1"));
             return false;
         }

@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "CWaitCursor.h"
+#include "CheatDocument.h"
 #include "Database.h"
 #include "KovaError.h"
 #include "Prompter.h"
@@ -61,16 +62,15 @@ QString SaveGameAsHTML(PublishHost &host, const QString &pageTemplate, const QSt
     if (file.isEmpty())
         return QString();
     CWaitCursor wait;
-    TagValues values;
-    values.gametitlehead = EscapeTitle(ctx.CurrentTitle);
-    values.gametitle = EscapeTitle(ctx.CurrentTitle);
-    values.gamecheat = converted;
-    values.gamesystem = host.system;
-    const QString expanded = ExpandTemplate(pageTemplate, values);
+    const QString expanded =
+        ExpandTemplate(pageTemplate, PageValues(ctx.CurrentTitle, ctx.CurrentTitle, host.system, converted));
     showConverting(host);
     const QString page = SingleGamePage(expanded, CurrentPageBlocks(host));
-    if (!WriteTextFile(file, page))
+    QString error;
+    if (!WriteTextFile(file, page, &error)) {
+        ReportNotSaved(*ctx.prompter, file, error);
         return QString();
+    }
     return page;
 }
 
@@ -185,7 +185,12 @@ void SaveWebsite(PublishHost &host)
                               QStringLiteral("KOVA"), Buttons::Ok, Icon::Exclamation);
         return;
     }
-    caption(host, QStringLiteral("Web Site Save Sucessfull!"));
+    const SiteReport &report = generator.report();
+    caption(host, report.pagesMissing() ? QStringLiteral("Web Site Saved, Some Pages Missing")
+                                        : QStringLiteral("Web Site Save Sucessfull!"));
+    if (!report.clean())
+        ctx.prompter->message(report.text(host.htmlFolder), QStringLiteral("KOVA"), Buttons::Ok,
+                              report.pagesMissing() ? Icon::Exclamation : Icon::Information);
 }
 
 } // namespace kova::details

@@ -86,7 +86,7 @@ void OpenCurrentLink(const AppContext &context)
 {
     const QString target = LinkFinder::openTarget(context.CurrentLink);
     if (!target.isEmpty() && context.shell)
-        context.shell->openOrRun(target); // a link the desktop cannot open fails silently
+        context.shell->openLink(target); // a link the desktop cannot open fails silently
 }
 
 } // namespace kova::details::HyperLinkFinder

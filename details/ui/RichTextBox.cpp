@@ -1,5 +1,6 @@
 #include "RichTextBox.h"
 
+#include "CheatText.h"
 #include "CodePage.h"
 #include "Rtf.h"
 
@@ -125,11 +126,8 @@ void RichTextBox::setTextRTF(const QByteArray &rtf)
 
 bool RichTextBox::LoadFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (!CheatText::readBytes(path, &bytes))
         return false;
     setTextRTF(bytes);
     return true;

@@ -30,7 +30,8 @@ public:
     QByteArray TextRTF() const;
     void setTextRTF(const QByteArray &rtf);
     // Loads a rich text file, or a plain text file in the code page. False
-    // when the file cannot be read; the box is then unchanged.
+    // when the file cannot be read or is larger than a document may be; the
+    // box is then unchanged.
     bool LoadFile(const QString &path);
 
     int SelStart() const;

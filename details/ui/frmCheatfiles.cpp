@@ -75,6 +75,8 @@ frmCheatfiles::frmCheatfiles(AppContext &context, QWidget *parent)
     QPalette textPalette = Text1->palette();
     textPalette.setColor(QPalette::Text, QColor(0, 255, 0));
     Text1->setPalette(textPalette);
+    // The right button pops up the main Edit menu (below), not the box's own.
+    Text1->setContextMenuPolicy(Qt::PreventContextMenu);
 
     connect(List, &QComboBox::activated, this, [this](int) { List_Click(); });
     connect(CheatType, &QComboBox::activated, this, [this](int) { CheatType_Click(); });
@@ -261,8 +263,12 @@ void frmCheatfiles::List1_Click()
         return;
     Text1->setVisible(true);
     const QString entry = item->text();
+    const QString path = CheatsPath + entry + QStringLiteral(".kvx");
     QString text;
-    if (CheatText::read(CheatsPath + entry + QStringLiteral(".kvx"), &text))
+    if (CheatText::tooLarge(path))
+        m_ctx.prompter->message(CheatText::tooLargeMessage(path), QStringLiteral("KOVA"), Buttons::Ok,
+                                Icon::Exclamation);
+    else if (CheatText::read(path, &text))
         Text1->setText(text);
     setCaption(entry);
     HyperLinkFinder::DetectLinks(*Text1, m_ctx);

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -59,7 +60,8 @@ void sql(const QString &db, const QString &script)
 }
 
 // The window's File > Save As > Website on the database, into `folder`.
-void programSite(const QString &db, const QString &folder, const QString &system, const QString &pageTemplate)
+void programSite(const QString &db, const QString &folder, const QString &system, const QString &pageTemplate,
+                 QString *report = nullptr)
 {
     ScriptedPrompter prompter;
     SettingsStore settings;
@@ -84,6 +86,8 @@ void programSite(const QString &db, const QString &folder, const QString &system
     prompter.queueAnswer(Answer::Yes);
     details::SaveWebsite(host);
     window.Terminate();
+    if (report)
+        *report = prompter.calls().size() > 1 ? prompter.last().text : QString();
 }
 
 TEST(KovadbSiteTest, SameFilesAsTheProgram)
@@ -187,6 +191,48 @@ TEST(KovadbSiteTest, SameFilesAsWrittenByHand)
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             EXPECT_EQ(got.value(it.key()), it.value()) << it.key().toStdString();
     }
+}
+
+// Entries whose titles cannot be file names, and entries sharing a title:
+// kovadb names them as the window's closing message does.
+TEST(KovadbSiteTest, ReportsSkippedAndSharedPagesLikeTheWindow)
+{
+    QTemporaryDir dir;
+    AppPaths::setProgramFolder(dir.path());
+    const QString db = dir.filePath(QStringLiteral("psx.mdb"));
+    sql(db,
+        QString::fromUtf8(test::readAll(test::sourceDir() + QStringLiteral("/shipped/schema/Empty.sql"))) +
+            QStringLiteral("insert into codeitems (ID, ParentID, Description, Code, Notes, Example) values "
+                           "(1, 0, 'Zelda', 'a', '', ''), (2, 0, 'Time: 10:00', 'b', '', ''),"
+                           "(3, 1, 'Zelda', 'c', '', ''), (4, 0, 'Mario', 'd', '', '');"));
+    const QString theirs = dir.filePath(QStringLiteral("program-site"));
+    QDir().mkpath(theirs);
+    QString windowReport;
+    programSite(db, theirs, QStringLiteral("Playstation"), QString(), &windowReport);
+    ASSERT_FALSE(windowReport.isEmpty());
+    EXPECT_TRUE(windowReport.contains(QStringLiteral("\r\n    Time: 10:00")));
+    EXPECT_TRUE(windowReport.contains(QStringLiteral("\r\n    Zelda")));
+
+    const QString ours = dir.filePath(QStringLiteral("kovadb-site"));
+    const Result r =
+        kovadb({QStringLiteral("site"), db, ours, QStringLiteral("--system"), QStringLiteral("Playstation")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    QString expected = windowReport;
+    expected.replace(QDir::toNativeSeparators(theirs), QDir::toNativeSeparators(ours));
+    expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_TRUE(r.err.contains(expected)) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(ours + QStringLiteral("/Time:_10:00.htm")));
+    EXPECT_FALSE(test::readAll(ours + QStringLiteral("/index.html")).contains("Time"));
+
+    // A page that cannot be written fails the command, naming it.
+    QFile::remove(ours + QStringLiteral("/Mario-tips.htm"));
+    ASSERT_TRUE(QDir().mkpath(ours + QStringLiteral("/Mario-tips.htm")));
+    const Result failed =
+        kovadb({QStringLiteral("site"), db, ours, QStringLiteral("--system"), QStringLiteral("Playstation")});
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_TRUE(failed.err.contains(
+        QStringLiteral("Not saved, because the file could not be written:\n    Mario-tips.htm: ")))
+        << failed.err.toStdString();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "CompanyFile.h"
 #include "HTMLGen.h"
+#include "HtmlText.h"
 #include "INIFunctions.h"
 #include "ReviewFile.h"
 #include "ScriptedPrompter.h"
@@ -128,7 +129,7 @@ TEST_F(ResourcesLogic, AddressesComeFromTheSettingsWithDefaults)
 
 TEST_F(ResourcesLogic, EscapesMarkupCharacters)
 {
-    EXPECT_EQ(htmlEscape("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e'f");
+    EXPECT_EQ(Html::attribute("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e'f");
     const QString page =
         buildSectionPage(*sectionInfo("Patches"), {"P", "x\"><script>.zip", "<1>", "&2"}, testSites());
     EXPECT_FALSE(page.contains("<script>.zip"));
@@ -307,4 +308,39 @@ TEST_F(ResourcesLogic, CompanyOverAnExistingOneIsListedOnce)
     const QString fresh = dir.path() + "/Companys.ini";
     ASSERT_TRUE(writeCompany(ini, fresh, "First", c));
     EXPECT_EQ(sectionNames(ini, fresh), QStringList({"First"}));
+}
+
+// A download page keeps names beyond the code page as numeric references,
+// and a file name goes into the link so the browser asks for that very file.
+TEST_F(ResourcesLogic, PagesKeepEveryCharacterAndLinkTheFileAsNamed)
+{
+    DownloadSites sites = testSites();
+    sites.MirrorURL1 = "http://m1.test/a b\"/";
+    const SectionInfo info = *sectionInfo("Cracks");
+    const QString out = dir.path() + "/mini/" + info.pageFile;
+    ASSERT_TRUE(writeSectionPage(
+        out, buildSectionPage(info, {QString::fromUtf8("\u65e5\u672c Crack <v2>"), "fix #2 100%.zip", {}, {}},
+                              sites)));
+    const QByteArray bytes = test::readAll(out);
+    EXPECT_TRUE(bytes.contains("&#26085;&#26412; Crack &lt;v2&gt;")) << bytes.toStdString();
+    EXPECT_FALSE(bytes.contains('?'));
+    EXPECT_TRUE(bytes.contains("<a href=\"http://m1.test/a%20b&quot;/pcfixes/fix%20%232%20100%25.zip\">"))
+        << bytes.toStdString();
+}
+
+// A review whose game name would make a section of its own is refused as a
+// whole: one message, nothing written.
+TEST_F(ResourcesLogic, ReviewThatWouldNotReadBackIsNotWritten)
+{
+    const QByteArray before = "[Old Game]\r\nCompany=Old Co\r\n";
+    const QString f = file("psx.ini", before);
+    Review r;
+    r.Company = "New Co";
+    EXPECT_FALSE(writeReview(ini, f, "Game\r\n[Old Game]", r));
+    r.Highs = "good\r\nCompany=Hacked";
+    EXPECT_FALSE(writeReview(ini, f, "Game", r));
+    EXPECT_EQ(test::readAll(f), before);
+    ASSERT_EQ(prompter.messages().size(), 2);
+    EXPECT_EQ(prompter.messages()[0].caption, "Cannot Write");
+    EXPECT_TRUE(prompter.messages()[1].text.startsWith("The value of the key \"Highs\" holds a line break."));
 }

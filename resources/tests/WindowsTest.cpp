@@ -1,5 +1,6 @@
 #include "AppContext.h"
 #include "AppPaths.h"
+#include "CodePage.h"
 #include "CompanyAdd.h"
 #include "RecordingShell.h"
 #include "ReviewAdd.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -498,6 +500,31 @@ TEST_F(CompanyWindow, TheUserPicksCompaniesWithMouseAndKeys)
     QTest::mouseClick(www, Qt::LeftButton, {}, www->rect().center());
     EXPECT_EQ(shell.opened, QStringList({"http://acme.example"}));
     EXPECT_TRUE(prompter.calls().isEmpty());
+}
+
+// A company's web or FTP entry that names a program on this machine is a
+// link like any other: it is never started.
+TEST_F(CompanyWindow, LinksNeverStartAProgram)
+{
+    const QString tool = put("tools/setup", "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(tool, QFile::permissions(tool) | QFile::ExeOwner | QFile::ExeUser);
+    const QString notes = put("notes.txt", "notes");
+    put("Companys.ini",
+        CodePage::encode("[Bad]\r\nWWW=" + tool + "\r\nFTP=x\r\n[Docs]\r\nWWW=" + notes + "\r\n"));
+    auto *w = open();
+    auto clickOn = [&](const char *name) {
+        auto *l = child<QLabel>(w, name);
+        QTest::mouseClick(l, Qt::LeftButton, {}, l->rect().center());
+    };
+    child<QListWidget>(w, "lstCompanys")->setCurrentRow(0); // "Bad"
+    clickOn("lblWWW");
+    EXPECT_TRUE(shell.opened.isEmpty());
+    EXPECT_EQ(shell.refused, QStringList{tool});
+    // A document named there opens, as an address of a file.
+    child<QListWidget>(w, "lstCompanys")->setCurrentRow(1); // "Docs"
+    clickOn("lblWWW");
+    EXPECT_EQ(shell.addresses, QList<QUrl>{QUrl::fromLocalFile(notes)});
+    EXPECT_TRUE(shell.programs.isEmpty());
 }
 
 TEST_F(CompanyWindow, EmptyOrMissingFile)

@@ -151,7 +151,7 @@ void frmCompany::ShowCompany(const QString &sName)
 void frmCompany::open(const QString &target)
 {
     CWaitCursor wait;
-    m_ctx.shell->openOrRun(target);
+    m_ctx.shell->openLink(target);
 }
 
 // Before a company is chosen the links hold their design texts, and an unset

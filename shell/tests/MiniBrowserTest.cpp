@@ -88,6 +88,33 @@ private Q_SLOTS:
         QTRY_COMPARE(b.windowTitle(), QStringLiteral("KOVA Mini Browser - Test Welcome"));
     }
 
+    // As a user does it: a click into the address box (which takes the
+    // focus), the address typed, Enter, all sent where the focus is.
+    void enterTypedAfterAClickNavigates()
+    {
+        frmMiniBrowser b(m_ctx);
+        b.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&b));
+        b.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&b));
+        QVERIFY(waitLoaded(b));
+        QWidget *box = b.txtAddress()->lineEdit();
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QVERIFY(focus == b.txtAddress() || focus == box);
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+        const QString address = QUrl::fromLocalFile(m_program.filePath("mini/second.htm")).toString();
+        QTest::keyClicks(QApplication::focusWidget(), address);
+        QCOMPARE(b.txtAddress()->currentText(), address);
+        QSignalSpy done(b.WebBrowser1(), &QWebEngineView::loadFinished);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(b.lblStatus()->text(), QStringLiteral("Going to: ") + address);
+        QVERIFY(done.wait(60000));
+        QCOMPARE(b.WebBrowser1()->url(), QUrl(address));
+        QTRY_COMPARE(b.windowTitle(), QStringLiteral("KOVA Mini Browser - Second Page"));
+    }
+
     void statusTextsOfTheNotifications()
     {
         frmMiniBrowser b(m_ctx);

@@ -613,6 +613,8 @@ private Q_SLOTS:
     void helpOpensTheHtmlPagesWithoutCompiledHelp()
     {
         auto main = newMain();
+        // Only a document that is there opens.
+        QVERIFY(test::writeAll(AppPaths::programFolder() + "/help/HelpCheat.html", "<html></html>"));
         main->action("mnuHelpContents")->trigger();
         QCOMPARE(m_shell.opened, QStringList{AppPaths::programFolder() + "/help/HelpCheat.html"});
         QCOMPARE(main->action("mnuHelpContents")->shortcut(), QKeySequence(Qt::Key_F1));

@@ -1,6 +1,7 @@
 #include "KnownWindows.h"
 
 #include "AppContext.h"
+#include "AppPaths.h"
 #include "MdiMain.h"
 #include "WindowRegistry.h"
 #include "axButton.h"
@@ -227,6 +228,9 @@ void registerKnownWindows(MdiMain &main)
             auto *w = new frmReviews(ctx);
             w->setObjectName(QStringLiteral("frmReviews"));
             QObject::connect(w, &frmReviews::FixMenu, w, fixMenu);
+            // The window's load: the systems of the catalogue, and the games
+            // of the first.
+            w->OpenINI2(AppPaths::catalogueFile());
             return w;
         };
         main.registerWindow(std::move(reviews));

@@ -200,7 +200,7 @@ void MdiMain::buildMenus()
 
     QMenu *data = addSubMenu(nullptr, QStringLiteral("&Data"), QStringLiteral("mnuData"));
     addEntry(data, QStringLiteral("&Download"), QStringLiteral("mnuDataDownload"),
-             [this] { OpenOrRun(AppPaths::updaterProgram()); });
+             [this] { RunProgram(AppPaths::updaterProgram()); });
     addSeparator(data);
     addEntry(data, QStringLiteral("&Add"), QStringLiteral("mnuAddCode"), [this] { database(QStringLiteral("AddCode")); });
     addEntry(data, QStringLiteral("&Export"), QStringLiteral("mnuExport"), [this] { database(QStringLiteral("ExportCodeItems")); });
@@ -212,7 +212,7 @@ void MdiMain::buildMenus()
     QMenu *view = addSubMenu(nullptr, QStringLiteral("&View"), QStringLiteral("mnuView"));
     addEntry(view, QStringLiteral("&Options"), QStringLiteral("mnuSettings"), [this] { ShowSettings(); });
     addEntry(view, QStringLiteral("&Play Music"), QStringLiteral("mnuViewPlayMusic"),
-             [this] { OpenOrRun(AppPaths::musicPlayerProgram()); });
+             [this] { RunProgram(AppPaths::musicPlayerProgram()); });
 
     QMenu *help = addSubMenu(nullptr, QStringLiteral("&Help"), QStringLiteral("mnuHelp"));
     QAction *contents = addEntry(help, QStringLiteral("&Contents"), QStringLiteral("mnuHelpContents"), [this] { HelpContents(); });
@@ -385,7 +385,7 @@ void MdiMain::DoStartUp()
         if (o.RepairData)
             trayDatabaseJob(QStringLiteral("RepairDatabase"));
         if (o.LoadMusic)
-            OpenOrRun(AppPaths::musicPlayerProgram());
+            RunProgram(AppPaths::musicPlayerProgram());
     } catch (const KovaError &e) {
         if (m_context.prompter)
             showStandardError(*m_context.prompter, e, kovaContext(QStringLiteral("DoStartUp")));
@@ -515,8 +515,18 @@ void MdiMain::OpenOrRun(const QString &target)
     if (!m_context.shell)
         return;
     CWaitCursor wait;
-    // The result does not matter: a missing program or handler shows nothing.
-    m_context.shell->openOrRun(target);
+    // The result does not matter: a missing handler shows nothing. Only an
+    // address or a document opens; a program is never started this way.
+    m_context.shell->openLink(target);
+}
+
+void MdiMain::RunProgram(const QString &path)
+{
+    if (!m_context.shell)
+        return;
+    CWaitCursor wait;
+    // A missing program shows nothing.
+    m_context.shell->runProgram(path);
 }
 
 void MdiMain::HelpContents()
@@ -525,7 +535,7 @@ void MdiMain::HelpContents()
     const QString chm = compiledHelpFile(folder);
     if (QFileInfo::exists(chm) && m_context.shell) {
         CWaitCursor wait;
-        if (m_context.shell->openOrRun(chm))
+        if (m_context.shell->openLink(chm))
             return;
     }
     // No compiled help or nothing to show it with: the HTML help.

@@ -57,7 +57,10 @@ public:
     void ShowBrowser();
     void ShowSettings();
     void ShowAbout();
+    // Opens an address or a document (never a program).
     void OpenOrRun(const QString &target);
+    // Starts one of the suite's companion programs.
+    void RunProgram(const QString &path);
     void NewDatabase();
     void HelpContents();
     // The tray icon's mouse events, by their message number.

@@ -143,13 +143,13 @@ frmAbout::frmAbout(AppContext &context, QWidget *owner)
     connect(m_web, &axButton::Click, this, [this] {
         if (m_context.shell) {
             CWaitCursor wait;
-            m_context.shell->openOrRun(productPageAddress());
+            m_context.shell->openLink(productPageAddress());
         }
     });
     connect(m_mail, &axButton::Click, this, [this] {
         if (m_context.shell) {
             CWaitCursor wait;
-            m_context.shell->openOrRun(contactMailAddress());
+            m_context.shell->openLink(contactMailAddress());
         }
     });
 

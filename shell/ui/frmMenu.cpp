@@ -109,9 +109,9 @@ void frmMenu::SSListBar1_ListItemClick(const QString &item)
             recreateDocument(QStringLiteral("frmCompany"));
             windows.callIfOpen(QStringLiteral("frmCompany"), QStringLiteral("Activate"));
         } else if (item == QLatin1String("Download Cheats") || item == QLatin1String("KOVA Updater")) {
-            m_main.OpenOrRun(AppPaths::updaterProgram());
+            m_main.RunProgram(AppPaths::updaterProgram());
         } else if (item == QLatin1String("Music Player")) {
-            m_main.OpenOrRun(AppPaths::musicPlayerProgram());
+            m_main.RunProgram(AppPaths::musicPlayerProgram());
         }
     } catch (const KovaError &e) {
         if (ctx.prompter)

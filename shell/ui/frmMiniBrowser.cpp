@@ -61,30 +61,6 @@ QString byteText(qint64 bytes)
     return QString::number(bytes / 1048576.0, 'f', 2) + QStringLiteral(" MB");
 }
 
-// Enter in the address box navigates.
-class EnterFilter : public QObject
-{
-public:
-    EnterFilter(std::function<void()> onEnter, QObject *parent)
-        : QObject(parent), m_onEnter(std::move(onEnter))
-    {
-    }
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() == QEvent::KeyPress) {
-            auto *k = static_cast<QKeyEvent *>(e);
-            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-                m_onEnter();
-                return true;
-            }
-        }
-        return QObject::eventFilter(o, e);
-    }
-
-private:
-    std::function<void()> m_onEnter;
-};
-
 axButton *pictureButton(QWidget *parent, const QString &name, const QString &kind, const QString &tip)
 {
     auto *b = new axButton(parent);
@@ -129,14 +105,17 @@ frmMiniBrowser::frmMiniBrowser(AppContext &context, QWidget *owner)
         "QComboBox { background: black; color: yellow; border: 1px solid #406040; padding: 1px 4px; }"
         "QComboBox QLineEdit { background: black; color: yellow; }"));
     m_address->setEditText(QStringLiteral("Feel free to type in a web address."));
-    m_address->lineEdit()->installEventFilter(new EnterFilter([this] { txtAddress_Enter(); }, this));
+    // Enter in the address box navigates. The keys reach the combo box, which
+    // hands them to its line edit directly (past any event filter on it); the
+    // line edit's own signal sees them whichever way they came.
+    connect(m_address->lineEdit(), &QLineEdit::returnPressed, this, [this] { txtAddress_Enter(); });
 
     m_view = new QWebEngineView(this);
     m_view->setObjectName(QStringLiteral("WebBrowser1"));
     auto *page = new NoPopupPage(
         [this](const QUrl &url) {
             if (m_context.shell)
-                m_context.shell->openOrRun(url.toString());
+                m_context.shell->openLink(url.toString());
             m_status->setText(QStringLiteral("Opened with the desktop: ") + url.toString());
         },
         m_view);
