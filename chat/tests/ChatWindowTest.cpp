@@ -117,7 +117,7 @@ TEST_F(ChatWindowTest, ConversationWithARealServer)
     EXPECT_FALSE(context.CheatFilesIsActiveDocument);
     EXPECT_EQ(chat.size(), QSize(600, 333));
 
-    // Registration, then the auto-join 2.5 s after the first server line.
+    // Registration, then the auto-join on the welcome.
     ASSERT_TRUE(waitShown(chat, "*** Sending login information..."));
     EXPECT_TRUE(shows(chat, "*** Attempting to connect to 127.0.0.1..."));
     EXPECT_TRUE(shows(chat, "*** Connection established."));
@@ -218,13 +218,14 @@ TEST_F(ChatWindowTest, ConversationWithARealServer)
 
     if (qEnvironmentVariableIsSet("KOVA_DUMP"))
         std::cout << chat.Incoming->toPlainText().toStdString() << std::endl;
-    // Typing now is reported, not lost in silence.
+    // Typing now is reported, not lost in silence: the text stays.
     type(chat, "anyone?");
-    ASSERT_EQ(prompter.messages().size(), 1);
-    EXPECT_TRUE(prompter.messages()[0].text.endsWith(" KOVA::FrmChat::SendData"));
+    EXPECT_TRUE(shows(chat, "*** Not sent: not connected to the chat server (reconnecting)."));
+    EXPECT_EQ(chat.Outgoing->text(), "anyone?");
+    EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
-TEST_F(ChatWindowTest, NickInUseEndsTheConnection)
+TEST_F(ChatWindowTest, NickInUseIsTriedWithASuffix)
 {
     NgircdServer server;
     const QString failure = server.start();
@@ -233,13 +234,22 @@ TEST_F(ChatWindowTest, NickInUseEndsTheConnection)
     RawIrcClient first("KOVA2kBeta5a");
     ASSERT_TRUE(first.connectTo(server.port()));
     ASSERT_TRUE(first.registerNick());
+    first.send("JOIN #kova");
 
     frmChat chat(context);
-    ASSERT_TRUE(waitShown(chat, "*** Disconnected"));
+    ASSERT_TRUE(waitUntil([&] { return chat.session().joinState() == IrcSession::InChannel; }))
+        << chat.Incoming->toPlainText().toStdString();
     EXPECT_TRUE(shows(chat, "* KOVA2kBeta5a is already in use."));
     EXPECT_EQ(colourOf(chat, "* KOVA2kBeta5a is already"), QColor(140, 0, 140));
-    EXPECT_FALSE(chat.connection().isConnected());
-    EXPECT_FALSE(chat.session().autoJoinPending());
+    EXPECT_TRUE(shows(chat, "* Trying KOVA2kBeta5a_..."));
+    EXPECT_EQ(chat.session().nick(), "KOVA2kBeta5a_");
+    EXPECT_FALSE(first.waitForLine(":KOVA2kBeta5a_!").isEmpty());
+    // The settings keep the nickname the user chose.
+    EXPECT_EQ(context.options.NickName, "KOVA2kBeta5a");
+    // Own lines are still recognised under the suffixed name.
+    type(chat, "/nick KovaThird");
+    ASSERT_TRUE(waitShown(chat, "*** KOVA2kBeta5a_ is now known as KovaThird"));
+    EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
 TEST_F(ChatWindowTest, RefusedConnectionIsShown)
@@ -339,12 +349,14 @@ TEST_F(ChatWindowTest, LayoutColoursAndInputBox)
     in.setPosition(c.selectionStart() + 1);
     EXPECT_FALSE(in.charFormat().fontUnderline());
 
-    // Nothing goes out before the name list arrived; a bare command is reported
-    // and keeps its text without the "/".
+    // Nothing goes out before the name list arrived, but the text stays and
+    // the window says why; a bare command is reported and keeps its text
+    // without the "/".
     chat.Outgoing->setText("early words");
     QTest::keyClick(chat.Outgoing, Qt::Key_Return);
-    EXPECT_EQ(chat.Outgoing->text(), "");
+    EXPECT_EQ(chat.Outgoing->text(), "early words");
     EXPECT_FALSE(shows(chat, "early words"));
+    EXPECT_TRUE(shows(chat, "*** Not sent: not connected to the chat server"));
     chat.Outgoing->setText("/join");
     QTest::keyClick(chat.Outgoing, Qt::Key_Return);
     EXPECT_EQ(chat.Outgoing->text(), "join");

@@ -44,6 +44,7 @@ struct Recorder {
 
 struct SessionTest : ::testing::Test {
     ScriptedPrompter prompter;
+    QTemporaryDir dir;
     IrcSession session{prompter};
     Recorder rec{session};
 
@@ -51,6 +52,19 @@ struct SessionTest : ::testing::Test {
     {
         session.setServer("127.0.0.1");
         session.setNick("KOVA2kBeta5a");
+        QFile ini(dir.filePath("KOVASettings.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[MainSettings]\r\nIRCChatServer=irc.test\r\nIRCChatRoom=#kova\r\n");
+        ini.close();
+        session.setSettingsFile(ini.fileName());
+        session.connectionEstablished();
+        rec.events.clear();
+    }
+    // The window's part of the auto-join: what it asks for is submitted.
+    void joinAutomatically()
+    {
+        QObject::connect(&session, &IrcSession::autoJoinRequested, &session,
+                         [this](const QString &text) { session.submitInput(text); });
     }
     void feed(const char *text) { session.dataArrived(QByteArray(text)); }
     // Registered with irc.test and in #kova with the given names.
@@ -97,11 +111,19 @@ TEST_F(SessionTest, LinesSplitMidLineWaitForALineEnd)
     EXPECT_EQ(rec.events, ctls({"show ^C12bare cr", "show ^C12next"}));
 }
 
-TEST_F(SessionTest, PingIsAnsweredTwice)
+TEST_F(SessionTest, PingInBothFormsIsAnsweredWithItsToken)
 {
-    feed("PING :abc\r\n");
-    EXPECT_EQ(rec.events, QStringList({"send PONG 127.0.0.1", "send PONG abc 127.0.0.1"}));
-    EXPECT_FALSE(session.autoJoinPending()); // a ping is no server line
+    const std::pair<const char *, const char *> cases[] = {
+        {"PING :abc\r\n", "send PONG :abc"},
+        {"PING abc\r\n", "send PONG :abc"},
+        {"PING :irc.test\r\n", "send PONG :irc.test"},
+        {"PING 1234567890\r\n", "send PONG :1234567890"},
+    };
+    for (const auto &[line, answer] : cases) {
+        rec.events.clear();
+        feed(line);
+        EXPECT_EQ(rec.events, QStringList({answer})) << line;
+    }
 }
 
 TEST_F(SessionTest, WelcomeRenamesTheServer)
@@ -113,22 +135,59 @@ TEST_F(SessionTest, WelcomeRenamesTheServer)
          "PING :tok\r\n");
     EXPECT_EQ(session.server(), "irc.test");
     EXPECT_EQ(rec.events, ctls({"show ^C12Welcome to the net", "show ^C12Your host is irc.test",
-                                "show ^C12*** Looking up your hostname", "send PONG irc.test",
-                                "send PONG tok irc.test"}));
-    EXPECT_TRUE(session.autoJoinPending());
+                                "show ^C12*** Looking up your hostname", "send PONG :tok"}));
+    EXPECT_TRUE(session.isRegistered());
 }
 
-TEST_F(SessionTest, NickInUseClosesAndDropsTheRest)
+TEST_F(SessionTest, NickInUseIsTriedWithASuffixThenAsked)
 {
-    feed(":irc.test 433 * KOVA2kBeta5a :Nickname already in use\r\n:irc.test NOTICE * :ignored\r\nPING "
-         ":x\r\n");
+    QSignalSpy chosen(&session, &IrcSession::nickChosen);
+    for (const char *code : {"433", "432", "436"})
+        feed((QByteArray(":irc.test ") + code + " * " + session.nick().toUtf8() + " :Refused\r\n")
+                 .constData());
+    EXPECT_EQ(rec.events, ctls({"show ^C6* KOVA2kBeta5a is already in use.",
+                                "show ^C6* Trying KOVA2kBeta5a_...", "send NICK KOVA2kBeta5a_",
+                                "show ^C6* KOVA2kBeta5a_ is not accepted by the server (Refused).",
+                                "show ^C6* Trying KOVA2kBeta5a__...", "send NICK KOVA2kBeta5a__",
+                                "show ^C6* KOVA2kBeta5a__ is already in use.",
+                                "show ^C6* Trying KOVA2kBeta5a_1...", "send NICK KOVA2kBeta5a_1"}));
+    EXPECT_EQ(session.nick(), "KOVA2kBeta5a_1");
+    EXPECT_TRUE(prompter.calls().isEmpty());
+
+    // Out of suffixes: the user is asked, and the answer becomes the nickname.
+    rec.events.clear();
+    prompter.queueInput(QString("KovaOther"));
+    feed(":irc.test 433 * KOVA2kBeta5a_1 :Nickname already in use\r\n");
+    ASSERT_EQ(prompter.calls().size(), 1);
+    EXPECT_EQ(prompter.calls()[0].kind, "input");
+    EXPECT_EQ(rec.events, ctls({"show ^C6* KOVA2kBeta5a_1 is already in use.", "send NICK KovaOther"}));
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen[0][0].toString(), "KovaOther");
+
+    // Asked again and cancelled: the connection ends and the rest is dropped.
+    rec.events.clear();
+    prompter.queueInput(std::nullopt);
+    feed(":irc.test 433 * KovaOther :Nickname already in use\r\n:irc.test NOTICE * :ignored\r\nPING :x\r\n");
     EXPECT_EQ(rec.events,
-              ctls({"show ^C6* KOVA2kBeta5a is already in use.", "show ^C7*** Disconnected", "close"}));
-    EXPECT_FALSE(session.autoJoinPending());
+              ctls({"show ^C6* KovaOther is already in use.", "show ^C7*** Disconnected", "close"}));
     EXPECT_FALSE(session.isOpen());
     rec.events.clear();
     feed("PING :later\r\n");
     EXPECT_TRUE(rec.events.isEmpty());
+}
+
+TEST_F(SessionTest, WelcomeToASuffixedNickKeepsItAndARefusedRenameKeepsTheConnection)
+{
+    feed(":irc.test 433 * KOVA2kBeta5a :Nickname already in use\r\n"
+         ":irc.test 001 KOVA2kBeta5a_ :Welcome\r\n");
+    EXPECT_EQ(session.nick(), "KOVA2kBeta5a_");
+    rec.events.clear();
+    session.submitInput("/nick Taken");
+    feed(":irc.test 433 KOVA2kBeta5a_ Taken :Nickname already in use\r\n");
+    EXPECT_EQ(rec.events, ctls({"send NICK Taken", "show ^C6* Taken is already in use."}));
+    EXPECT_TRUE(session.isOpen());
+    EXPECT_EQ(session.nick(), "KOVA2kBeta5a_");
+    EXPECT_TRUE(prompter.calls().isEmpty());
 }
 
 TEST_F(SessionTest, ErrorAndOwnModeLines)
@@ -276,8 +335,8 @@ TEST_F(SessionTest, NoLineEndInSentLines)
         if (e.startsWith("send ")) {
             EXPECT_FALSE(e.contains('\r') || e.contains('\n')) << e.toStdString();
         }
-    EXPECT_EQ(rec.events.first(), "send PONG irc.test");
-    EXPECT_EQ(rec.events.at(1), "send PONG ab irc.test");
+    EXPECT_EQ(rec.events.first(), "send PONG :ab");
+    EXPECT_EQ(rec.events.at(1), "send PRIVMSG #kova :twolines");
 }
 
 TEST_F(SessionTest, EndlessLineIsCutOff)
@@ -328,7 +387,9 @@ TEST_F(SessionTest, InputCommands)
         {"/ME grins", "", {"send PRIVMSG #kova :^AACTION grins^A", "show ^C4<KOVA2kBeta5a>^C4 grins"}},
         {"/msg bob hi there", "", {"send PRIVMSG bob :hi there", "show =->bob<-= hi there"}},
         {"/nick Newbie", "", {"send NICK Newbie"}},
-        {"/whois bob", "", {}},
+        {"/whois bob",
+         "/whois bob",
+         {"show ^C4*** Unknown command /WHOIS: the chat knows /join, /me, /msg and /nick.^C1"}},
         {"/join", "join", {}},
         {"/msg bob", "msg bob", {}},
     };
@@ -356,13 +417,26 @@ TEST_F(SessionTest, InputCommands)
     EXPECT_TRUE(session.names().isEmpty());
 }
 
-TEST_F(SessionTest, BeforeTheNamesArriveTextIsNotSent)
+TEST_F(SessionTest, TextThatCannotGoOutSaysWhyAndStaysInTheInputBox)
 {
+    // Not in a channel yet.
+    EXPECT_EQ(session.submitInput("early"), "early");
+    EXPECT_EQ(rec.events, ctls({"show ^C4*** Not sent: you are not in a channel. Type /join followed by a "
+                                "channel name to join one.^C1"}));
+    // Joining, before the names arrived.
     session.submitInput("/join #kova");
     rec.events.clear();
-    EXPECT_EQ(session.submitInput("early"), "");
-    EXPECT_EQ(session.submitInput("/me waves"), "");
-    EXPECT_EQ(rec.events, ctls({"show ^C4<KOVA2kBeta5a>^C4 waves"}));
+    EXPECT_EQ(session.submitInput("early"), "early");
+    EXPECT_EQ(session.submitInput("/me waves"), "/me waves");
+    EXPECT_EQ(rec.events, ctls({"show ^C4*** Not sent: still joining #kova.^C1",
+                                "show ^C4*** Not sent: still joining #kova.^C1"}));
+    // The connection is gone.
+    session.closedByPeer(1, "gone");
+    rec.events.clear();
+    EXPECT_EQ(session.submitInput("anyone?"), "anyone?");
+    EXPECT_EQ(session.submitInput("/join #kova"), "/join #kova");
+    EXPECT_EQ(rec.events, ctls({"show ^C4*** Not sent: not connected to the chat server.^C1",
+                                "show ^C4*** Not sent: not connected to the chat server.^C1"}));
 }
 
 TEST_F(SessionTest, FindNickRemovesTheNameWithEitherMarkOnly)
@@ -387,22 +461,22 @@ TEST_F(SessionTest, AutoJoinReadsTheChannelFromTheSharedSettings)
     f.write("[MainSettings]\r\nIRCChatServer=irc.test\r\nIRCChatRoom=#kova\r\n");
     f.close();
     session.setSettingsFile(ini);
-    QObject::connect(&session, &IrcSession::autoJoinRequested, &session,
-                     [this](const QString &text) { session.submitInput(text); });
-
-    feed(":irc.test 001 KOVA2kBeta5a :Welcome\r\n");
-    ASSERT_TRUE(session.autoJoinPending());
-    rec.events.clear();
-    // The countdown keeps its first start; it fires once.
-    feed(":irc.test 002 KOVA2kBeta5a :Host\r\n");
+    joinAutomatically();
     QSignalSpy spy(&session, &IrcSession::autoJoinRequested);
-    ASSERT_TRUE(spy.wait(10000));
+
+    // Lines before the welcome join nothing: the server would refuse a join
+    // before registration.
+    feed("NOTICE AUTH :*** Looking up your hostname\r\n:irc.test NOTICE * :hello\r\n");
+    EXPECT_EQ(spy.size(), 0);
+    EXPECT_EQ(session.joinState(), IrcSession::NotInChannel);
+    // The welcome joins at once, and the rest of the welcome is still shown.
+    feed(":irc.test 001 KOVA2kBeta5a :Welcome\r\n:irc.test 002 KOVA2kBeta5a :Host\r\n"
+         ":irc.test 372 KOVA2kBeta5a :- message of the day\r\n");
+    ASSERT_EQ(spy.size(), 1);
     EXPECT_EQ(spy[0][0].toString(), "/join #kova");
-    EXPECT_FALSE(session.autoJoinPending());
     EXPECT_EQ(session.joinState(), IrcSession::JoinSent);
-    EXPECT_TRUE(rec.events.contains("send JOIN #kova"));
-    feed(":irc.test 003 KOVA2kBeta5a :More\r\n");
-    EXPECT_FALSE(session.autoJoinPending());
+    EXPECT_EQ(rec.events.mid(rec.events.indexOf("send JOIN #kova")),
+              ctls({"send JOIN #kova", "show ^C12Host", "show ^C12- message of the day"}));
 }
 
 TEST_F(SessionTest, AutoJoinWithoutSettingsFileJoinsNothing)
@@ -419,12 +493,12 @@ TEST_F(SessionTest, AutoJoinWithoutSettingsFileJoinsNothing)
 TEST_F(SessionTest, DisconnectNoticesAndNoJoinAfterTheEnd)
 {
     feed(":127.0.0.1 NOTICE * :hi\r\n");
-    ASSERT_TRUE(session.autoJoinPending());
     rec.events.clear();
     session.closedByPeer(1, "The remote host closed the connection");
     EXPECT_EQ(rec.events,
               QStringList({"show *** Disconnected (1: The remote host closed the connection)", "close"}));
-    EXPECT_FALSE(session.autoJoinPending());
+    EXPECT_FALSE(session.reconnectPending()); // not asked for here
+    feed(":irc.test 001 KOVA2kBeta5a :Welcome\r\n");
     session.closedByPeer(1, "again");
     EXPECT_EQ(rec.events.size(), 2);
 
@@ -434,6 +508,227 @@ TEST_F(SessionTest, DisconnectNoticesAndNoJoinAfterTheEnd)
     other.connectFailed(0, "Connection refused");
     EXPECT_EQ(rec2.events,
               ctls({"show ^C4*** Unable to connect to 127.0.0.1 (0: Connection refused)^C1", "close"}));
+}
+
+TEST_F(SessionTest, ReceivedLinesAreUtf8WhenValidElseWindows1252)
+{
+    enterChannel();
+    // "é" in UTF-8 split between two arrivals, then a Windows-1252 line
+    // ("é" as one byte, "€" as 0x80), then UTF-8 beyond the code page.
+    feed(":bob!b@h PRIVMSG #kova :caf\xc3");
+    feed("\xa9 ok\r\n:carol!c@h PRIVMSG #kova :caf\xe9 \x80 5\r\n");
+    feed(":dave!d@h PRIVMSG #kova :\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80\r\n");
+    EXPECT_EQ(rec.events, QStringList({ctl("show ^C12<bob>^C1 ") + QString::fromUtf8("café ok"),
+                                       ctl("show ^C12<carol>^C1 ") + QString::fromUtf8("café € 5"),
+                                       ctl("show ^C12<dave>^C1 ") + QString::fromUtf8("日本 😀")}));
+}
+
+TEST_F(SessionTest, OutgoingTextIsUtf8OrWindows1252)
+{
+    const QString text = QString::fromUtf8("café € 日");
+    EXPECT_EQ(session.encode(text), QByteArray("caf\xc3\xa9 \xe2\x82\xac \xe6\x97\xa5"));
+    session.setOutgoingEncoding(IrcSession::Encoding::Windows1252);
+    EXPECT_EQ(session.encode(text), QByteArray("caf\xe9 \x80 ?"));
+}
+
+// The line another client receives for a message we send.
+int relayedBytes(const IrcSession &session, const QString &prefix, const QString &sent)
+{
+    return int(session.encode(":" + prefix + " " + sent).size()) + 2;
+}
+
+TEST_F(SessionTest, LongMessagesAreSplitAtWordsWithinTheLineLimit)
+{
+    struct Case {
+        const char *name;
+        QString text;
+        IrcSession::Encoding encoding;
+        bool wordsKept; // each piece ends at a blank
+    };
+    QString words, utf8, one;
+    for (int i = 0; words.size() < 1500; ++i)
+        words += QString("word%1 ").arg(i);
+    words = words.left(1500).trimmed();
+    for (int i = 0; utf8.size() < 1500; ++i)
+        utf8 += QString::fromUtf8("été 日本語 😀 ");
+    utf8 = utf8.trimmed();
+    one = QString(1500, 'x');
+    const Case cases[] = {
+        {"ascii words", words, IrcSession::Encoding::Utf8, true},
+        {"multi-byte characters", utf8, IrcSession::Encoding::Utf8, true},
+        {"one long word", one, IrcSession::Encoding::Utf8, false},
+        {"windows-1252", QString::fromUtf8("élève ").repeated(300).trimmed(),
+         IrcSession::Encoding::Windows1252, true},
+    };
+    enterChannel();
+    // Our own join tells the address others see.
+    const QString prefix = "KOVA2kBeta5a!~email@some.long.host.name.example";
+    for (const Case &c : cases) {
+        session.setOutgoingEncoding(c.encoding);
+        session.submitInput("/join #kova");
+        feed((":" + prefix +
+              " JOIN :#kova\r\n:irc.test 353 KOVA2kBeta5a = #kova :KOVA2kBeta5a\r\n"
+              ":irc.test 366 KOVA2kBeta5a #kova :End\r\n")
+                 .toUtf8()
+                 .constData());
+        rec.events.clear();
+        EXPECT_EQ(session.submitInput(c.text), "") << c.name;
+        QStringList sent, shown;
+        for (const QString &e : rec.events) {
+            if (e.startsWith("send "))
+                sent << e.mid(5);
+            else
+                shown << e.mid(5);
+        }
+        ASSERT_GT(sent.size(), 2) << c.name;
+        QStringList pieces;
+        for (const QString &line : sent) {
+            ASSERT_TRUE(line.startsWith("PRIVMSG #kova :")) << c.name;
+            EXPECT_LE(relayedBytes(session, prefix, line), 512) << c.name;
+            // Close to the limit (the last piece may be short): the split
+            // does not waste lines.
+            if (&line != &sent.last())
+                EXPECT_GT(relayedBytes(session, prefix, line), 490) << c.name;
+            pieces << line.mid(15);
+        }
+        EXPECT_EQ(pieces.join(c.wordsKept ? " " : ""), c.text) << c.name;
+        // The echo shows what was sent, piece by piece.
+        QStringList echoed;
+        for (const QString &p : pieces)
+            echoed << ctl("^C3<KOVA2kBeta5a>^C1 ") + p;
+        EXPECT_EQ(shown, echoed) << c.name;
+    }
+}
+
+TEST_F(SessionTest, NoLineOnTheWireExceedsTheLimit)
+{
+    enterChannel();
+    const QString huge = QString::fromUtf8("ü").repeated(2000);
+    session.submitInput("/join #" + huge);
+    session.submitInput("/msg bob " + huge);
+    session.submitInput("/me " + huge);
+    feed(("PING :" + huge + "\r\n").toUtf8().constData());
+    int lines = 0;
+    for (const QString &e : rec.events)
+        if (e.startsWith("send ")) {
+            ++lines;
+            EXPECT_LE(session.encode(e.mid(5)).size() + 2, 512) << e.left(40).toStdString();
+            // A cut never splits a character.
+            EXPECT_FALSE(e.back().isHighSurrogate());
+        }
+    EXPECT_GT(lines, 4);
+}
+
+class JoinRefusedTest : public SessionTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(JoinRefusedTest, IsShownAndLeavesTheJoiningState)
+{
+    feed(":irc.test 001 KOVA2kBeta5a :Welcome\r\n");
+    EXPECT_EQ(session.submitInput("/join #locked"), "");
+    rec.events.clear();
+    feed((QByteArray(":irc.test ") + GetParam() + " KOVA2kBeta5a #locked :Cannot join channel\r\n")
+             .constData());
+    EXPECT_EQ(rec.events,
+              ctls({"show ^C4*** Cannot join #locked: Cannot join channel. Type /join #locked to try "
+                    "again.^C1"}));
+    EXPECT_EQ(session.joinState(), IrcSession::NotInChannel);
+    // A retry goes out.
+    rec.events.clear();
+    EXPECT_EQ(session.submitInput("/join #locked secret"), "");
+    EXPECT_EQ(rec.events, QStringList({"send JOIN #locked secret"}));
+    EXPECT_EQ(session.channel(), "#locked");
+    EXPECT_EQ(session.joinState(), IrcSession::JoinSent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, JoinRefusedTest,
+                         ::testing::Values("403", "405", "437", "471", "473", "474", "475", "477"));
+
+TEST_F(SessionTest, ARefusalForAnotherChannelLeavesTheJoinAlone)
+{
+    feed(":irc.test 001 KOVA2kBeta5a :Welcome\r\n");
+    session.submitInput("/join #kova");
+    feed(":irc.test 474 KOVA2kBeta5a #other :Cannot join channel (+b)\r\n");
+    EXPECT_EQ(session.joinState(), IrcSession::JoinSent);
+}
+
+TEST_F(SessionTest, NameListChangesArriveOneAtATime)
+{
+    // A view that follows the signals ends up with the session's names.
+    QStringList view;
+    QObject::connect(&session, &IrcSession::nameInserted,
+                     [&](int i, const QString &n) { view.insert(i, n); });
+    QObject::connect(&session, &IrcSession::nameRemoved, [&](int i) { view.removeAt(i); });
+    QObject::connect(&session, &IrcSession::namesCleared, [&] { view.clear(); });
+    feed(":irc.test 001 KOVA2kBeta5a :Welcome\r\n");
+    session.submitInput("/join #kova");
+    QByteArray names;
+    for (int i = 0; i < 5000; ++i)
+        names += (i % 7 == 0 ? "@" : "") + QByteArray("user") + QByteArray::number((i * 7919) % 5000) + ' ';
+    for (int from = 0; from < names.size(); from += 400) {
+        QByteArray part = names.mid(from, 400);
+        feed((":irc.test 353 KOVA2kBeta5a = #kova :" + part + "\r\n").constData());
+    }
+    feed(":irc.test 366 KOVA2kBeta5a #kova :End\r\n"
+         ":user5!u@h QUIT :bye\r\n:user6!u@h NICK :zed\r\n:new!n@h JOIN :#kova\r\n");
+    EXPECT_EQ(view, session.names());
+    EXPECT_GT(view.size(), 4990);
+}
+
+TEST_F(SessionTest, ReconnectWaitsLongerEachTimeUpToFiveMinutes)
+{
+    const struct {
+        int attempt;
+        double random;
+        int ms;
+    } cases[] = {{1, 0.5, 2000},   {2, 0.5, 4000},   {3, 0.5, 8000},   {1, 0.0, 1500},   {1, 1.0, 2500},
+                 {8, 0.5, 256000}, {9, 0.0, 300000}, {9, 0.5, 300000}, {40, 1.0, 300000}};
+    for (const auto &c : cases)
+        EXPECT_EQ(IrcSession::ReconnectDelayMs(c.attempt, c.random), c.ms) << c.attempt << " " << c.random;
+}
+
+TEST_F(SessionTest, ADroppedConnectionIsMadeAgainAndTheChannelJoinedAgain)
+{
+    session.setReconnectEnabled(true);
+    session.setRandomSource([] { return 0.0; }); // 1.5 s, 3 s, ...
+    joinAutomatically();
+    QSignalSpy again(&session, &IrcSession::reconnectRequested);
+    feed(":irc.test 001 KOVA2kBeta5a :Welcome\r\n");
+    session.submitInput("/join #other key");
+    feed(":irc.test 366 KOVA2kBeta5a #other :End\r\n");
+    rec.events.clear();
+
+    session.closedByPeer(1, "gone");
+    EXPECT_EQ(rec.events, ctls({"show *** Disconnected (1: gone)", "close",
+                                "show ^C7*** Reconnecting in 2 seconds (attempt 1)...^C1"}));
+    ASSERT_TRUE(session.reconnectPending());
+    ASSERT_TRUE(again.wait(5000));
+    // The window connects again; this one fails, the next waits longer.
+    session.startConnecting();
+    rec.events.clear();
+    session.connectFailed(0, "Connection refused");
+    EXPECT_EQ(rec.events.last(), ctl("show ^C7*** Reconnecting in 3 seconds (attempt 2)...^C1"));
+    session.startConnecting();
+    session.connectionEstablished();
+    EXPECT_EQ(session.server(), "127.0.0.1"); // the host again, not the old welcome's name
+    rec.events.clear();
+    feed(":irc.test 001 KOVA2kBeta5a :Welcome back\r\n");
+    EXPECT_TRUE(rec.events.contains("send JOIN #other key"));
+    EXPECT_EQ(session.reconnectAttempt(), 0);
+
+    // Ends that we chose, and the window's end, reconnect nothing.
+    rec.events.clear();
+    session.certificateRefused("self-signed");
+    EXPECT_FALSE(session.reconnectPending());
+    session.startConnecting();
+    session.closedByPeer(1, "gone");
+    ASSERT_TRUE(session.reconnectPending());
+    session.stop();
+    EXPECT_FALSE(session.reconnectPending());
+    session.startConnecting();
+    session.closedByPeer(1, "gone again");
+    EXPECT_FALSE(session.reconnectPending());
 }
 
 } // namespace

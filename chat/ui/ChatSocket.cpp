@@ -1,6 +1,6 @@
 #include "ChatSocket.h"
 
-#include "CodePage.h"
+#include <QTimer>
 
 namespace kova
 {
@@ -8,35 +8,68 @@ namespace kova
 ChatSocket::ChatSocket(QObject *parent) : QObject(parent)
 {
     m_socket.setObjectName(QStringLiteral("TCP1"));
-    connect(&m_socket, &QTcpSocket::connected, this, [this] {
+    // The question about a certificate is asked outside the handshake, which
+    // waits for the answer.
+    m_socket.setPauseMode(QAbstractSocket::PauseOnSslErrors);
+    connect(&m_socket, &QSslSocket::connected, this, [this] {
+        if (m_tls)
+            return; // the handshake follows
         m_wasConnected = true;
         Q_EMIT connected();
     });
-    connect(&m_socket, &QTcpSocket::readyRead, this, [this] {
+    connect(&m_socket, &QSslSocket::encrypted, this, [this] {
+        m_wasConnected = true;
+        Q_EMIT connected();
+    });
+    connect(&m_socket, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
+        m_errors = errors;
+        QSslCertificate certificate = m_socket.peerCertificate();
+        for (const QSslError &e : errors)
+            if (certificate.isNull() && !e.certificate().isNull())
+                certificate = e.certificate();
+        QTimer::singleShot(0, this, [this, certificate, errors] {
+            if (!m_closing)
+                Q_EMIT certificateFailed(certificate, errors);
+        });
+    });
+    connect(&m_socket, &QSslSocket::readyRead, this, [this] {
         if (m_closing)
             return;
         const QByteArray bytes = m_socket.readAll();
         if (!bytes.isEmpty())
             Q_EMIT dataArrived(bytes);
     });
-    connect(&m_socket, &QTcpSocket::errorOccurred, this, &ChatSocket::onError);
-    connect(&m_socket, &QTcpSocket::disconnected, this, &ChatSocket::onDisconnected);
+    connect(&m_socket, &QSslSocket::errorOccurred, this, &ChatSocket::onError);
+    connect(&m_socket, &QSslSocket::disconnected, this, &ChatSocket::onDisconnected);
 }
 
-void ChatSocket::connectToServer(const QString &host, quint16 port)
+void ChatSocket::connectToServer(const QString &host, quint16 port, bool tls)
 {
+    m_tls = tls;
     m_wasConnected = false;
     m_closing = false;
     m_reported = false;
+    m_errors.clear();
     m_socket.abort();
-    m_socket.connectToHost(host, port);
+    if (tls)
+        m_socket.connectToHostEncrypted(host, port);
+    else
+        m_socket.connectToHost(host, port);
 }
 
-bool ChatSocket::SendData(const QString &text)
+void ChatSocket::acceptCertificate()
 {
-    if (m_closing || m_socket.state() != QAbstractSocket::ConnectedState)
+    if (m_closing)
+        return;
+    m_socket.ignoreSslErrors(m_errors);
+    m_socket.resume();
+}
+
+bool ChatSocket::SendData(const QByteArray &line)
+{
+    if (m_closing || !m_wasConnected || m_socket.state() != QAbstractSocket::ConnectedState)
         return false;
-    return m_socket.write(CodePage::encode(text) + "\r\n") >= 0;
+    return m_socket.write(line + "\r\n") >= 0;
 }
 
 void ChatSocket::close()

@@ -6,9 +6,12 @@
 #include "ColourText.h"
 #include "KovaError.h"
 #include "Prompter.h"
+#include "SettingsStore.h"
 #include "Shell.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -45,6 +48,40 @@ Prompter &prompterOf(AppContext &context)
 {
     Q_ASSERT(context.prompter);
     return *context.prompter;
+}
+
+// Appends the text with its codes at the cursor; returns the text without
+// its codes.
+QString renderInto(QTextCursor &cursor, const QColor &base, const QString &text)
+{
+    const ColourText parsed = ParseColourText(text, Rgb{base.red(), base.green(), base.blue()});
+    for (const ColourRun &run : parsed.runs) {
+        QTextCharFormat format;
+        format.setForeground(qColour(run.colour));
+        format.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
+        format.setFontUnderline(run.underline);
+        if (run.background >= 0)
+            format.setBackground(qColour(run.background));
+        QString piece = run.text;
+        piece.replace(QLatin1String("\r\n"), QLatin1String("\n")); // one line end, one paragraph
+        cursor.insertText(piece, format);
+    }
+    // What follows starts black, plain and without underline.
+    QTextCharFormat plain;
+    plain.setForeground(qColour(1));
+    plain.setFontWeight(QFont::Normal);
+    plain.setFontUnderline(false);
+    cursor.setCharFormat(plain);
+    return parsed.plain;
+}
+
+// A tool tip that shows its text as it is: one that looks like markup is
+// turned into escaped rich text, so a word like "<b>x" is not drawn bold.
+QString plainToolTip(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 } // namespace
 
@@ -126,7 +163,7 @@ void ChatDisplay::mouseMoveEvent(QMouseEvent *event)
     } else {
         viewport()->setCursor(Qt::PointingHandCursor);
     }
-    viewport()->setToolTip(tip);
+    viewport()->setToolTip(plainToolTip(tip));
     m_context.CurrentLink = word;
 }
 
@@ -177,36 +214,66 @@ frmChat::frmChat(AppContext &context, QWidget *parent)
     connect(&m_session, &IrcSession::sendLine, this, [this](const QString &line) { SendData(line); });
     connect(&m_session, &IrcSession::show, this, &frmChat::AddText);
     connect(&m_session, &IrcSession::captionChanged, this, &QWidget::setWindowTitle);
-    connect(&m_session, &IrcSession::namesChanged, this, &frmChat::showNames);
+    // The name list follows the session one name at a time: a channel of
+    // thousands joins without rebuilding the list for every name.
+    connect(&m_session, &IrcSession::nameInserted, this,
+            [this](int index, const QString &name) { NameList->insertItem(index, name); });
+    connect(&m_session, &IrcSession::nameRemoved, this,
+            [this](int index) { delete NameList->takeItem(index); });
+    connect(&m_session, &IrcSession::namesCleared, NameList, &QListWidget::clear);
     connect(&m_session, &IrcSession::closeConnection, &m_socket, &ChatSocket::close);
+    connect(&m_session, &IrcSession::reconnectRequested, this, &frmChat::reconnect);
     connect(&m_session, &IrcSession::nickChosen, this, [this](const QString &nick) {
         m_context.options.NickName = nick;
+        m_appliedNick = nick; // the session takes it when the server confirms it
         Q_EMIT NickNameChanged(nick);
     });
     connect(&m_session, &IrcSession::autoJoinRequested, this, [this](const QString &text) {
+        // What the user was typing meanwhile is kept.
+        const QString typed = Outgoing->text();
         Outgoing->setText(text);
         Outgoing->setFocus();
-        m_session.setNick(m_context.options.NickName);
+        takeNickFromOptions();
         submitOutgoing();
+        if (Outgoing->text().isEmpty())
+            Outgoing->setText(typed);
     });
 
     connect(&m_socket, &ChatSocket::connected, this, [this] {
         guarded(m_context, "FrmChat::TCPConnect", [&] { m_session.connectionEstablished(); });
     });
     connect(&m_socket, &ChatSocket::dataArrived, this, [this](const QByteArray &bytes) {
+        // The lines of one arrival are shown together, after it is handled.
+        m_batching = true;
         guarded(m_context, "FrmChat::DataArival", [&] { m_session.dataArrived(bytes); });
+        m_batching = false;
+        flushPending();
     });
     connect(&m_socket, &ChatSocket::closedByPeer, &m_session, &IrcSession::closedByPeer);
     connect(&m_socket, &ChatSocket::connectFailed, &m_session, &IrcSession::connectFailed);
+    connect(&m_socket, &ChatSocket::certificateFailed, this, &frmChat::onCertificateFailed);
+    m_flush.setSingleShot(true);
+    connect(&m_flush, &QTimer::timeout, this, &frmChat::flushPending);
 
     // Load: this window is no database or cheat files document.
     guarded(m_context, "FrmChat::Load", [&] {
         m_context.DatabaseIsActiveDocument = false;
         m_context.CheatFilesIsActiveDocument = false;
-        m_session.setServer(m_context.options.Server);
+        m_host = m_context.options.Server;
+        m_session.setServer(m_host);
         m_port = m_context.options.Port;
-        m_session.setNick(m_context.options.NickName);
+        m_tls = m_context.options.UseTLS;
+        m_appliedNick = m_context.options.NickName;
+        m_session.setNick(m_appliedNick);
         m_session.setSettingsFile(AppPaths::sharedSettingsFile());
+        m_session.setOutgoingEncoding(
+            m_context.options.ChatEncoding.compare(QLatin1String("Windows-1252"), Qt::CaseInsensitive) == 0
+                ? IrcSession::Encoding::Windows1252
+                : IrcSession::Encoding::Utf8);
+        m_session.setReconnectEnabled(true);
+        m_historyLines = std::max(1, m_context.options.ChatHistoryLines);
+        // One line is one block, and the document always ends in an empty one.
+        Incoming->document()->setMaximumBlockCount(m_historyLines + 1);
         FileConnect();
         resize(sizeHint());
     });
@@ -214,7 +281,9 @@ frmChat::frmChat(AppContext &context, QWidget *parent)
 
 frmChat::~frmChat()
 {
-    // No QUIT line: the connection simply ends with the window.
+    // No QUIT line: the connection simply ends with the window, and no
+    // reconnection follows.
+    m_session.stop();
     disconnect(&m_socket, nullptr, this, nullptr);
     disconnect(&m_socket, nullptr, &m_session, nullptr);
     m_socket.close();
@@ -241,14 +310,66 @@ void frmChat::FileConnect()
             throw KovaError(380, QStringLiteral("Invalid port number: \"") + m_port + QLatin1Char('"'),
                             QStringLiteral("TCP1"));
         Incoming->clear();
+        m_pending.clear();
         m_session.startConnecting();
-        m_socket.connectToServer(m_session.server(), quint16(port));
+        m_socket.connectToServer(m_host, quint16(port), m_tls);
+    });
+}
+
+void frmChat::reconnect()
+{
+    guarded(m_context, "FrmChat::FileConnect", [&] {
+        const int port = m_port.trimmed().toInt();
+        // The nickname the user wants, not a suffixed one from last time.
+        m_appliedNick = m_context.options.NickName;
+        m_session.setNick(m_appliedNick);
+        m_session.startConnecting();
+        m_socket.connectToServer(m_host, quint16(port), m_tls);
+    });
+}
+
+void frmChat::onCertificateFailed(const QSslCertificate &certificate, const QList<QSslError> &errors)
+{
+    guarded(m_context, "FrmChat::TCPConnect", [&] {
+        const QString fingerprint =
+            QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
+        QStringList reasons;
+        for (const QSslError &e : errors)
+            reasons << e.errorString();
+        const QString reason = reasons.join(QStringLiteral("; "));
+        if (!certificate.isNull() && m_context.options.AcceptedCertificates.contains(fingerprint)) {
+            m_socket.acceptCertificate();
+            return;
+        }
+        AddText(QChar(3) + QStringLiteral("4*** The certificate of ") + m_host +
+                QStringLiteral(" could not be verified: ") + reason + QChar(3) + QLatin1Char('1'));
+        flushPending();
+        const Answer answer = prompterOf(m_context).message(
+            QStringLiteral("The certificate of the chat server ") + m_host +
+                QStringLiteral(" could not be verified:\r\n") + reason +
+                QStringLiteral("\r\n\r\nIssued to: ") +
+                certificate.subjectInfo(QSslCertificate::CommonName).join(QStringLiteral(", ")) +
+                QStringLiteral("\r\nIssued by: ") +
+                certificate.issuerInfo(QSslCertificate::CommonName).join(QStringLiteral(", ")) +
+                QStringLiteral("\r\nSHA-256 fingerprint: ") + fingerprint +
+                QStringLiteral("\r\n\r\nConnect anyway and trust this certificate from now on?"),
+            QStringLiteral("Irc Chat"), Buttons::YesNo, Icon::Exclamation, 2);
+        if (answer != Answer::Yes || certificate.isNull()) {
+            m_session.certificateRefused(reason);
+            return;
+        }
+        m_context.options.AcceptedCertificates << fingerprint;
+        if (m_context.settings)
+            m_context.settings->setValue(QStringLiteral("Chat"), QStringLiteral("AcceptedCertificates"),
+                                         m_context.options.AcceptedCertificates.join(QLatin1Char(' ')));
+        AddText(QStringLiteral("*** Certificate trusted from now on: ") + fingerprint);
+        m_socket.acceptCertificate();
     });
 }
 
 bool frmChat::SendData(const QString &text)
 {
-    if (m_socket.SendData(text))
+    if (m_socket.SendData(m_session.encode(text)))
         return true;
     showStandardError(
         prompterOf(m_context),
@@ -259,39 +380,55 @@ bool frmChat::SendData(const QString &text)
 
 void frmChat::AddText(const QString &text)
 {
+    // Lines older than the history keeps would be dropped from the display
+    // at once: they are dropped while they wait.
+    m_pending << text;
+    while (m_pending.size() > m_historyLines)
+        m_pending.removeFirst();
+    if (!m_batching)
+        flushPending();
+}
+
+void frmChat::flushPending()
+{
+    if (m_pending.isEmpty())
+        return;
+    qsizetype done = 0;
     guarded(m_context, "FrmChat::AddText", [&] {
-        Incoming->moveCursor(QTextCursor::End);
-        RenderColourText(Incoming, text + QStringLiteral("\r\n"));
+        QElapsedTimer clock;
+        clock.start();
+        const QColor base = Incoming->palette().color(QPalette::Base);
+        QTextCursor cursor = Incoming->textCursor();
+        cursor.clearSelection();
+        cursor.movePosition(QTextCursor::End);
+        cursor.beginEditBlock();
+        while (done < m_pending.size()) {
+            const QString line = m_pending.at(done++);
+            renderInto(cursor, base, line + QStringLiteral("\r\n"));
+            if ((done % 32) == 0 && clock.elapsed() >= 25)
+                break;
+        }
+        cursor.endEditBlock();
+        cursor.movePosition(QTextCursor::End);
+        Incoming->setTextCursor(cursor);
         Incoming->ensureCursorVisible();
     });
+    if (done == 0)
+        done = 1; // a line that failed is not tried again
+    m_pending.remove(0, std::min(done, m_pending.size()));
+    // The rest follows once pending events (input, painting) have run.
+    if (!m_pending.isEmpty())
+        m_flush.start(0);
 }
 
 void frmChat::RenderColourText(QTextEdit *box, const QString &text, QWidget *window)
 {
-    const QColor base = box->palette().color(QPalette::Base);
-    const ColourText parsed = ParseColourText(text, Rgb{base.red(), base.green(), base.blue()});
     QTextCursor cursor = box->textCursor();
     cursor.clearSelection();
-    for (const ColourRun &run : parsed.runs) {
-        QTextCharFormat format;
-        format.setForeground(qColour(run.colour));
-        format.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
-        format.setFontUnderline(run.underline);
-        if (run.background >= 0)
-            format.setBackground(qColour(run.background));
-        QString piece = run.text;
-        piece.replace(QLatin1String("\r\n"), QLatin1String("\n")); // one line end, one paragraph
-        cursor.insertText(piece, format);
-    }
-    // What follows starts black, plain and without underline.
-    QTextCharFormat plain;
-    plain.setForeground(qColour(1));
-    plain.setFontWeight(QFont::Normal);
-    plain.setFontUnderline(false);
-    cursor.setCharFormat(plain);
+    const QString plain = renderInto(cursor, box->palette().color(QPalette::Base), text);
     box->setTextCursor(cursor);
     if (window)
-        window->setWindowTitle(parsed.plain);
+        window->setWindowTitle(plain);
 }
 
 void frmChat::submitOutgoing()
@@ -302,17 +439,19 @@ void frmChat::submitOutgoing()
     });
 }
 
-void frmChat::showNames()
+void frmChat::takeNickFromOptions()
 {
-    NameList->clear();
-    NameList->addItems(m_session.names());
+    if (m_context.options.NickName == m_appliedNick)
+        return;
+    m_appliedNick = m_context.options.NickName;
+    m_session.setNick(m_appliedNick);
 }
 
 bool frmChat::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Outgoing && event->type() == QEvent::KeyPress) {
         // The nickname may have changed in the settings since the last key.
-        m_session.setNick(m_context.options.NickName);
+        takeNickFromOptions();
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             submitOutgoing();

@@ -2,7 +2,9 @@
 #include "ChatSocket.h"
 #include "IrcSession.h"
 
+#include <QStringList>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWidget>
 
 class QLineEdit;
@@ -58,6 +60,11 @@ public:
 
     void FileConnect();
     bool SendData(const QString &text);
+    // Connects again after a dropped connection, keeping the conversation.
+    void reconnect();
+
+    // Lines the display keeps; older ones are dropped from the top.
+    int historyLines() const { return m_historyLines; }
 
     IrcSession &session() { return m_session; }
     ChatSocket &connection() { return m_socket; }
@@ -79,13 +86,26 @@ protected:
 
 private:
     void submitOutgoing();
-    void showNames();
     void layoutControls();
+    // The nickname of the options, when the user changed it since it was
+    // last taken: the session otherwise keeps the name the server gave it.
+    void takeNickFromOptions();
+    void onCertificateFailed(const QSslCertificate &certificate, const QList<QSslError> &errors);
+    // Shows the lines waiting for the display, for a few milliseconds at a
+    // time, so that a flood of lines never freezes the window.
+    void flushPending();
 
     AppContext &m_context;
     IrcSession m_session;
     ChatSocket m_socket;
     QString m_port;
+    QString m_host;
+    bool m_tls = false;
+    QString m_appliedNick;
+    int m_historyLines = 5000;
+    QStringList m_pending;
+    QTimer m_flush;
+    bool m_batching = false;
 };
 
 } // namespace kova
