@@ -28,10 +28,10 @@ struct LiveOptions {
     QString Port = QStringLiteral("6669");
     QString NickName = QStringLiteral("KOVA2kBeta5a");
     QString Email;
-    bool UseTLS = false;                          // "Use TLS": encrypted connection, port 6697
+    bool UseTLS = false;                            // "Use TLS": encrypted connection, port 6697
     QString ChatEncoding = QStringLiteral("UTF-8"); // what typed text is sent in; or "Windows-1252"
-    int ChatHistoryLines = 5000;                  // lines the chat display keeps
-    QStringList AcceptedCertificates;             // SHA-256 fingerprints the user accepted
+    int ChatHistoryLines = 5000;                    // lines the chat display keeps
+    QStringList AcceptedCertificates;               // SHA-256 fingerprints the user accepted
     // HTML formatting: the page template
     QString HTMLFormat;
     // Directories (empty until the first run or "Default Settings" stores them)

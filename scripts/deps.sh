@@ -11,7 +11,7 @@ packages=(
   libsqlite3-dev sqlite3 libarchive-dev libarchive-tools mdbtools-dev mdbtools libsodium-dev
   googletest libgtest-dev libgmock-dev
   xvfb xauth imagemagick fonts-dejavu-core
-  ngircd python3 poppler-utils unrtf sox lame hugo
+  ngircd openssl ca-certificates python3 poppler-utils unrtf sox lame hugo
 )
 
 missing=()

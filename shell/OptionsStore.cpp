@@ -4,6 +4,8 @@
 #include "INIFunctions.h"
 #include "SettingsStore.h"
 
+#include <algorithm>
+
 namespace kova::shell {
 
 namespace {
@@ -58,6 +60,13 @@ void loadOptions(const SettingsStore &store, LiveOptions &o)
     o.Port = store.value(Chat, QStringLiteral("Port"), QStringLiteral("6669"));
     o.NickName = store.value(Chat, QStringLiteral("NickName"), QStringLiteral("KOVA2kBeta5a"));
     o.Email = store.value(Chat, QStringLiteral("Email"), defaultEmailAddress());
+    o.UseTLS = flag(store, Chat, QStringLiteral("UseTLS"), false);
+    o.ChatEncoding = store.value(Chat, QStringLiteral("Encoding")) == QLatin1String("Windows-1252")
+                         ? QStringLiteral("Windows-1252")
+                         : QStringLiteral("UTF-8");
+    o.ChatHistoryLines = std::clamp(store.intValue(Chat, QStringLiteral("HistoryLines"), 5000), 100, 1000000);
+    o.AcceptedCertificates =
+        store.value(Chat, QStringLiteral("AcceptedCertificates")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
 void storeFolders(SettingsStore &store, const LiveOptions &o)
@@ -86,6 +95,11 @@ void saveOptions(SettingsStore &store, const LiveOptions &o)
     store.setValue(Chat, QStringLiteral("Port"), o.Port);
     store.setValue(Chat, QStringLiteral("NickName"), o.NickName);
     store.setValue(Chat, QStringLiteral("Email"), o.Email);
+    store.setValue(Chat, QStringLiteral("UseTLS"), bit(o.UseTLS));
+    store.setValue(Chat, QStringLiteral("Encoding"), o.ChatEncoding);
+    store.setValue(Chat, QStringLiteral("HistoryLines"), o.ChatHistoryLines);
+    store.setValue(Chat, QStringLiteral("AcceptedCertificates"),
+                   o.AcceptedCertificates.join(QLatin1Char(' ')));
 }
 
 FolderDefaults defaultFolders(const QString &programFolder)

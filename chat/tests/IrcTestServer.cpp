@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 
@@ -38,19 +37,57 @@ QString NgircdServer::start()
 {
     if (!m_dir.isValid())
         return QStringLiteral("no temporary folder");
+    if (m_tls && !m_certificateMade) {
+        const QString failure = makeCertificate();
+        if (!failure.isEmpty())
+            return failure;
+        m_certificateMade = true;
+    }
     QString failure;
+    const bool again = m_lastPort != 0;
     for (int attempt = 0; attempt < 5; ++attempt) {
         bool bindFailed = false;
-        failure = startOn(candidatePort(), bindFailed);
+        quint16 plain = m_lastPort, tls = m_lastTlsPort;
+        if (!again) {
+            plain = candidatePort();
+            tls = 0;
+            while (m_tls && (tls == 0 || tls == plain))
+                tls = candidatePort();
+        }
+        failure = startOn(plain, tls, bindFailed);
         if (failure.isEmpty() || !bindFailed)
             return failure;
+        if (again)
+            QTest::qWait(500); // the same ports: wait for them to be free
     }
     return failure;
 }
 
-QString NgircdServer::startOn(quint16 candidate, bool &bindFailed)
+QString NgircdServer::makeCertificate()
+{
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"),
+                   QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"),
+                   m_dir.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"), certificateFile()});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+        return QStringLiteral("openssl could not make a certificate: ") +
+               QString::fromLocal8Bit(openssl.readAll()) + openssl.errorString();
+    return QString();
+}
+
+QString NgircdServer::startOn(quint16 candidate, quint16 tlsCandidate, bool &bindFailed)
 {
     m_port = 0;
+    m_tlsPort = 0;
+    QString extra = m_extra;
+    if (tlsCandidate != 0)
+        extra += QStringLiteral("[SSL]\nCertFile = %1\nKeyFile = %2\nPorts = %3\n")
+                     .arg(certificateFile(), m_dir.filePath(QStringLiteral("key.pem")))
+                     .arg(tlsCandidate);
     const QString config = m_dir.filePath(QStringLiteral("ngircd.conf"));
     QFile f(config);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -74,7 +111,8 @@ QString NgircdServer::startOn(quint16 candidate, bool &bindFailed)
                 .arg(QLatin1String(Name))
                 .arg(candidate)
                 .arg(QLatin1String(Channel), QLatin1String(Topic))
-                .toUtf8());
+                .toUtf8() +
+            extra.toUtf8());
     f.close();
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(QStringLiteral("ngircd"), {QStringLiteral("-n"), QStringLiteral("-f"), config});
@@ -83,15 +121,17 @@ QString NgircdServer::startOn(quint16 candidate, bool &bindFailed)
     m_pid = m_process.processId();
     // ngircd says where it listens ("Now listening on [127.0.0.1]:PORT"), or
     // that it could not bind, and then ends.
-    static const QRegularExpression listening(
-        QStringLiteral("Now listening on \\[127\\.0\\.0\\.1\\]:(\\d+)"));
+    auto listensOn = [](const QByteArray &output, quint16 port) {
+        return output.contains("Now listening on [127.0.0.1]:" + QByteArray::number(port));
+    };
     QByteArray output;
     waitUntil(
         [&] {
             output += m_process.readAll();
-            const QRegularExpressionMatch m = listening.match(QString::fromLocal8Bit(output));
-            if (m.hasMatch())
-                m_port = m.captured(1).toUShort();
+            if (listensOn(output, candidate) && (tlsCandidate == 0 || listensOn(output, tlsCandidate))) {
+                m_port = candidate;
+                m_tlsPort = tlsCandidate;
+            }
             return m_port != 0 || m_process.state() != QProcess::Running;
         },
         15000);
@@ -101,7 +141,17 @@ QString NgircdServer::startOn(quint16 candidate, bool &bindFailed)
         stop();
         return QStringLiteral("ngircd is not listening: ") + QString::fromLocal8Bit(output);
     }
+    m_lastPort = m_port;
+    m_lastTlsPort = m_tlsPort;
     return QString();
+}
+
+void NgircdServer::kill()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill(); // SIGKILL to the PID we started
+    m_process.waitForFinished(10000);
 }
 
 void NgircdServer::stop()

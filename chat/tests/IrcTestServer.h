@@ -23,21 +23,36 @@ public:
     static constexpr const char *Topic = "Cheats and chat";
 
     ~NgircdServer() { stop(); }
+    // Also listen with TLS, with a certificate for 127.0.0.1 that openssl
+    // makes when the server first starts. Call before start().
+    void enableTls() { m_tls = true; }
+    // More configuration (a channel with a key, ...). Call before start().
+    void addConfig(const QString &text) { m_extra += text; }
     // Empty on success, else what went wrong (with the server's output).
     // ngircd refuses port 0, so it is given a port that was free a moment
     // ago; when another program took it first, ngircd cannot bind, ends, and
     // is started again on another one. The port is the one ngircd reports
-    // listening on.
+    // listening on. Started again, it listens on the same ports as before.
     QString start();
     // Stops the process this fixture started, by its PID.
     void stop();
+    // Kills it (SIGKILL to its PID): the connections drop without a word.
+    void kill();
     quint16 port() const { return m_port; }
+    quint16 tlsPort() const { return m_tlsPort; }
+    QString certificateFile() const { return m_dir.filePath(QStringLiteral("cert.pem")); }
     qint64 pid() const { return m_pid; }
 
 private:
-    QString startOn(quint16 candidate, bool &bindFailed);
+    QString startOn(quint16 candidate, quint16 tlsCandidate, bool &bindFailed);
+    QString makeCertificate();
     QTemporaryDir m_dir;
     QProcess m_process;
+    QString m_extra;
+    bool m_tls = false;
+    bool m_certificateMade = false;
+    quint16 m_tlsPort = 0;
+    quint16 m_lastPort = 0, m_lastTlsPort = 0;
     quint16 m_port = 0;
     qint64 m_pid = 0;
 };

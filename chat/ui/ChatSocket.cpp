@@ -32,15 +32,23 @@ ChatSocket::ChatSocket(QObject *parent) : QObject(parent)
                 Q_EMIT certificateFailed(certificate, errors);
         });
     });
-    connect(&m_socket, &QSslSocket::readyRead, this, [this] {
-        if (m_closing)
-            return;
-        const QByteArray bytes = m_socket.readAll();
-        if (!bytes.isEmpty())
-            Q_EMIT dataArrived(bytes);
-    });
+    connect(&m_socket, &QSslSocket::readyRead, this, &ChatSocket::readSome);
+    m_more.setSingleShot(true);
+    connect(&m_more, &QTimer::timeout, this, &ChatSocket::readSome);
     connect(&m_socket, &QSslSocket::errorOccurred, this, &ChatSocket::onError);
     connect(&m_socket, &QSslSocket::disconnected, this, &ChatSocket::onDisconnected);
+}
+
+void ChatSocket::readSome()
+{
+    if (m_closing)
+        return;
+    // A flood is taken in slices, and the window gets its turn between them.
+    const QByteArray bytes = m_socket.read(MaxSlice);
+    if (!bytes.isEmpty())
+        Q_EMIT dataArrived(bytes);
+    if (!m_closing && m_socket.bytesAvailable() > 0)
+        m_more.start(0);
 }
 
 void ChatSocket::connectToServer(const QString &host, quint16 port, bool tls)

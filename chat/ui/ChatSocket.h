@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QSslError>
 #include <QSslSocket>
+#include <QTimer>
 
 namespace kova
 {
@@ -14,6 +15,8 @@ class ChatSocket : public QObject
     Q_OBJECT
 public:
     explicit ChatSocket(QObject *parent = nullptr);
+    // At most this much is read and handled before pending events run.
+    static constexpr qint64 MaxSlice = 128 * 1024;
 
     // With `tls` the server's certificate is checked against the system's
     // store; a failed check pauses the connection and is reported by
@@ -37,11 +40,13 @@ Q_SIGNALS:
     void certificateFailed(const QSslCertificate &certificate, const QList<QSslError> &errors);
 
 private:
+    void readSome();
     void onError(QAbstractSocket::SocketError error);
     void onDisconnected();
 
     QSslSocket m_socket;
     QList<QSslError> m_errors;
+    QTimer m_more;
     bool m_tls = false;
     bool m_wasConnected = false;
     bool m_closing = false;

@@ -220,7 +220,10 @@ frmChat::frmChat(AppContext &context, QWidget *parent)
             [this](int index, const QString &name) { NameList->insertItem(index, name); });
     connect(&m_session, &IrcSession::nameRemoved, this,
             [this](int index) { delete NameList->takeItem(index); });
-    connect(&m_session, &IrcSession::namesCleared, NameList, &QListWidget::clear);
+    connect(&m_session, &IrcSession::namesCleared, this, [this] {
+        if (NameList->count() > 0)
+            NameList->clear();
+    });
     connect(&m_session, &IrcSession::closeConnection, &m_socket, &ChatSocket::close);
     connect(&m_session, &IrcSession::reconnectRequested, this, &frmChat::reconnect);
     connect(&m_session, &IrcSession::nickChosen, this, [this](const QString &nick) {
@@ -247,7 +250,15 @@ frmChat::frmChat(AppContext &context, QWidget *parent)
         m_batching = true;
         guarded(m_context, "FrmChat::DataArival", [&] { m_session.dataArrived(bytes); });
         m_batching = false;
-        flushPending();
+        // A usual arrival is shown at once. A flood is shown a moment later,
+        // a slice at a time: most of its lines would be pushed out of the
+        // history before anyone could read them, and are never drawn at all.
+        if (m_flush.isActive())
+            return;
+        if (m_pending.size() <= ImmediateLines)
+            flushPending();
+        else
+            m_flush.start(FlushIntervalMs);
     });
     connect(&m_socket, &ChatSocket::closedByPeer, &m_session, &IrcSession::closedByPeer);
     connect(&m_socket, &ChatSocket::connectFailed, &m_session, &IrcSession::connectFailed);
@@ -385,7 +396,7 @@ void frmChat::AddText(const QString &text)
     m_pending << text;
     while (m_pending.size() > m_historyLines)
         m_pending.removeFirst();
-    if (!m_batching)
+    if (!m_batching && !m_flush.isActive())
         flushPending();
 }
 
@@ -405,7 +416,7 @@ void frmChat::flushPending()
         while (done < m_pending.size()) {
             const QString line = m_pending.at(done++);
             renderInto(cursor, base, line + QStringLiteral("\r\n"));
-            if ((done % 32) == 0 && clock.elapsed() >= 25)
+            if ((done % 32) == 0 && clock.elapsed() >= FlushBudgetMs)
                 break;
         }
         cursor.endEditBlock();
@@ -418,7 +429,7 @@ void frmChat::flushPending()
     m_pending.remove(0, std::min(done, m_pending.size()));
     // The rest follows once pending events (input, painting) have run.
     if (!m_pending.isEmpty())
-        m_flush.start(0);
+        m_flush.start(FlushIntervalMs);
 }
 
 void frmChat::RenderColourText(QTextEdit *box, const QString &text, QWidget *window)

@@ -47,6 +47,11 @@ public:
     ~frmChat() override;
 
     static constexpr int NameListWidth = 115;
+    // Lines from the network reach the display at most this often, each
+    // time for a few milliseconds.
+    static constexpr int FlushIntervalMs = 40;
+    static constexpr int FlushBudgetMs = 20;
+    static constexpr int ImmediateLines = 100;
     // The sub-window has no minimise button.
     static Qt::WindowFlags SubWindowFlags();
 

@@ -34,6 +34,9 @@ Answer QtPrompter::message(const QString &text, const QString &caption, Buttons 
 {
     QMessageBox box(m_parent);
     box.setWindowTitle(caption);
+    // Messages are plain text: a name or reason from outside (a file, a
+    // server's certificate) holding "<b>" must not turn into markup.
+    box.setTextFormat(Qt::PlainText);
     // Messages break lines with CR LF or a lone CR.
     box.setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n')));
     switch (icon) {

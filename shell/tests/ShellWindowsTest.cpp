@@ -32,6 +32,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -539,6 +540,47 @@ private Q_SLOTS:
         QCOMPARE(m_store->value("Chat", "NickName"), QStringLiteral("Player2"));
         QCOMPARE(m_store->value("Settings", "DetectURL"), QStringLiteral("0"));
         QVERIFY(m_prompter.calls().isEmpty());
+    }
+
+    void chatTlsOptionSwitchesThePortAndIsStored()
+    {
+        frmOptions dlg(m_ctx);
+        dlg.show();
+        auto *tabs = dlg.findChild<QTabBar *>("tbsOptions");
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        auto *tls = dlg.findChild<QCheckBox *>("UseTLS");
+        auto *port = dlg.findChild<QLineEdit *>("PortText");
+        QVERIFY(tls && tls->isVisible());
+        QCOMPARE(tls->text(), QStringLiteral("Use TLS"));
+        QVERIFY(!tls->isChecked());
+        // Clicked on its box, as a user does; the usual ports follow the choice.
+        const QPoint box(6, tls->height() / 2);
+        QTest::mouseClick(tls, Qt::LeftButton, {}, box);
+        QVERIFY(m_ctx.options.UseTLS);
+        QCOMPARE(port->text(), QStringLiteral("6697"));
+        QTest::mouseClick(tls, Qt::LeftButton, {}, box);
+        QCOMPARE(port->text(), QStringLiteral("6669"));
+        // A port of the user's own stays.
+        port->setText("7000");
+        QTest::mouseClick(tls, Qt::LeftButton, {}, box);
+        QCOMPARE(port->text(), QStringLiteral("7000"));
+        dlg.findChild<QComboBox *>("ChatEncoding")->setCurrentText("Windows-1252");
+        QCOMPARE(m_ctx.options.ChatEncoding, QStringLiteral("Windows-1252"));
+        dlg.findChild<QSpinBox *>("HistoryLines")->setValue(2000);
+        QCOMPARE(m_ctx.options.ChatHistoryLines, 2000);
+        QTest::mouseClick(dlg.findChild<QPushButton *>("cmdOK"), Qt::LeftButton);
+        QCOMPARE(m_store->value("Chat", "UseTLS"), QStringLiteral("1"));
+        QCOMPARE(m_store->value("Chat", "Encoding"), QStringLiteral("Windows-1252"));
+        QCOMPARE(m_store->value("Chat", "HistoryLines"), QStringLiteral("2000"));
+        // Read back by the next run.
+        AppContext next;
+        next.settings = m_ctx.settings;
+        next.prompter = m_ctx.prompter;
+        frmOptions again(next);
+        QVERIFY(again.findChild<QCheckBox *>("UseTLS")->isChecked());
+        QCOMPARE(again.findChild<QLineEdit *>("PortText")->text(), QStringLiteral("7000"));
+        QCOMPARE(again.findChild<QComboBox *>("ChatEncoding")->currentText(), QStringLiteral("Windows-1252"));
+        QCOMPARE(again.findChild<QSpinBox *>("HistoryLines")->value(), 2000);
     }
 
     void defaultSettingsStoresTheFoldersAtOnce()

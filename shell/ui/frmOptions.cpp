@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -142,6 +143,20 @@ frmOptions::frmOptions(AppContext &context, QWidget *parent)
     form->addRow(QStringLiteral("Port:"), m_port);
     form->addRow(QStringLiteral("Nickname:"), m_nick);
     form->addRow(QStringLiteral("Email:"), m_email);
+    m_useTls = check(QStringLiteral("UseTLS"), QStringLiteral("Use TLS"), chatBox);
+    m_useTls->setToolTip(QStringLiteral("Encrypt the connection; the server's certificate is checked"));
+    form->addRow(QString(), m_useTls);
+    m_encoding = new QComboBox(chatBox);
+    m_encoding->setObjectName(QStringLiteral("ChatEncoding"));
+    m_encoding->addItems({QStringLiteral("UTF-8"), QStringLiteral("Windows-1252")});
+    m_encoding->setToolTip(QStringLiteral("What your messages are sent in; Windows-1252 for old networks"));
+    form->addRow(QStringLiteral("Send text as:"), m_encoding);
+    m_history = new QSpinBox(chatBox);
+    m_history->setObjectName(QStringLiteral("HistoryLines"));
+    m_history->setRange(100, 1000000);
+    m_history->setSingleStep(1000);
+    m_history->setValue(5000);
+    form->addRow(QStringLiteral("History lines:"), m_history);
     auto *note = new QLabel(QStringLiteral("You must disconnect and reconnect for these settings to take effect."), chatBox);
     note->setObjectName(QStringLiteral("lblChatNote"));
     note->setWordWrap(true);
@@ -285,6 +300,9 @@ void frmOptions::showOptions()
     m_nick->setText(o.NickName);
     m_email->setText(o.Email);
     m_server->setCurrentText(o.Server);
+    m_useTls->setChecked(o.UseTLS);
+    m_encoding->setCurrentText(o.ChatEncoding);
+    m_history->setValue(o.ChatHistoryLines);
 }
 
 void frmOptions::showEvent(QShowEvent *event)
@@ -315,6 +333,18 @@ void frmOptions::wireLiveUpdates()
     connect(m_port, &QLineEdit::textChanged, this, [&o](const QString &t) { o.Port = t; });
     connect(m_nick, &QLineEdit::textChanged, this, [&o](const QString &t) { o.NickName = t; });
     connect(m_email, &QLineEdit::textChanged, this, [&o](const QString &t) { o.Email = t; });
+    connect(m_useTls, &QCheckBox::toggled, this, [this, &o](bool on) {
+        o.UseTLS = on;
+        // The usual ports go with the choice; a port the user typed stays.
+        if (m_loading)
+            return;
+        if (on && m_port->text() == QLatin1String("6669"))
+            m_port->setText(QStringLiteral("6697"));
+        else if (!on && m_port->text() == QLatin1String("6697"))
+            m_port->setText(QStringLiteral("6669"));
+    });
+    connect(m_encoding, &QComboBox::currentTextChanged, this, [&o](const QString &t) { o.ChatEncoding = t; });
+    connect(m_history, &QSpinBox::valueChanged, this, [&o](int lines) { o.ChatHistoryLines = lines; });
     connect(m_html, &QPlainTextEdit::textChanged, this, [this, &o] { o.HTMLFormat = crlfText(m_html->toPlainText()); });
     auto folder = [this](FolderBrowser *fb, QString &field) {
         connect(fb, &FolderBrowser::Change, this, [fb, &field] { field = fb->Text(); });

@@ -7,6 +7,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QStackedWidget;
 class QTabBar;
 
@@ -55,6 +56,9 @@ private:
     QRadioButton *m_exact, *m_firstMatching;
     QComboBox *m_server;
     QLineEdit *m_port, *m_nick, *m_email;
+    QCheckBox *m_useTls;
+    QComboBox *m_encoding;
+    QSpinBox *m_history;
     QPlainTextEdit *m_html, *m_text1, *m_text2;
     FolderBrowser *m_dataFiles, *m_cheatFiles, *m_reviews, *m_cheatDatabases, *m_companys;
     QPushButton *m_ok, *m_cancel, *m_default;
