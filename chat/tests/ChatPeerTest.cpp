@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSslCertificate>
@@ -409,6 +410,47 @@ TEST_F(ChatPeerTest, BothPingFormsAreAnsweredWithTheirToken)
     EXPECT_TRUE(peer.received("PONG :first-token"));
     EXPECT_TRUE(peer.received("PONG :second-token"));
     EXPECT_EQ(peer.lines.indexOf("PONG :first-token") + 1, peer.lines.indexOf("PONG :second-token"));
+}
+
+TEST_F(ChatPeerTest, OutsideTextNeverBecomesMarkup)
+{
+    LineServer peer;
+    ASSERT_TRUE(peer.listen());
+    peer.onLine = [&](const QByteArray &line) {
+        if (line.startsWith("USER "))
+            peer.send(":line.test 001 KOVA2kBeta5a :Welcome\r\n");
+        if (line == "JOIN #kova")
+            peer.send(":line.test 332 KOVA2kBeta5a #kova :<b>Loud</b> topic\r\n"
+                      ":line.test 353 KOVA2kBeta5a = #kova :KOVA2kBeta5a <i>odd</i>\r\n"
+                      ":line.test 366 KOVA2kBeta5a #kova :End of NAMES list\r\n"
+                      ":odd!o@h PRIVMSG #kova :<b>bold?</b> see www.<b>x</b>.example now\r\n");
+    };
+    context.options.Port = QString::number(peer.server.serverPort());
+    frmChat chat(context);
+    chat.show();
+    ASSERT_TRUE(waitShown(chat, "now")) << dump(chat);
+    EXPECT_TRUE(shows(chat, "<odd> <b>bold?</b> see www.<b>x</b>.example now"));
+    EXPECT_EQ(chat.windowTitle(), "IRC Chat: Topic: <b>Loud</b> topic");
+    EXPECT_FALSE(chat.NameList->findItems("<i>odd</i>", Qt::MatchExactly).isEmpty());
+
+    // The tool tip over the address shows the word as it is.
+    QTextCursor hit = chat.Incoming->document()->find("www.<b>x</b>.example");
+    ASSERT_FALSE(hit.isNull());
+    QTextCursor inside(chat.Incoming->document());
+    inside.setPosition(hit.selectionStart() + 3);
+    const QPoint at = chat.Incoming->cursorRect(inside).center() + QPoint(1, 0);
+    QWidget *viewport = chat.Incoming->viewport();
+    QTest::mouseMove(viewport, at);
+    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    const QString tip = viewport->toolTip();
+    ASSERT_FALSE(tip.isEmpty());
+    QTextDocument shown;
+    if (Qt::mightBeRichText(tip))
+        shown.setHtml(tip);
+    else
+        shown.setPlainText(tip);
+    EXPECT_EQ(shown.toPlainText().trimmed(), "Click here to navigate at www.<b>x</b>.example") << tip.toStdString();
 }
 
 TEST_F(ChatPeerTest, AFiveThousandNameChannelFillsTheListInPlace)
