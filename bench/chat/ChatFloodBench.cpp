@@ -59,7 +59,8 @@ public:
 QByteArray floodLine(int i)
 {
     return ":flooder!f@host PRIVMSG #kova :flood line " + QByteArray::number(i) +
-           " \x02with\x02 \x03" "4codes\x03 and some words to make it a line of usual length\r\n";
+           " \x02with\x02 \x03"
+           "4codes\x03 and some words to make it a line of usual length\r\n";
 }
 
 // Measures the longest stretch between two turns of the event loop.
@@ -180,12 +181,6 @@ int runReference(int lines)
     return box.document()->blockCount() >= lines ? 0 : 3;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -197,43 +192,45 @@ int main(int argc, char **argv)
     }
     QCoreApplication app(argc, argv);
     const int lines = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
-    const int runs = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 3;
+    const int runs = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : rounds();
+    const QByteArray name = "chat flood of " + QByteArray::number(lines) + " lines vs QTextEdit append";
+    const QByteArray drain = name + ": time to drain", memory = name + ": peak memory",
+                     wait = name + ": longest wait for events";
 
-    struct Side {
-        std::vector<double> seconds, megabytes, longest;
-    } ours, reference;
+    // One round runs both sides, each in a process of its own.
     for (int run = 0; run < runs; ++run) {
-        for (const char *side : {"--ours", "--reference"}) {
+        QList<QByteArray> result[2];
+        bool ok = true;
+        for (int side = 0; side < 2; ++side) {
+            const char *flag = side == 0 ? "--ours" : "--reference";
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(QCoreApplication::applicationFilePath(), {side, QString::number(lines)});
-            if (!child.waitForFinished(900000)) {
-                std::printf("FAILED: %s run %d did not finish\n", side, run + 1);
-                return 1;
-            }
+            child.start(QCoreApplication::applicationFilePath(), {flag, QString::number(lines)});
+            const bool finished = child.waitForFinished(900000);
             const QByteArray out = child.readAllStandardOutput();
             const qsizetype at = out.indexOf("RESULT ");
-            if (child.exitCode() != 0 || at < 0) {
-                std::printf("FAILED: %s run %d (exit %d): %s\n", side, run + 1, child.exitCode(), out.constData());
-                return 1;
+            if (!benchCheck(finished && child.exitCode() == 0 && at >= 0, drain,
+                            QStringLiteral("%1 run %2 failed (exit %3): %4")
+                                .arg(QLatin1String(flag + 2))
+                                .arg(run + 1)
+                                .arg(child.exitCode())
+                                .arg(QString::fromLocal8Bit(out)))) {
+                ok = false;
+                break;
             }
-            const QList<QByteArray> f = out.mid(at + 7).trimmed().split(' ');
-            Side &s = qstrcmp(side, "--ours") == 0 ? ours : reference;
-            s.seconds.push_back(f.value(0).toDouble());
-            s.megabytes.push_back(f.value(1).toDouble());
-            s.longest.push_back(f.value(2).toDouble());
-            std::printf("%s run %d: %s s, %s MB peak, longest wait %s ms, %s blocks shown\n", side + 2, run + 1,
-                        f.value(0).constData(), f.value(1).constData(), f.value(2).constData(),
-                        f.value(3).constData());
+            result[side] = out.mid(at + 7).trimmed().split(' ');
+            std::printf("%s run %d: %s s, %s MB peak, longest wait %s ms, %s blocks shown\n", flag + 2,
+                        run + 1, result[side].value(0).constData(), result[side].value(1).constData(),
+                        result[side].value(2).constData(), result[side].value(3).constData());
             std::fflush(stdout);
         }
+        if (!ok)
+            continue;
+        // The reference shows every line; ours keeps the history's worth.
+        benchCheck(result[1].value(3).toInt() >= lines, drain, QStringLiteral("the reference lost lines"));
+        benchLine(drain, result[0].value(0).toDouble(), result[1].value(0).toDouble(), "s", "ratio <= 1");
+        benchLine(memory, result[0].value(1).toDouble(), result[1].value(1).toDouble(), "MB", "ratio <= 0.5");
+        benchLine(wait, result[0].value(2).toDouble(), result[1].value(2).toDouble(), "ms", "ours <= 250");
     }
-    const QByteArray name = "chat flood of " + QByteArray::number(lines) + " lines vs QTextEdit append";
-    benchLine((name + ": time to drain").constData(), median(ours.seconds), median(reference.seconds), "s",
-              "ratio <= 1");
-    benchLine((name + ": peak memory").constData(), median(ours.megabytes), median(reference.megabytes), "MB",
-              "ratio <= 0.5");
-    benchLine((name + ": longest wait for events").constData(), median(ours.longest), median(reference.longest),
-              "ms", "ours <= 250");
-    return 0;
+    return benchEnd();
 }
