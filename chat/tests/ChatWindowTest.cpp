@@ -247,6 +247,9 @@ TEST_F(ChatWindowTest, NickInUseIsTriedWithASuffix)
     // The settings keep the nickname the user chose.
     EXPECT_EQ(context.options.NickName, "KOVA2kBeta5a");
     // Own lines are still recognised under the suffixed name.
+    chat.show();
+    chat.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&chat));
     type(chat, "/nick KovaThird");
     ASSERT_TRUE(waitShown(chat, "*** KOVA2kBeta5a_ is now known as KovaThird"));
     EXPECT_TRUE(prompter.messages().isEmpty());
