@@ -7,6 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QSet>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace kova::cheatdb
@@ -945,7 +950,76 @@ void Database::CompactDatabase(const QString &source, const QString &destination
     db->Execute(QStringLiteral("VACUUM INTO ?"), {destination});
 }
 
-void Database::RepairDatabase(const QString &path)
+QString Database::DamagedCopyPath(const QString &path)
+{
+    const QString base = path + QStringLiteral(".damaged");
+    QString candidate = base;
+    for (int n = 1; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
+        candidate = base + QLatin1Char('.') + QString::number(n);
+    return candidate;
+}
+
+void Database::CompactInPlace(const QString &path)
+{
+    const FileKind kind = DetectFileKind(path);
+    if (kind == FileKind::Missing)
+        throw KovaError(DbErr::FileNotFound,
+                        QStringLiteral("Could not find file '") + path + QStringLiteral("'."));
+    // Beside the file, so the last step is a rename within one folder and
+    // one file system: the program's folder may well be on another.
+    QString compacted;
+    {
+        QTemporaryFile name(path + QStringLiteral(".compact-XXXXXX"));
+        if (!name.open())
+            throw KovaError(DbErr::ReadFailure, QStringLiteral("the folder ") +
+                                                    QFileInfo(path).absolutePath() +
+                                                    QStringLiteral(" cannot be written (") +
+                                                    name.errorString() + QLatin1Char(')'));
+        compacted = name.fileName();
+    }
+    QFile::remove(compacted);
+    try {
+        CompactDatabase(path, compacted);
+    } catch (...) {
+        QFile::remove(compacted);
+        throw;
+    }
+    QFile::setPermissions(compacted, QFile::permissions(path));
+    if (std::rename(QFile::encodeName(compacted).constData(), QFile::encodeName(path).constData()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(compacted);
+        throw KovaError(DbErr::ReadFailure,
+                        QStringLiteral("the compacted copy could not take the place of the file (") + why +
+                            QLatin1Char(')'));
+    }
+}
+
+qint64 RepairReport::lostRows() const
+{
+    qint64 lost = 0;
+    for (const Table &t : tables)
+        lost += t.lost;
+    return lost;
+}
+
+QString RepairReport::text() const
+{
+    if (!repaired)
+        return QStringLiteral("The cheat database ") + path +
+               QStringLiteral(" is in order; nothing had to be repaired.");
+    QString out = QStringLiteral("The cheat database ") + path +
+                  QStringLiteral(" was damaged and has been repaired.\r\nRows that could not be read back:");
+    for (const Table &t : tables) {
+        out += QStringLiteral("\r\n  ") + t.name + QStringLiteral(": ") + QString::number(t.lost);
+        if (t.uncounted)
+            out += QStringLiteral(" counted, maybe more (reading stopped at a damaged page)");
+        out += QStringLiteral(" (") + QString::number(t.rows) + QStringLiteral(" kept)");
+    }
+    out += QStringLiteral("\r\nThe damaged original is kept as ") + damagedCopy + QLatin1Char('.');
+    return out;
+}
+
+RepairReport Database::RepairDatabase(const QString &path)
 {
     const FileKind kind = DetectFileKind(path);
     if (kind == FileKind::Missing)
@@ -954,6 +1028,8 @@ void Database::RepairDatabase(const QString &path)
     if (kind != FileKind::SQLite)
         throw KovaError(DbErr::NotADatabase,
                         QStringLiteral("Unrecognized database format '") + path + QStringLiteral("'."));
+    RepairReport report;
+    report.path = path;
     QStringList problems;
     {
         std::shared_ptr<Database> db(new Database);
@@ -975,7 +1051,7 @@ void Database::RepairDatabase(const QString &path)
         }
     }
     if (problems == QStringList{QStringLiteral("ok")})
-        return;
+        return report;
 
     // Rebuild: the schema first, then every row that can still be read.
     const QString rebuilt = path + QStringLiteral(".repairing");
@@ -993,68 +1069,156 @@ void Database::RepairDatabase(const QString &path)
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK)
             target->fail(rc, QStringLiteral("repair"));
-        QList<QPair<QString, QString>> tables;
-        QStringList indexes;
+        struct SchemaEntry {
+            QString type, name, table, sql;
+        };
+        QList<SchemaEntry> entries;
         {
             Stmt schema;
-            rc = sqlite3_prepare_v2(source->m_db,
-                                    "SELECT type, name, sql FROM sqlite_schema WHERE sql IS NOT NULL "
-                                    "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
-                                    -1, &schema.s, nullptr);
+            rc = sqlite3_prepare_v2(
+                source->m_db,
+                "SELECT type, name, tbl_name, sql FROM sqlite_schema WHERE sql IS NOT NULL "
+                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
+                -1, &schema.s, nullptr);
             if (rc != SQLITE_OK)
                 source->fail(rc, QStringLiteral("repair"));
             while ((rc = sqlite3_step(schema.s)) == SQLITE_ROW) {
-                const QString type =
-                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(schema.s, 0)));
-                const QString name =
-                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(schema.s, 1)));
-                const QString sql =
-                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(schema.s, 2)));
+                SchemaEntry e;
+                for (int i = 0; i < 4; ++i)
+                    (i == 0   ? e.type
+                     : i == 1 ? e.name
+                     : i == 2 ? e.table
+                              : e.sql) =
+                        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(schema.s, i)));
                 // The full-text index is left out: it is built again from
                 // the items when the database is next searched.
-                if (IsTextIndexObject(name))
+                if (IsTextIndexObject(e.name))
                     continue;
-                if (type == QLatin1String("table"))
-                    tables.append({name, sql});
-                else
-                    indexes << sql;
+                entries << e;
             }
             if (rc != SQLITE_DONE)
                 source->fail(rc, QStringLiteral("repair"));
         }
+        QList<QSet<qint64>> known; // per table: the rows the damaged file names
         target->exec("BEGIN");
-        for (const auto &[name, sql] : tables) {
-            target->Execute(sql);
-            Stmt read;
-            if (sqlite3_prepare_v2(source->m_db,
-                                   ("SELECT * FROM " + quoteIdentifier(name)).toUtf8().constData(), -1,
-                                   &read.s, nullptr) != SQLITE_OK)
+        for (const SchemaEntry &table : std::as_const(entries)) {
+            if (table.type != QLatin1String("table"))
                 continue;
-            const int count = sqlite3_column_count(read.s);
+            target->Execute(table.sql);
+            RepairReport::Table result;
+            result.name = table.name;
+            const QByteArray quoted = quoteIdentifier(table.name).toUtf8();
+            // Every index names the rows of its table: that is how many rows
+            // there were, even where the table's own pages are damaged.
+            QSet<qint64> rows;
+            bool indexed = false;
+            for (const SchemaEntry &index : std::as_const(entries)) {
+                if (index.type != QLatin1String("index") || index.table != table.name)
+                    continue;
+                Stmt ids;
+                if (sqlite3_prepare_v2(source->m_db,
+                                       ("SELECT rowid FROM " + quoted + " INDEXED BY " +
+                                        quoteIdentifier(index.name).toUtf8())
+                                           .constData(),
+                                       -1, &ids.s, nullptr) != SQLITE_OK)
+                    continue;
+                indexed = true;
+                while (sqlite3_step(ids.s) == SQLITE_ROW)
+                    rows.insert(sqlite3_column_int64(ids.s, 0));
+            }
+            Stmt read;
+            if (sqlite3_prepare_v2(source->m_db, ("SELECT rowid, * FROM " + quoted).constData(), -1, &read.s,
+                                   nullptr) != SQLITE_OK) {
+                result.uncounted = true;
+                report.tables << result;
+                known << rows;
+                continue;
+            }
+            const int count = sqlite3_column_count(read.s) - 1;
             QStringList marks;
             for (int i = 0; i < count; ++i)
                 marks << QStringLiteral("?");
             Stmt write;
-            write.s = target->prepare(QStringLiteral("INSERT OR IGNORE INTO ") + quoteIdentifier(name) +
+            write.s = target->prepare(QStringLiteral("INSERT OR IGNORE INTO ") + quoteIdentifier(table.name) +
                                       QStringLiteral(" VALUES (") + marks.join(QLatin1Char(',')) +
                                       QLatin1Char(')'));
-            // Rows stop at the first page that cannot be read.
-            while (sqlite3_step(read.s) == SQLITE_ROW) {
+            QSet<qint64> copied;
+            qint64 last = 0;
+            const auto copyRow = [&](sqlite3_stmt *row) {
+                const qint64 id = sqlite3_column_int64(row, 0);
                 for (int i = 0; i < count; ++i)
-                    sqlite3_bind_value(write.s, i + 1, sqlite3_column_value(read.s, i));
+                    sqlite3_bind_value(write.s, i + 1, sqlite3_column_value(row, i + 1));
                 sqlite3_step(write.s);
                 sqlite3_reset(write.s);
+                copied.insert(id);
+                rows.insert(id);
+                last = qMax(last, id);
+            };
+            int step;
+            while ((step = sqlite3_step(read.s)) == SQLITE_ROW)
+                copyRow(read.s);
+            if (step != SQLITE_DONE) {
+                // The scan stopped at a damaged page: rows behind it may
+                // still be reached one by one through the table's inner pages.
+                QList<qint64> candidates;
+                for (qint64 id : std::as_const(rows))
+                    if (!copied.contains(id))
+                        candidates << id;
+                if (!indexed) {
+                    result.uncounted = true;
+                    Stmt max;
+                    if (sqlite3_prepare_v2(source->m_db, ("SELECT max(rowid) FROM " + quoted).constData(), -1,
+                                           &max.s, nullptr) == SQLITE_OK &&
+                        sqlite3_step(max.s) == SQLITE_ROW)
+                        for (qint64 id = last + 1, top = sqlite3_column_int64(max.s, 0);
+                             id <= top && candidates.size() < 1000000; ++id)
+                            candidates << id;
+                }
+                Stmt one;
+                if (sqlite3_prepare_v2(source->m_db,
+                                       ("SELECT rowid, * FROM " + quoted + " WHERE rowid = ?").constData(),
+                                       -1, &one.s, nullptr) == SQLITE_OK) {
+                    for (qint64 id : std::as_const(candidates)) {
+                        sqlite3_bind_int64(one.s, 1, id);
+                        if (sqlite3_step(one.s) == SQLITE_ROW)
+                            copyRow(one.s);
+                        sqlite3_reset(one.s);
+                    }
+                }
             }
+            report.tables << result;
+            known << rows;
         }
-        for (const QString &sql : std::as_const(indexes))
-            sqlite3_exec(target->m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        for (const SchemaEntry &index : std::as_const(entries))
+            if (index.type != QLatin1String("table"))
+                sqlite3_exec(target->m_db, index.sql.toUtf8().constData(), nullptr, nullptr, nullptr);
         target->exec("COMMIT");
+        // Read back: what the repaired file holds is what was saved.
+        for (int i = 0; i < report.tables.size(); ++i) {
+            RepairReport::Table &t = report.tables[i];
+            Stmt n;
+            if (sqlite3_prepare_v2(target->m_db,
+                                   ("SELECT count(*) FROM " + quoteIdentifier(t.name)).toUtf8().constData(),
+                                   -1, &n.s, nullptr) == SQLITE_OK &&
+                sqlite3_step(n.s) == SQLITE_ROW)
+                t.rows = sqlite3_column_int64(n.s, 0);
+            t.lost = qMax<qint64>(0, known.at(i).size() - t.rows);
+        }
     }
-    const QString damaged = path + QStringLiteral(".damaged");
-    QFile::remove(damaged);
-    if (!QFile::rename(path, damaged) || !QFile::rename(rebuilt, path))
+    const QString damaged = DamagedCopyPath(path);
+    if (!QFile::rename(path, damaged)) {
+        QFile::remove(rebuilt);
+        throw KovaError(DbErr::ReadFailure, QStringLiteral("the damaged file could not be put aside as '") +
+                                                damaged + QStringLiteral("'."));
+    }
+    if (!QFile::rename(rebuilt, path)) {
+        QFile::rename(damaged, path);
         throw KovaError(DbErr::ReadFailure, QStringLiteral("The repaired database could not replace '") +
                                                 path + QStringLiteral("'."));
+    }
+    report.repaired = true;
+    report.damagedCopy = damaged;
+    return report;
 }
 
 QVariant idValue(const QString &key)

@@ -58,6 +58,26 @@ enum class FileKind { Missing, SQLite, Jet, Other };
 
 class Database;
 
+// What a repair found and did, told alike by the database window and kovadb.
+struct RepairReport {
+    struct Table {
+        QString name;
+        qint64 rows = 0; // rows in the repaired file
+        qint64 lost = 0; // rows known to the damaged file that could not be read back
+        // The table has no index to count its rows by and its reading
+        // stopped at a damaged page: more rows may be lost than counted.
+        bool uncounted = false;
+    };
+    QString path;
+    bool repaired = false; // the file was damaged and has been rebuilt
+    QString damagedCopy;   // where the damaged original is kept
+    QList<Table> tables;
+
+    qint64 lostRows() const;
+    // "The cheat database … was damaged and has been repaired. …"
+    QString text() const;
+};
+
 // A long field read or written in place, in chunks, so that a large attached
 // file is never held whole in memory.
 class BlobStream
@@ -225,10 +245,17 @@ public:
 
     // Compacts a closed file into a new file (which must not exist yet).
     static void CompactDatabase(const QString &source, const QString &destination);
+    // Compacts a closed file in place: the compacted copy is made beside it
+    // and then takes its place in one rename, so the data is in the file at
+    // every moment. A failure leaves the file as it was and says why.
+    static void CompactInPlace(const QString &path);
     // Checks a closed file and, when it is damaged, rebuilds it in place from
     // every row that can still be read. The damaged original is kept beside
-    // it as "<name>.damaged".
-    static void RepairDatabase(const QString &path);
+    // it as "<name>.damaged" (".damaged.1", ".damaged.2" … when an earlier
+    // one is there: none is ever overwritten).
+    static RepairReport RepairDatabase(const QString &path);
+    // The name the damaged original of `path` is kept under.
+    static QString DamagedCopyPath(const QString &path);
     static FileKind DetectFileKind(const QString &path);
     static bool IsJetHeader(const QByteArray &firstBytes);
 

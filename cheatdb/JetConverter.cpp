@@ -366,8 +366,29 @@ QString JetBackupPath(const QString &path)
 QString ConvertJetInPlace(const QString &path)
 {
     const QString converting = path + QStringLiteral(".converting");
+    const QString folder = QFileInfo(path).absolutePath();
+    const auto folderNotWritable = [&](const QString &detail) {
+        return KovaError(DbErr::ReadFailure, QStringLiteral("the folder ") + folder +
+                                                 QStringLiteral(" is not writable (") + detail +
+                                                 QStringLiteral(")"));
+    };
+    {
+        // Tried first, so that a folder that cannot take the converted file
+        // is named as the reason, not as a failure of the conversion.
+        QFile probe(converting);
+        if (!probe.open(QIODevice::WriteOnly))
+            throw folderNotWritable(probe.errorString());
+        probe.close();
+        QFile::remove(converting);
+    }
     try {
         ConvertJetFile(path, converting);
+    } catch (const KovaError &e) {
+        QFile::remove(converting);
+        if (e.number() == DbErr::NotADatabase)
+            throw KovaError(e.number(), QStringLiteral("the file is damaged: ") + e.description(),
+                            e.source());
+        throw;
     } catch (...) {
         QFile::remove(converting);
         throw;
@@ -375,9 +396,7 @@ QString ConvertJetInPlace(const QString &path)
     const QString backup = JetBackupPath(path);
     if (!QFile::rename(path, backup)) {
         QFile::remove(converting);
-        throw KovaError(DbErr::ReadFailure,
-                        QStringLiteral("The database '") + path +
-                            QStringLiteral("' could not be converted: its folder is not writable."));
+        throw folderNotWritable(QStringLiteral("the original cannot be renamed"));
     }
     if (!QFile::rename(converting, path)) {
         QFile::rename(backup, path);

@@ -44,6 +44,35 @@ QString AppPaths::join(const QString &base, const QString &relative)
     return b + QLatin1Char('/') + rel;
 }
 
+QString AppPaths::insideFolder(const QString &folder, const QString &entry, QString *why)
+{
+    if (why)
+        why->clear();
+    QString rel = entry.trimmed();
+    if (rel.isEmpty())
+        return QString();
+    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const bool absolute = rel.startsWith(QLatin1Char('/')) ||
+                          (rel.size() >= 2 && rel.at(1) == QLatin1Char(':') && rel.at(0).isLetter());
+    if (absolute) {
+        if (why)
+            *why = QStringLiteral("\"") + entry +
+                   QStringLiteral("\" is an absolute path; only names inside the folder ") + folder +
+                   QStringLiteral(" are allowed.");
+        return QString();
+    }
+    const QStringList parts = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        if (part.trimmed() == QLatin1String("..")) {
+            if (why)
+                *why = QStringLiteral("\"") + entry + QStringLiteral("\" climbs out of the folder ") +
+                       folder + QStringLiteral(" with \"..\"; only names inside it are allowed.");
+            return QString();
+        }
+    }
+    return join(folder, rel);
+}
+
 QString AppPaths::programFile(const QString &windowsName)
 {
 #ifdef Q_OS_WIN

@@ -13,6 +13,12 @@ public:
     static void setProgramFolder(const QString &folder);
 
     static QString join(const QString &base, const QString &relative);
+    // The path of a catalogue entry (a database, cheat-file folder or review
+    // file named in "CheatDB.ini") inside `folder`. Entries name places inside
+    // their folder: an absolute one ("/x", "\\x", "C:\\x") or one that climbs
+    // out with ".." is refused: the result is empty and *why tells the user
+    // why. An empty entry gives an empty result without a reason.
+    static QString insideFolder(const QString &folder, const QString &entry, QString *why = nullptr);
     // A program file's name on this platform: ".exe" is dropped off Windows.
     static QString programFile(const QString &windowsName);
 

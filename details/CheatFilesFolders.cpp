@@ -26,11 +26,16 @@ QStringList Kinds()
     return {QStringLiteral("Cheat Codes"), QStringLiteral("Game Genie-Shark"), QStringLiteral("Strategies")};
 }
 
-QString CheatCodesFolder(const QString &cheatFiles, const QString &catalogueValue)
+QString CheatCodesFolder(const QString &cheatFiles, const QString &catalogueValue, QString *why)
 {
+    if (why)
+        why->clear();
     if (cheatFiles.isEmpty())
         return QString(); // no cheat files folder set: nothing to list
-    return withSeparator(AppPaths::join(cheatFiles + QLatin1Char('/'), catalogueValue));
+    if (catalogueValue.trimmed().isEmpty())
+        return withSeparator(cheatFiles + QLatin1Char('/'));
+    const QString folder = AppPaths::insideFolder(cheatFiles + QLatin1Char('/'), catalogueValue, why);
+    return folder.isEmpty() ? QString() : withSeparator(folder);
 }
 
 QString GameGenieFolder(const QString &cheatFiles, const QString &system)

@@ -14,7 +14,9 @@ QStringList Kinds(); // "Cheat Codes", "Game Genie-Shark", "Strategies"
 // Folders, each ending with the separator. `cheatFiles` is the cheat files
 // folder as stored (without a trailing separator).
 // "Cheat Codes": the folder the catalogue's [CheatFilesPaths] gives the system.
-QString CheatCodesFolder(const QString &cheatFiles, const QString &catalogueValue);
+// A value that leaves the cheat files folder (absolute, or climbing out with
+// "..") gives nothing to list, and *why says so.
+QString CheatCodesFolder(const QString &cheatFiles, const QString &catalogueValue, QString *why = nullptr);
 // "Game Genie-Shark" and "Strategies": by the system's name exactly; a
 // system without a folder of its own gives the cheat files folder itself.
 QString GameGenieFolder(const QString &cheatFiles, const QString &system);

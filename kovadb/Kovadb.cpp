@@ -72,8 +72,10 @@ QStringList catalogueSystems(const QString &dbPath, const QString &catalogue)
     const int keys = ini.NumKeys(catalogue, section);
     for (int i = 0; i < keys; ++i) {
         const QString key = ini.GetKey(catalogue, section, i);
-        QString value = ini.ReadValue(catalogue, section, key);
-        value.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        // An entry that leaves the databases' folder names no database of
+        // this program (the window refuses it too).
+        QString value =
+            AppPaths::insideFolder(QFileInfo(dbPath).absolutePath(), ini.ReadValue(catalogue, section, key));
         if (QFileInfo(value).fileName().compare(fileName, Qt::CaseInsensitive) == 0)
             systems << key;
     }
@@ -241,26 +243,10 @@ int cmdCompact(const QStringList &args, Console &console)
     const QString path = p.positional.at(0);
     openCheatDatabase(path)->Close(); // the same refusals as every other command
     const qint64 before = QFileInfo(path).size();
-    // The compacted copy is made beside the file and then takes its place in
-    // one step: at no moment is the data only in a temporary file.
-    QString compacted;
-    {
-        QTemporaryFile name(path + QStringLiteral(".compact-XXXXXX"));
-        if (!name.open())
-            throw CliFailure(QStringLiteral("cannot write in the folder of ") + path);
-        compacted = name.fileName();
-    }
-    QFile::remove(compacted);
     try {
-        Database::CompactDatabase(path, compacted);
-    } catch (...) {
-        QFile::remove(compacted);
-        throw;
-    }
-    QFile::setPermissions(compacted, QFile::permissions(path));
-    if (std::rename(QFile::encodeName(compacted).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(compacted);
-        throw CliFailure(QStringLiteral("cannot replace ") + path + QStringLiteral(" with its compacted copy"));
+        Database::CompactInPlace(path); // the same steps as the window's
+    } catch (const KovaError &e) {
+        throw CliFailure(QStringLiteral("cannot compact ") + path + QStringLiteral(": ") + e.description());
     }
     const qint64 after = QFileInfo(path).size();
     out(console, QStringLiteral("Compacted ") + path + QStringLiteral(": ") + QString::number(before) +
@@ -413,12 +399,10 @@ int cmdCheck(const QStringList &args, Console &console)
     const QString path = p.positional.at(0);
     if (p.flags.contains(QStringLiteral("--repair"))) {
         openCheatDatabase(path)->Close();
-        Database::RepairDatabase(path);
-        out(console, QStringLiteral("Repaired ") + path +
-                         (QFileInfo::exists(path + QStringLiteral(".damaged"))
-                              ? QStringLiteral(" (the damaged original is kept as ") + path +
-                                    QStringLiteral(".damaged)")
-                              : QString()));
+        // The report the database window shows, line by line.
+        const RepairReport report = Database::RepairDatabase(path);
+        for (const QString &line : report.text().split(QStringLiteral("\r\n")))
+            out(console, line);
     }
     const int problems = checkReport(path, console);
     if (problems > 0)

@@ -43,12 +43,10 @@ QStringList reviewSystems(INIFunctions &ini, const QString &catalogue)
 }
 
 QString reviewFileFor(INIFunctions &ini, const QString &catalogue, const QString &reviewsFolder,
-                      const QString &system)
+                      const QString &system, QString *why)
 {
     const QString name = ini.ReadValue(catalogue, QStringLiteral("Reviews"), system);
-    if (name.isEmpty())
-        return QString();
-    return AppPaths::join(reviewsFolder, name);
+    return AppPaths::insideFolder(reviewsFolder, name, why);
 }
 
 QStringList sectionNames(INIFunctions &ini, const QString &file)

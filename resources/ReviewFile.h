@@ -35,9 +35,10 @@ struct Review {
 QStringList reviewSystems(INIFunctions &ini, const QString &catalogue);
 
 // Review file of a system: the reviews folder + the value of its key in
-// "Reviews"; empty when the catalogue names none.
+// "Reviews"; empty when the catalogue names none, and when the value leaves
+// the reviews folder (absolute, or climbing out with ".."): then *why says so.
 QString reviewFileFor(INIFunctions &ini, const QString &catalogue, const QString &reviewsFolder,
-                      const QString &system);
+                      const QString &system, QString *why = nullptr);
 
 // Names of all sections of an INI file, in file order.
 QStringList sectionNames(INIFunctions &ini, const QString &file);

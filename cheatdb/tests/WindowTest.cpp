@@ -215,10 +215,11 @@ TEST_F(Window, MissingForeignAndJetFiles)
     EXPECT_EQ(w->ctlCodeItemDetails->text(), details::ctlCodeDetails::NoDatabaseText());
     EXPECT_TRUE(prompter.messages().isEmpty());
 
-    // A Jet file: converted once, the user told once, the tables added.
+    // A Jet file: converted once, after the user agreed, the tables added.
     const QString jet = program + QStringLiteral("/CheatLibs/old.mdb");
     QFile::copy(kova::test::fixture(QStringLiteral("mdb/jet4_memo_ole_v2003.mdb")), jet);
     QFile::setPermissions(jet, QFile::ReadOwner | QFile::WriteOwner);
+    prompter.queueAnswer(Answer::Yes);
     w->OpenDatabase(jet);
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().first().text.contains(QStringLiteral("old.jet-backup.mdb")));
@@ -312,14 +313,16 @@ TEST_F(Window, CompactionAndRepairWorkOnTheRealFile)
     const qint64 before = QFileInfo(path).size();
     kova::test::writeAll(program + QStringLiteral("/dbbackup.mdb"), "old backup");
     EXPECT_TRUE(w->CompactDatabase());
-    EXPECT_FALSE(w->database());
     EXPECT_FALSE(QFile::exists(program + QStringLiteral("/dbbackup.mdb")));
     EXPECT_LT(QFileInfo(path).size(), before);
     EXPECT_EQ(queryText(path, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
     EXPECT_EQ(queryText(path, QStringLiteral("select count(*) from codeitems")), QStringLiteral("10"));
-    // The tree still shows the items; a click says the database is closed.
+    // The database is open again and the tree shows it; a click shows the item.
+    ASSERT_TRUE(w->database());
+    EXPECT_EQ(w->RecursiveCountNodes(w->tvCodeItems->Root(), true), 10);
     Q_EMIT w->tvCodeItems->itemClicked(w->tvCodeItems->Node(QStringLiteral("C1")), 0);
-    EXPECT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    ASSERT_TRUE(w->ctlCodeItemDetails->currentRecord());
 
     EXPECT_TRUE(w->RepairDatabase());
     EXPECT_EQ(queryText(path, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));

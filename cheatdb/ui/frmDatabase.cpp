@@ -8,6 +8,7 @@
 #include "CodeTreeWidget.h"
 #include "Database.h"
 #include "DocumentFolders.h" // the first-start folders (details/ui)
+#include "JetConverter.h"
 #include "Prompter.h"
 #include "SettingsStore.h"
 #include "TextSearchPane.h"
@@ -166,6 +167,13 @@ void frmDatabase::StartDatabase()
         List_Click();
     }
     m_deferOpen = false;
+    m_shownSystem = List->currentIndex();
+    if (!askToConvert(DatabasePath)) {
+        m_failureText = QStringLiteral("The database ") + QFileInfo(DatabasePath).fileName() +
+                        QStringLiteral(" is in the old format and was not converted.");
+        showFailedDatabase();
+        return;
+    }
     if (SetupDBConnection()) {
         FillTree();
         tvCodeItems->setEnabled(true);
@@ -205,16 +213,35 @@ void frmDatabase::OpenINI(const QString &sFile)
 void frmDatabase::List_Click()
 {
     CheatDatabases();
+    if (m_openRefused && !m_deferOpen && m_shownSystem >= 0 && m_shownSystem < List->count()) {
+        // Nothing was opened: the list goes back to the system shown.
+        List->setCurrentIndex(m_shownSystem);
+        return;
+    }
+    if (!m_deferOpen)
+        m_shownSystem = List->currentIndex();
     m_ctx.settings->setValue(Settings, QStringLiteral("LastCheatSystem"), List->currentIndex());
 }
 
 void frmDatabase::CheatDatabases()
 {
+    m_openRefused = false;
     const QString system = List->currentText();
     if (system.isEmpty())
         return;
     const QString file = m_ini.ReadCurrentValue(QStringLiteral("CheatDatabases"), system);
-    const QString path = AppPaths::join(m_ctx.options.CheatDatabases, file);
+    // A missing value names the folder itself, which fails to open.
+    QString why;
+    const QString path = file.trimmed().isEmpty()
+                             ? m_ctx.options.CheatDatabases
+                             : AppPaths::insideFolder(m_ctx.options.CheatDatabases, file, &why);
+    if (!why.isEmpty()) {
+        m_openRefused = true;
+        m_ctx.prompter->message(QStringLiteral("The catalogue entry of ") + system +
+                                    QStringLiteral(" in CheatDB.ini is refused: ") + why,
+                                QStringLiteral("KOVA"), Buttons::Ok, Icon::Exclamation);
+        return;
+    }
     if (m_deferOpen) {
         m_ctx.settings->setValue(Settings, QStringLiteral("LastDB"), path);
         DatabasePath = path;
@@ -225,8 +252,13 @@ void frmDatabase::CheatDatabases()
 
 void frmDatabase::OpenDatabase(const QString &filename)
 {
+    m_openRefused = false;
     if (filename.isEmpty())
         return;
+    if (!askToConvert(filename)) {
+        m_openRefused = true;
+        return;
+    }
     m_ctx.settings->setValue(Settings, QStringLiteral("LastDB"), filename);
     DatabasePath = filename;
     showDatabase();
@@ -245,6 +277,22 @@ void frmDatabase::showDatabase()
     }
 }
 
+bool frmDatabase::askToConvert(const QString &path)
+{
+    if (path.isEmpty() || Database::DetectFileKind(path) != FileKind::Jet)
+        return true;
+    const QString question =
+        QStringLiteral("The cheat database ") + path +
+        QStringLiteral(" is in the old Access format. It will be converted to the current format; "
+                       "the original is kept as ") +
+        JetBackupPath(path) + QStringLiteral(". Convert now?");
+    if (m_ctx.prompter->message(question, QStringLiteral("Convert Database"), Buttons::YesNo,
+                                Icon::Question) != Answer::Yes)
+        return false;
+    m_convertAllowed = path;
+    return true;
+}
+
 void frmDatabase::showFailedDatabase()
 {
     ClearTreeView();
@@ -258,7 +306,7 @@ void frmDatabase::SelectDataBase()
     QString name;
     QString filter = QStringLiteral("KOVA Library Files *.mdb|*.mdb");
     const QString path = GetFileName(0, name, QStringLiteral("Select a KOVA Database"), filter);
-    if (path.isEmpty())
+    if (path.isEmpty() || !askToConvert(path))
         return;
     m_ctx.settings->setValue(Settings, QStringLiteral("LastDB"), path);
     prgBar->hide();
@@ -268,6 +316,8 @@ void frmDatabase::SelectDataBase()
 
 bool frmDatabase::SetupDBConnection()
 {
+    StoreLastEdit();
+    m_failureText.clear();
     if (m_db) {
         m_db->Close();
         m_db.reset();
@@ -277,25 +327,31 @@ bool frmDatabase::SetupDBConnection()
         DatabasePath = AppPaths::join(AppPaths::programFolder(), QStringLiteral("\\Empty.mdb"));
         m_ctx.settings->setValue(Settings, QStringLiteral("LastDB"), DatabasePath);
     }
+    // An old-format file is converted only when the user said so.
+    const bool converting =
+        Database::DetectFileKind(DatabasePath) == FileKind::Jet && DatabasePath == m_convertAllowed;
+    m_convertAllowed.clear();
     try {
         Database::OpenOptions options;
-        options.onJetConverted = [this](const Database::JetConversion &c) {
-            m_ctx.prompter->message(
-                QStringLiteral("The cheat database ") + c.path +
-                    QStringLiteral(" was in the old Access format and has been converted. "
-                                   "The original file is kept as ") +
-                    c.backup + QLatin1Char('.'),
-                QStringLiteral("KOVA"), Buttons::Ok, Icon::Information);
-        };
+        options.convertJet = converting;
         m_db = Database::Open(DatabasePath, options);
         SetupVersionTable();
         SetupCodeFilesTable();
         cheatdb::SetupTreeIndex(*m_db);
         return true;
-    } catch (const KovaError &) {
+    } catch (const KovaError &e) {
         if (m_db)
             m_db->Close();
         m_db.reset();
+        if (converting && Database::DetectFileKind(DatabasePath) == FileKind::Jet) {
+            // Say why, rather than show the node of a missing database.
+            m_failureText = QStringLiteral("The database could not be converted: ") + e.description();
+            m_ctx.prompter->message(QStringLiteral("The cheat database ") + DatabasePath +
+                                        QStringLiteral(" could not be converted to the current format: ") +
+                                        e.description() +
+                                        QStringLiteral("\r\nThe original file is unchanged."),
+                                    QStringLiteral("Convert Database"), Buttons::Ok, Icon::Critical);
+        }
         ctlCodeItemDetails->ThisDoesNotExist();
         return false;
     }
@@ -332,46 +388,117 @@ QString frmDatabase::GetFileName(int DialogType, QString &sFilename, const QStri
     return chosen;
 }
 
+bool frmDatabase::StoreLastEdit()
+{
+    return ctlCodeItemDetails->StoreLastEdit();
+}
+
+QStringList frmDatabase::expandedKeys() const
+{
+    QStringList keys;
+    for (const QTreeWidgetItem *node : tvCodeItems->NodesInAddedOrder())
+        if (node->isExpanded())
+            keys << CodeTreeWidget::Key(node);
+    return keys;
+}
+
+void frmDatabase::reopenAfterJob(const QString &selectedKey, const QStringList &expanded)
+{
+    if (DatabasePath.isEmpty())
+        return;
+    showDatabase();
+    if (!m_db)
+        return;
+    m_treeQuiet = true;
+    for (const QString &key : expanded) {
+        if (QTreeWidgetItem *node = tvCodeItems->Node(key)) {
+            node->setExpanded(true);
+            if (key != QLatin1String("ROOT"))
+                tvCodeItems->SetExpandedIcon(node, QStringLiteral("OPENFOLDER"));
+        }
+    }
+    QTreeWidgetItem *selected = selectedKey.isEmpty() ? nullptr : tvCodeItems->Node(selectedKey);
+    if (selected)
+        tvCodeItems->setCurrentItem(selected);
+    m_treeQuiet = false;
+    if (selected) {
+        tvCodeItems->scrollToItem(selected);
+        SelectCodeItem(selectedKey);
+    }
+}
+
 bool frmDatabase::CompactDatabase()
 {
+    StoreLastEdit();
     const QString path = DatabasePath;
+    // Left behind by earlier versions, which compacted through it.
     const QString backup = AppPaths::join(AppPaths::programFolder(), QStringLiteral("\\dbbackup.mdb"));
-    if (QFileInfo::exists(backup) && !QFile::remove(backup))
-        return false;
+    if (QFileInfo::exists(backup))
+        QFile::remove(backup);
+    QTreeWidgetItem *current = tvCodeItems->currentItem();
+    const QString selectedKey = current ? CodeTreeWidget::Key(current) : QString();
+    const QStringList expanded = expandedKeys();
     if (m_db) {
         m_db->Close();
         m_db.reset();
     }
     if (path.isEmpty())
         return true;
+    QString failure;
     try {
-        // The compacted copy replaces the file in one step, so the data is
-        // in the database file at every moment, never only in the backup.
-        Database::CompactDatabase(path, backup);
-        return std::rename(QFile::encodeName(backup).constData(), QFile::encodeName(path).constData()) == 0;
-    } catch (const KovaError &) {
+        CWaitCursor wait;
+        Database::CompactInPlace(path);
+    } catch (const KovaError &e) {
+        failure = e.description();
+    }
+    reopenAfterJob(selectedKey, expanded);
+    if (!failure.isEmpty()) {
+        m_ctx.prompter->message(QStringLiteral("The cheat database ") + path +
+                                    QStringLiteral(" could not be compacted: ") + failure +
+                                    QStringLiteral("\r\nThe database is unchanged."),
+                                QStringLiteral("Compact Database"), Buttons::Ok, Icon::Critical);
         return false;
     }
+    return true;
 }
 
 bool frmDatabase::RepairDatabase()
 {
+    StoreLastEdit();
+    const QString path = DatabasePath;
+    QTreeWidgetItem *current = tvCodeItems->currentItem();
+    const QString selectedKey = current ? CodeTreeWidget::Key(current) : QString();
+    const QStringList expanded = expandedKeys();
     if (m_db) {
         m_db->Close();
         m_db.reset();
     }
-    if (DatabasePath.isEmpty())
+    if (path.isEmpty())
         return true;
+    RepairReport report;
+    QString failure;
     try {
-        Database::RepairDatabase(DatabasePath);
-        return true;
-    } catch (const KovaError &) {
+        CWaitCursor wait;
+        report = Database::RepairDatabase(path);
+    } catch (const KovaError &e) {
+        failure = e.description();
+    }
+    reopenAfterJob(selectedKey, expanded);
+    if (!failure.isEmpty()) {
+        m_ctx.prompter->message(QStringLiteral("The cheat database ") + path +
+                                    QStringLiteral(" could not be repaired: ") + failure,
+                                QStringLiteral("Repair Database"), Buttons::Ok, Icon::Critical);
         return false;
     }
+    if (report.repaired)
+        m_ctx.prompter->message(report.text(), QStringLiteral("Repair Database"), Buttons::Ok,
+                                report.lostRows() == 0 ? Icon::Information : Icon::Exclamation);
+    return true;
 }
 
 void frmDatabase::Terminate()
 {
+    StoreLastEdit();
     ctlCodeItemDetails->Terminate();
     if (m_db) {
         m_db->Close();
@@ -381,6 +508,8 @@ void frmDatabase::Terminate()
 
 void frmDatabase::closeEvent(QCloseEvent *event)
 {
+    // The text typed last goes to the database before anything is closed.
+    StoreLastEdit();
     m_ctx.DatabaseWindowOpen = false;
     if (FixMenu)
         FixMenu(QStringLiteral("Other"));
@@ -437,7 +566,8 @@ void frmDatabase::ClearTreeView()
 
 void frmDatabase::addFailureNode()
 {
-    tvCodeItems->AddNode(nullptr, FailureNodeKey(), FailureNodeText());
+    tvCodeItems->AddNode(nullptr, FailureNodeKey(),
+                         m_failureText.isEmpty() ? FailureNodeText() : m_failureText);
 }
 
 void frmDatabase::FillTree()
@@ -514,8 +644,8 @@ void frmDatabase::SelectCodeItem(const QString &sNodeKey)
         ctlCodeItemDetails->Initialise(m_db, nullptr);
         return;
     }
-    // After compaction or repair no database is open until the next
-    // opening; say so instead of failing in the record object.
+    // Only when the database could not be opened again (after a failed
+    // compaction or repair): say so instead of failing in the record object.
     if (!m_db || !m_db->IsOpen()) {
         m_ctx.prompter->message(
             QStringLiteral("The cheat database is closed. Choose the system again to open it."),

@@ -57,10 +57,14 @@ public:
     bool SetupDBConnection();
     void SetupVersionTable();
     void SetupCodeFilesTable();
-    // Both leave the database closed; false when a step failed (the callers
-    // ignore it).
+    // Both store the last edit first and open the database again afterwards,
+    // with the tree refilled and the selected item shown again; a failure is
+    // reported, and the result is false.
     bool CompactDatabase();
     bool RepairDatabase();
+    // Stores the text typed into the editor, wherever the focus is: every way
+    // out of the window or away from the open database calls it first.
+    bool StoreLastEdit();
     QString GetFileName(int DialogType, QString &sFilename, const QString &sDialogTitle, QString &sFilter);
 
     // The main window's File and Edit commands, handed on to the details editor.
@@ -184,6 +188,7 @@ private:
     void setupTreeEditing();
     void letEventsRun(bool force = false);
     QString nodeItemId(QTreeWidgetItem *node) const;
+    void collectItemIds(QTreeWidgetItem *nNode, QList<qint64> &ids) const;
     QMenu *m_treeMenu = nullptr;
     QPoint m_pressPos;
     qint64 m_lastEvents = 0;
@@ -195,6 +200,13 @@ private:
     void showFailedDatabase();
     void addFailureNode();
     void setCaption(const QString &text);
+    // Asks before an old-format (Jet) file is converted; false when the
+    // user said No (then nothing is opened and nothing changes).
+    bool askToConvert(const QString &path);
+    // Opens the database again after compaction or repair, showing the same
+    // item and branches when they are still there.
+    void reopenAfterJob(const QString &selectedKey, const QStringList &expandedKeys);
+    QStringList expandedKeys() const;
     int twips(int value) const;
 
     AppContext &m_ctx;
@@ -202,10 +214,14 @@ private:
     std::shared_ptr<Database> m_db;
     QString m_dialogFolder;
     int m_countNodes = 0;
-    bool m_treeQuiet = false; // the tree's own events are ignored while it is filled
-    bool m_deferOpen = false; // StartDatabase opens once, after choosing the system
+    bool m_treeQuiet = false;   // the tree's own events are ignored while it is filled
+    bool m_deferOpen = false;   // StartDatabase opens once, after choosing the system
     TextSearchPane *m_textSearch = nullptr;
-    QString m_lastGoText; // the text Go! searched last, for finding the next node
+    QString m_lastGoText;       // the text Go! searched last, for finding the next node
+    QString m_convertAllowed;   // the Jet file the user agreed to convert
+    bool m_openRefused = false; // the last OpenDatabase changed nothing (No, or a refused entry)
+    int m_shownSystem = -1;     // the system whose database is shown
+    QString m_failureText;      // the message node's text for the last failed opening
 };
 
 } // namespace kova::cheatdb

@@ -132,9 +132,35 @@ void frmDatabase::DeleteCodeItem()
     const QString key = CodeTreeWidget::Key(S);
     if (key == Root || key == FailureNodeKey())
         return;
-    const QString question =
-        QStringLiteral("Delete selected Code ") +
-        (S->childCount() == 0 ? QStringLiteral("?") : QStringLiteral("and all child records ?"));
+    StoreLastEdit();
+    // The question names the item and what goes with it.
+    QString question;
+    try {
+        requireOpen(m_db);
+        QList<qint64> ids;
+        collectItemIds(S, ids);
+        qint64 files = 0;
+        if (m_db->TableExists(QStringLiteral("codefiles"))) {
+            QHash<qint64, qint64> perItem;
+            auto rs =
+                m_db->OpenRecordset(QStringLiteral("select CodeID, count(*) from codefiles group by CodeID"),
+                                    {}, RecordsetType::Snapshot);
+            for (; !rs->IsEOF(); rs->MoveNext())
+                perItem.insert(rs->Field(0).toLongLong(), rs->Field(1).toLongLong());
+            for (qint64 id : std::as_const(ids))
+                files += perItem.value(id);
+        }
+        const auto count = [](qint64 n, const char *one, const char *many) {
+            return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+        };
+        question = QStringLiteral("Delete \"") + S->text(0) + QLatin1Char('"') +
+                   (S->childCount() == 0 ? QStringLiteral("?") : QStringLiteral(" and all child records?")) +
+                   QStringLiteral("\r\n\r\n") + count(ids.size(), "item", "items") + QStringLiteral(" and ") +
+                   count(files, "attached file", "attached files") + QStringLiteral(" will be deleted.");
+    } catch (const KovaError &e) {
+        showStandardError(*m_ctx.prompter, e, kovaContext(QStringLiteral("DeleteCodeItem")));
+        return;
+    }
     if (m_ctx.prompter->message(question, QStringLiteral("Delete Code Record"), Buttons::YesNo,
                                 Icon::Exclamation) != Answer::Yes)
         return;
@@ -170,6 +196,13 @@ void frmDatabase::DeleteCodeItem()
         }
         showStandardError(*m_ctx.prompter, e, kovaContext(QStringLiteral("DeleteCodeItem")));
     }
+}
+
+void frmDatabase::collectItemIds(QTreeWidgetItem *nNode, QList<qint64> &ids) const
+{
+    ids << CodeTreeWidget::Key(nNode).mid(1).toLongLong();
+    for (int i = 0; i < nNode->childCount(); ++i)
+        collectItemIds(nNode->child(i), ids);
 }
 
 void frmDatabase::RecursiveDeleteCode(QTreeWidgetItem *nNode)
@@ -432,6 +465,7 @@ void frmDatabase::RecursiveExportCode(QTreeWidgetItem *nNode, KvdExporter &iFile
 
 void frmDatabase::ExportCodeItems()
 {
+    StoreLastEdit(); // the export holds what was typed last
     QTreeWidgetItem *S = tvCodeItems->currentItem();
     if (!S || CodeTreeWidget::Key(S) == FailureNodeKey())
         return;
@@ -484,6 +518,7 @@ void frmDatabase::ExportCodeItems()
 
 void frmDatabase::ImportCodeItems()
 {
+    StoreLastEdit(); // the import refills the tree and the editor
     QTreeWidgetItem *S = tvCodeItems->currentItem();
     if (!S || CodeTreeWidget::Key(S) == FailureNodeKey())
         return;

@@ -67,12 +67,14 @@ details::PublishHost hostOf(frmDatabase &window)
 
 void frmDatabase::SaveAsHTML_Click()
 {
+    StoreLastEdit();
     details::PublishHost host = hostOf(*this);
     details::SaveAsHTML_Click(host);
 }
 
 void frmDatabase::SaveWebsite()
 {
+    StoreLastEdit(); // the pages show what was typed last
     details::PublishHost host = hostOf(*this);
     details::SaveWebsite(host);
 }

@@ -265,7 +265,11 @@ void ctlCodeDetails::setIcon(const QString &key)
 void ctlCodeDetails::Initialise(std::shared_ptr<cheatdb::Database> oDB,
                                 std::shared_ptr<cheatdb::CCodeItem> oCodeObject)
 {
+    // What was typed for the item shown so far goes to that item first.
+    if (m_record && m_record != oCodeObject)
+        StoreLastEdit();
     m_db = std::move(oDB);
+    m_boxKey.clear();
     if (!oCodeObject || !m_db) {
         m_record.reset();
         m_dataObject.reset();
@@ -294,6 +298,7 @@ void ctlCodeDetails::Initialise(std::shared_ptr<cheatdb::Database> oDB,
 
 void ctlCodeDetails::Terminate()
 {
+    m_boxKey.clear();
     m_record.reset();
     m_dataObject.reset();
     m_db.reset();
@@ -309,6 +314,8 @@ void ctlCodeDetails::ShowView(const QString &key)
 {
     m_exportShown = false;
     if (key == QLatin1String("FILES")) {
+        // The box behind the pane holds no text of this view.
+        m_boxKey.clear();
         setIcon(key);
         ctlFileDetails1->Initialise(m_db, m_record);
         ctlFileDetails1->setVisible(true);
@@ -317,18 +324,58 @@ void ctlCodeDetails::ShowView(const QString &key)
         return;
     }
     if (key == QLatin1String("NOTES")) {
-        txtcode->setText(m_record ? m_record->Notes() : QString());
+        showFieldText(key, m_record ? m_record->Notes() : QString());
         setIcon(key);
         Q_EMIT ViewChanged(2);
     } else if (key == QLatin1String("USAGE")) {
-        txtcode->setText(m_record ? m_record->Example() : QString());
+        showFieldText(key, m_record ? m_record->Example() : QString());
         setIcon(key);
         Q_EMIT ViewChanged(3);
     } else {
-        txtcode->setText(m_record ? m_record->code() : QString());
+        showFieldText(QStringLiteral("CODE"), m_record ? m_record->code() : QString());
         setIcon(QStringLiteral("CODE"));
     }
     CheckLinks();
+}
+
+void ctlCodeDetails::showFieldText(const QString &key, const QString &text)
+{
+    m_boxKey.clear(); // nothing is stored while the text is being replaced
+    txtcode->setText(text);
+    m_boxText = txtcode->Text();
+    m_boxKey = m_record ? key : QString();
+}
+
+bool ctlCodeDetails::HasUnsavedEdit() const
+{
+    return m_record && !m_exportShown && !m_boxKey.isEmpty() && txtcode->Text() != m_boxText;
+}
+
+bool ctlCodeDetails::StoreLastEdit()
+{
+    if (!HasUnsavedEdit())
+        return true;
+    const QString text = txtcode->Text();
+    try {
+        // The row as it is now: a move or a rename made since it was read
+        // stays as it is, only the typed field changes.
+        if (!m_record->Key().isEmpty()) {
+            m_record->Initialise(m_record->database(), m_record->Key());
+            m_record->Description();
+            if (!m_record->Exists()) {
+                // The item was deleted: there is nothing left to store into.
+                m_boxText = text;
+                return true;
+            }
+        }
+        storeInto(m_boxKey);
+        m_record->Commit();
+        m_boxText = text;
+        return true;
+    } catch (const KovaError &e) {
+        reportError(e, QStringLiteral("StoreLastEdit"));
+        return false;
+    }
 }
 
 void ctlCodeDetails::storeInto(const QString &key)
@@ -351,21 +398,14 @@ void ctlCodeDetails::commit()
 
 void ctlCodeDetails::StoreEdit()
 {
-    if (!m_record)
-        return;
-    const QString key = tbsTabs->selectedKey().toUpper();
-    if (key != QLatin1String("FILES"))
-        storeInto(key);
-    commit();
+    // Into the field the box's text was typed for: when the box loses the
+    // focus because a tab was clicked, the tab has changed already.
+    StoreLastEdit();
 }
 
 void ctlCodeDetails::txtcode_LostFocus()
 {
-    try {
-        StoreEdit();
-    } catch (const KovaError &e) {
-        reportError(e, QStringLiteral("txtcode_LostFocus"));
-    }
+    StoreEdit();
 }
 
 void ctlCodeDetails::txtcode_GotFocus()
@@ -383,11 +423,7 @@ void ctlCodeDetails::txtcode_GotFocus()
 
 void ctlCodeDetails::tbsTabs_BeforeClick()
 {
-    try {
-        StoreEdit();
-    } catch (const KovaError &e) {
-        reportError(e, QStringLiteral("tbsTabs_BeforeClick"));
-    }
+    StoreEdit();
 }
 
 void ctlCodeDetails::tbsTabs_Click()
@@ -397,11 +433,12 @@ void ctlCodeDetails::tbsTabs_Click()
         return;
     try {
         const QString shown = m_shownKey.toUpper();
-        if (shown == QLatin1String("FILES"))
+        if (shown == QLatin1String("FILES")) {
             ctlFileDetails1->Terminate();
-        else
-            storeInto(shown);
-        commit();
+            commit();
+        } else {
+            StoreLastEdit();
+        }
         m_shownKey = newKey;
         txtcode->setEnabled(false);
         ctlFileDetails1->setVisible(false);
@@ -449,6 +486,8 @@ void ctlCodeDetails::CheckLinks()
 
 void ctlCodeDetails::ThisDoesNotExist()
 {
+    StoreLastEdit();
+    m_boxKey.clear();
     txtcode->setText(NoDatabaseText());
 }
 
@@ -460,7 +499,10 @@ void ctlCodeDetails::SaveHTML()
 
 void ctlCodeDetails::SaveStrat()
 {
+    // The export's text replaces the box's: what was typed is stored first.
+    StoreLastEdit();
     try {
+        m_boxKey.clear();
         txtcode->setText(m_record ? m_record->Notes() : QString());
     } catch (const KovaError &e) {
         reportError(e, QStringLiteral("SaveStrat"));
@@ -474,7 +516,10 @@ void ctlCodeDetails::SaveStrat()
 
 void ctlCodeDetails::SaveTips()
 {
+    // The export's text replaces the box's: what was typed is stored first.
+    StoreLastEdit();
     try {
+        m_boxKey.clear();
         txtcode->setText(m_record ? m_record->Example() : QString());
     } catch (const KovaError &e) {
         reportError(e, QStringLiteral("SaveTips"));

@@ -68,7 +68,8 @@ private:
 // The details editor beside the tree: the item's cheat, strategy and tips
 // texts in one rich text box, a tab each, and its attached files on a fourth
 // tab. An edit reaches the record, and the database, when the box loses
-// focus or the tab changes.
+// focus, the tab changes, another item is shown, or the window asks for it
+// on its way out (StoreLastEdit).
 class ctlCodeDetails : public QWidget
 {
     Q_OBJECT
@@ -78,6 +79,12 @@ public:
 
     void Initialise(std::shared_ptr<cheatdb::Database> oDB, std::shared_ptr<cheatdb::CCodeItem> oCodeObject);
     void Terminate();
+    // Stores the text typed into the box into the field it was typed for,
+    // whatever the focus and the tab are now. False when that failed (the
+    // failure was reported).
+    bool StoreLastEdit();
+    // True while the box holds typed text that is not in the database yet.
+    bool HasUnsavedEdit() const;
     void CheckTabs();
     void HasFiles();
     void DisableTabs();
@@ -145,6 +152,7 @@ private:
     void ShowSelectedView();
     void ShowView(const QString &key);
     void StoreEdit();
+    void showFieldText(const QString &key, const QString &text);
     void tbsTabs_BeforeClick();
     void tbsTabs_Click();
     void txtcode_LostFocus();
@@ -162,6 +170,10 @@ private:
     std::shared_ptr<cheatdb::CCodeItem> m_record;
     std::shared_ptr<cheatdb::IDataObject> m_dataObject;
     QString m_shownKey;
+    // The field whose text the box holds ("CODE", "NOTES", "USAGE"; empty
+    // when it holds none), and that text as it was shown or last stored.
+    QString m_boxKey;
+    QString m_boxText;
     bool m_layingOut = false;
     // The box shows an export's text (SaveStrat, SaveTips), not the shown
     // tab's: it must never be stored into the record.

@@ -182,7 +182,12 @@ void frmCheatfiles::CheatFiles()
 {
     const QString value =
         m_ini.ReadValue(m_ini.CurrentIniFile, QStringLiteral("CheatFilesPaths"), List->currentText());
-    CheatsPath = CheatFilesFolders::CheatCodesFolder(m_ctx.options.CheatFiles, value);
+    QString why;
+    CheatsPath = CheatFilesFolders::CheatCodesFolder(m_ctx.options.CheatFiles, value, &why);
+    if (!why.isEmpty())
+        m_ctx.prompter->message(QStringLiteral("The catalogue entry of ") + List->currentText() +
+                                    QStringLiteral(" in CheatDB.ini is refused: ") + why,
+                                QStringLiteral("KOVA"), Buttons::Ok, Icon::Exclamation);
 }
 
 void frmCheatfiles::GameGenie()

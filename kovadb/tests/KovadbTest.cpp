@@ -491,7 +491,14 @@ TEST_F(KovadbTest, CheckReportsEachKindOfProblem)
     EXPECT_TRUE(r.out.contains(QStringLiteral("PROBLEM: engine integrity: "))) << r.out.toStdString();
     r = kovadb({QStringLiteral("check"), damaged, QStringLiteral("--repair")});
     EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Repaired ") + damaged)) << r.out.toStdString();
+    // The window's report: no row was lost, the damaged original kept aside.
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("The cheat database ") + damaged +
+                                 QStringLiteral(" was damaged and has been repaired.\n"
+                                                "Rows that could not be read back:\n")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\n  codeitems: 0 (42 kept)\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("The damaged original is kept as ") + damaged +
+                               QStringLiteral(".damaged.\n")));
     EXPECT_TRUE(r.out.contains(QStringLiteral("engine integrity: ok")));
     EXPECT_EQ(count(damaged, QStringLiteral("select count(*) from codeitems")), 42);
 }

@@ -146,7 +146,13 @@ void frmReviews::ClickThis()
     const QString system = selectedSystem();
     if (system.isEmpty())
         return;
-    OpenINI(reviewFileFor(*m_ini, m_catalogue, reviewsFolder(m_ctx), system));
+    QString why;
+    const QString file = reviewFileFor(*m_ini, m_catalogue, reviewsFolder(m_ctx), system, &why);
+    if (!why.isEmpty())
+        m_ctx.prompter->message(QStringLiteral("The catalogue entry of ") + system +
+                                    QStringLiteral(" in CheatDB.ini is refused: ") + why,
+                                QStringLiteral("KOVA"), Buttons::Ok, Icon::Exclamation);
+    OpenINI(file);
     CopyList(this, *m_ctx.prompter, m_sections, m_games);
 }
 

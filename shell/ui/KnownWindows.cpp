@@ -160,6 +160,7 @@ void registerKnownWindows(MdiMain &main)
             t.operations.insert(QString::fromLatin1(name), op(member));
         t.operations.insert(QStringLiteral("CompactDatabase"), op(&frmDatabase::CompactDatabase));
         t.operations.insert(QStringLiteral("RepairDatabase"), op(&frmDatabase::RepairDatabase));
+        t.operations.insert(QStringLiteral("StoreLastEdit"), op(&frmDatabase::StoreLastEdit));
         main.registerWindow(std::move(t));
     }
 #endif

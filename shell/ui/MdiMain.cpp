@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSystemTrayIcon>
 
 namespace kova::shell {
@@ -80,6 +81,12 @@ MdiMain::MdiMain(AppContext &context, QWidget *settingsDialog, QWidget *parent)
 
     buildMenus();
     buildTrayMenu();
+    // The desktop session ending may never close the windows: the last
+    // edit is stored when it asks, and again when the program quits.
+#ifndef QT_NO_SESSIONMANAGER
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { StoreLastEdits(); });
+#endif
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MdiMain::StoreLastEdits);
 
     // The shell's own windows.
     WindowType browser;
@@ -542,8 +549,14 @@ void MdiMain::HelpContents()
     OpenOrRun(htmlHelpFile(folder));
 }
 
+void MdiMain::StoreLastEdits()
+{
+    ignoreFailures([&] { m_windows->callIfOpen(Db, QStringLiteral("StoreLastEdit")); });
+}
+
 void MdiMain::NewDatabase()
 {
+    StoreLastEdits();
     try {
         if (!m_context.prompter)
             return;

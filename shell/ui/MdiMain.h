@@ -62,6 +62,9 @@ public:
     // Starts one of the suite's companion programs.
     void RunProgram(const QString &path);
     void NewDatabase();
+    // Stores the text typed into the database window's editor, if that
+    // window is open (before the session ends, a new database is made ...).
+    void StoreLastEdits();
     void HelpContents();
     // The tray icon's mouse events, by their message number.
     void picSysBar_MouseMove(int message);

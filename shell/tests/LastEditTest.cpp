@@ -1,0 +1,316 @@
+// The main window with the real database window, opened from the list bar:
+// whatever way the user leaves the text typed into the editor (the caret
+// still in the box), it is in the database file afterwards.
+#include "AppContext.h"
+#include "AppPaths.h"
+#include "CheatTestUtil.h"
+#include "CodeTreeWidget.h"
+#include "Database.h"
+#include "KnownWindows.h"
+#include "ListBar.h"
+#include "MdiMain.h"
+#include "RecordingShell.h"
+#include "RichTextBox.h"
+#include "ScriptedPrompter.h"
+#include "SettingsStore.h"
+#include "TestUtil.h"
+#include "WindowRegistry.h"
+#include "ctlCodeDetails.h"
+#include "frmDatabase.h"
+#include "frmMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMetaMethod>
+#include <QSessionManager>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace kova;
+using namespace kova::shell;
+using kova::cheatdb::frmDatabase;
+using kova::cheatdb::test::makeCheatDb;
+using kova::cheatdb::test::queryText;
+
+namespace
+{
+
+class LastEdit : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        program = dir.path() + QStringLiteral("/Kovador");
+        libs = dir.path() + QStringLiteral("/libs");
+        QDir().mkpath(program);
+        QDir().mkpath(libs);
+        AppPaths::setProgramFolder(program);
+        settings = std::make_unique<SettingsStore>(dir.path() + QStringLiteral("/settings.ini"));
+        settings->setValue(QStringLiteral("Settings"), QStringLiteral("Times"), QStringLiteral("1"));
+        settings->setValue(QStringLiteral("Folders"), QStringLiteral("CheatDatabases"), libs);
+        context.prompter = &prompter;
+        context.shell = &shell;
+        context.settings = settings.get();
+        context.options.CheatDatabases = libs;
+        makeCheatDb(program + QStringLiteral("/Empty.mdb"));
+        kova::test::writeAll(program + QStringLiteral("/CheatDB.ini"),
+                             "[CheatDatabases]\r\nSys=sys.mdb\r\nOther=other.mdb\r\n");
+    }
+
+    void freshDatabases()
+    {
+        dbPath = libs + QStringLiteral("/sys.mdb");
+        otherPath = libs + QStringLiteral("/other.mdb");
+        makeCheatDb(dbPath,
+                    QStringLiteral("INSERT INTO codeitems VALUES (1, 0, 'Zelda', 'zc', 'zn', 'ze');"
+                                   "INSERT INTO codeitems VALUES (2, 1, 'Level 1', 'lc', 'ln', 'le');"
+                                   "INSERT INTO codeitems VALUES (3, 0, 'Mario', 'mc', 'mn', 'me');"));
+        makeCheatDb(otherPath, QStringLiteral("INSERT INTO codeitems VALUES (1, 0, 'Other', 'o', '', '');"));
+    }
+
+    // The main window, as the program starts it, and the database window
+    // opened with a click on the list bar.
+    void start()
+    {
+        main = std::make_unique<MdiMain>(context);
+        registerKnownWindows(*main);
+        main->Form_Load();
+        main->resize(1200, 800);
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        if (!window()) {
+            ListBar *bar = main->listBarWindow()->SSListBar1();
+            QTest::mouseClick(bar->groupButton(QStringLiteral("Cheats")), Qt::LeftButton);
+            QToolButton *item = bar->itemButton(QStringLiteral("Cheat Databases"));
+            ASSERT_TRUE(item);
+            QTest::mouseClick(item, Qt::LeftButton);
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(window());
+        if (QWidget *frame = main->windows().frame(QStringLiteral("frmDatabase")))
+            frame->resize(1000, 600);
+        QApplication::processEvents();
+        window()->tvCodeItems->expandAll();
+    }
+
+    frmDatabase *window() const
+    {
+        return main ? qobject_cast<frmDatabase *>(main->windows().existing(QStringLiteral("frmDatabase")))
+                    : nullptr;
+    }
+    QMdiSubWindow *frame() const
+    {
+        return qobject_cast<QMdiSubWindow *>(main->windows().frame(QStringLiteral("frmDatabase")));
+    }
+
+    void clickNode(const char *key)
+    {
+        QTreeWidgetItem *n = window()->tvCodeItems->Node(QString::fromLatin1(key));
+        ASSERT_TRUE(n);
+        QTest::mouseClick(window()->tvCodeItems->viewport(), Qt::LeftButton, {},
+                          window()->tvCodeItems->visualItemRect(n).center());
+        QApplication::processEvents();
+    }
+    // Strategy of "Level 1", typed into with the caret left in the box.
+    void typeIntoStrategy(const QString &text)
+    {
+        clickNode("C2");
+        QTabBar *bar = window()->ctlCodeItemDetails->tbsTabs->bar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        details::RichTextBox *box = window()->ctlCodeItemDetails->txtcode;
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+    }
+    QString strategy(int id = 2) const
+    {
+        return queryText(dbPath, QStringLiteral("select Notes from codeitems where ID = %1").arg(id));
+    }
+    QAction *action(const char *name) const { return main->action(QString::fromLatin1(name)); }
+
+    QTemporaryDir dir;
+    QString program, libs, dbPath, otherPath;
+    ScriptedPrompter prompter;
+    RecordingShell shell;
+    std::unique_ptr<SettingsStore> settings;
+    AppContext context;
+    std::unique_ptr<MdiMain> main;
+};
+
+TEST_F(LastEdit, IsStoredOnEveryWayOut)
+{
+    const QString newDb = dir.path() + QStringLiteral("/new.mdb");
+    const QString kvd = dir.path() + QStringLiteral("/out.kvd");
+    struct Way {
+        const char *name;
+        std::function<void(LastEdit &)> run;
+    };
+    const Way ways[] = {
+        {"the window's close button",
+         [](LastEdit &t) {
+             QMdiSubWindow *sub = t.frame();
+             QStyleOptionTitleBar opt;
+             opt.initFrom(sub);
+             opt.subControls = QStyle::SC_All;
+             opt.titleBarFlags = sub->windowFlags();
+             opt.titleBarState = int(sub->windowState());
+             opt.text = sub->windowTitle();
+             const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub);
+             opt.rect = QRect(0, 0, sub->width(), height);
+             const QRect close =
+                 sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, sub);
+             ASSERT_FALSE(close.isEmpty());
+             QTest::mouseClick(sub, Qt::LeftButton, {}, close.center());
+             QApplication::processEvents();
+             EXPECT_FALSE(t.window()) << "the click did not close the window";
+         }},
+        {"Ctrl+F4",
+         [](LastEdit &t) {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier);
+             QApplication::processEvents();
+             EXPECT_FALSE(t.window());
+         }},
+        {"the window menu's Close",
+         [](LastEdit &t) {
+             QAction *close = nullptr;
+             for (QAction *a : t.frame()->systemMenu()->actions())
+                 if (a->text().remove(QLatin1Char('&')) == QLatin1String("Close"))
+                     close = a;
+             ASSERT_TRUE(close);
+             close->trigger();
+             QApplication::processEvents();
+             EXPECT_FALSE(t.window());
+         }},
+        {"File > Exit", [](LastEdit &t) { t.action("mnuExit")->trigger(); }},
+        {"the tray's Close", [](LastEdit &t) { t.action("mnuSysClose")->trigger(); }},
+        {"the desktop session ending",
+         [](LastEdit &t) {
+             // The session manager's request, as the platform sends it; the
+             // manager itself is not used by the program.
+             alignas(8) char manager[64] = {};
+             const QMetaMethod request = QMetaMethod::fromSignal(&QGuiApplication::commitDataRequest);
+             ASSERT_TRUE(
+                 request.invoke(qApp, Qt::DirectConnection, QGenericArgument("QSessionManager&", manager)));
+         }},
+        {"the program quitting",
+         [](LastEdit &t) {
+             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+             QApplication::exec();
+         }},
+        {"another system in the list",
+         [](LastEdit &t) {
+             t.window()->List->setCurrentIndex(1);
+             Q_EMIT t.window()->List->activated(1);
+         }},
+        {"File > Open > KOVA Database",
+         [](LastEdit &t) {
+             t.prompter.queueFile(t.otherPath);
+             t.action("mnuOpenDatabase")->trigger();
+         }},
+        {"File > New > KOVA Database",
+         [&newDb](LastEdit &t) {
+             t.prompter.queueFile(newDb);
+             t.action("mnuNewDatabase")->trigger();
+         }},
+        {"Data > Import",
+         [](LastEdit &t) {
+             t.prompter.queueFile(QString());
+             t.action("mnuImport")->trigger();
+         }},
+        {"Data > Export",
+         [&kvd](LastEdit &t) {
+             t.prompter.queueFile(kvd);
+             t.action("mnuExport")->trigger();
+         }},
+        {"File > Save As > Website",
+         [](LastEdit &t) {
+             t.prompter.queueAnswer(Answer::No);
+             t.action("mnuFileSaveWebsite")->trigger();
+         }},
+        {"View > Compact Database",
+         [](LastEdit &t) {
+             QAction *compact =
+                 t.action("mnuViewCompact") ? t.action("mnuViewCompact") : t.action("mnuSysCompact");
+             compact->trigger();
+         }},
+        {"View > Repair Database",
+         [](LastEdit &t) {
+             QAction *repair =
+                 t.action("mnuViewRepair") ? t.action("mnuViewRepair") : t.action("mnuSysRepair");
+             repair->trigger();
+         }},
+        {"the tray's Compact Database", [](LastEdit &t) { t.action("mnuSysCompact")->trigger(); }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        freshDatabases();
+        prompter.clear();
+        start();
+        typeIntoStrategy(QStringLiteral(" kept"));
+        way.run(*this);
+        QApplication::processEvents();
+        EXPECT_EQ(strategy(), QStringLiteral("ln kept"));
+        for (const auto &m : prompter.messages())
+            EXPECT_FALSE(m.text.contains(QStringLiteral("Object invalid"))) << m.text.toStdString();
+        main.reset();
+    }
+}
+
+TEST_F(LastEdit, EditsWorkAfterCompactionOrRepairFromTheMenuTrayOrStartUp)
+{
+    struct Job {
+        const char *name;
+        const char *action; // empty: the start-up job
+        bool compact;
+    } jobs[] = {{"start-up compaction", "", true},
+                {"start-up repair", "", false},
+                {"View > Compact Database", "mnuViewCompact", true},
+                {"tray Compact Database", "mnuSysCompact", true},
+                {"tray Repair Database", "mnuSysRepair", false}};
+    for (const Job &job : jobs) {
+        SCOPED_TRACE(job.name);
+        freshDatabases();
+        prompter.clear();
+        context.options.CompactData = !*job.action && job.compact;
+        context.options.RepairData = !*job.action && !job.compact;
+        start();
+        if (*job.action) {
+            clickNode("C3");
+            QAction *a = action(job.action);
+            if (!a && QByteArray(job.action) == "mnuViewCompact")
+                a = action("mnuSysCompact");
+            ASSERT_TRUE(a);
+            a->trigger();
+            QApplication::processEvents();
+            ASSERT_TRUE(window()->tvCodeItems->currentItem());
+            EXPECT_EQ(cheatdb::CodeTreeWidget::Key(window()->tvCodeItems->currentItem()),
+                      QStringLiteral("C3"));
+        }
+        ASSERT_TRUE(window()->database());
+        EXPECT_TRUE(window()->database()->IsOpen());
+        typeIntoStrategy(QStringLiteral(" after"));
+        clickNode("C3");
+        EXPECT_EQ(strategy(), QStringLiteral("ln after"));
+        EXPECT_EQ(window()->ctlCodeItemDetails->text(), QStringLiteral("mn"));
+        EXPECT_TRUE(prompter.messages().isEmpty());
+        main.reset();
+    }
+    context.options.CompactData = context.options.RepairData = false;
+}
+
+} // namespace
