@@ -138,7 +138,9 @@ public:
     {
         QTreeWidgetItem *n = node(key);
         ASSERT_TRUE(n) << key.toStdString() << " " << w->DatabasePath.toStdString() << " "
-                       << (w->tvCodeItems->topLevelItem(0) ? w->tvCodeItems->topLevelItem(0)->text(0).toStdString() : "");
+                       << (w->tvCodeItems->topLevelItem(0)
+                               ? w->tvCodeItems->topLevelItem(0)->text(0).toStdString()
+                               : "");
         w->tvCodeItems->scrollToItem(n);
         QTest::mouseClick(w->tvCodeItems->viewport(), Qt::LeftButton, {},
                           w->tvCodeItems->visualItemRect(n).center());

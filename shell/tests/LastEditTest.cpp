@@ -23,10 +23,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QPushButton>
 #include <QSessionManager>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
@@ -71,6 +73,13 @@ public:
 
     void freshDatabases()
     {
+        // Every round starts from the same settings (no last system chosen).
+        settings.reset();
+        QFile::remove(dir.path() + QStringLiteral("/settings.ini"));
+        settings = std::make_unique<SettingsStore>(dir.path() + QStringLiteral("/settings.ini"));
+        settings->setValue(QStringLiteral("Settings"), QStringLiteral("Times"), QStringLiteral("1"));
+        settings->setValue(QStringLiteral("Folders"), QStringLiteral("CheatDatabases"), libs);
+        context.settings = settings.get();
         dbPath = libs + QStringLiteral("/sys.mdb");
         otherPath = libs + QStringLiteral("/other.mdb");
         makeCheatDb(dbPath,
@@ -175,6 +184,8 @@ TEST_F(LastEdit, IsStoredOnEveryWayOut)
              const QRect close =
                  sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, sub);
              ASSERT_FALSE(close.isEmpty());
+             // The frame tracks the control under the mouse as it moves.
+             QTest::mouseMove(sub, close.center());
              QTest::mouseClick(sub, Qt::LeftButton, {}, close.center());
              QApplication::processEvents();
              EXPECT_FALSE(t.window()) << "the click did not close the window";
