@@ -38,9 +38,10 @@ QList<SearchTarget> catalogueTargets(const QString &catalogue)
     const int keys = ini.NumKeys(catalogue, section);
     for (int i = 0; i < keys; ++i) {
         const QString system = ini.GetKey(catalogue, section, i);
-        const QString file = ini.ReadValue(catalogue, section, system);
-        if (!file.isEmpty())
-            targets.append({system, AppPaths::join(folder, file)});
+        // An entry that leaves the databases' folder is never searched.
+        const QString path = AppPaths::insideFolder(folder, ini.ReadValue(catalogue, section, system));
+        if (!path.isEmpty())
+            targets.append({system, path});
     }
     return targets;
 }

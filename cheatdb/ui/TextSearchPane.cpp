@@ -225,8 +225,8 @@ QList<SearchTarget> TextSearchPane::targets() const
         const QString listed =
             system.isEmpty()
                 ? QString()
-                : AppPaths::join(m_window.context().options.CheatDatabases,
-                                 m_window.ini().ReadCurrentValue(QStringLiteral("CheatDatabases"), system));
+                : AppPaths::insideFolder(m_window.context().options.CheatDatabases,
+                                         m_window.ini().ReadCurrentValue(QStringLiteral("CheatDatabases"), system));
         if (system.isEmpty() || QFileInfo(listed).absoluteFilePath() != QFileInfo(current).absoluteFilePath())
             system = systemOf(current);
         out.append({system, current});
@@ -235,9 +235,11 @@ QList<SearchTarget> TextSearchPane::targets() const
     for (int i = 0; i < m_window.List->count(); ++i) {
         const QString system = m_window.List->itemText(i);
         const QString file = m_window.ini().ReadCurrentValue(QStringLiteral("CheatDatabases"), system);
-        if (file.isEmpty())
+        // An entry that leaves the databases' folder is never searched.
+        const QString path = AppPaths::insideFolder(m_window.context().options.CheatDatabases, file);
+        if (path.isEmpty())
             continue;
-        out.append({system, AppPaths::join(m_window.context().options.CheatDatabases, file)});
+        out.append({system, path});
     }
     return out;
 }
