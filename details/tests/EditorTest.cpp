@@ -290,13 +290,13 @@ TEST_F(EditorTest, ExportTextIsNeverStored)
     focusBox(); // the user comes back: the shown tab's text is put back first
     EXPECT_EQ(editor->text(), "Up Down www.x.com");
     EXPECT_EQ(it->commits, 0);
-    focusAway(); // leaving the box stores the shown tab's text once
-    EXPECT_EQ(it->commits, 1);
+    focusAway(); // nothing was typed: leaving the box has nothing to store
+    EXPECT_EQ(it->commits, 0);
     editor->SaveStrat();
     clickTab(2); // a tab change right after an export stores nothing of it
     EXPECT_EQ(stored("1", &CCodeItem::code), "Up Down www.x.com");
     EXPECT_EQ(stored("1", &CCodeItem::Notes), "strat");
-    EXPECT_EQ(it->commits, 1);
+    EXPECT_EQ(it->commits, 0);
 
     editor->Initialise(db, nullptr);
     editor->SaveStrat();

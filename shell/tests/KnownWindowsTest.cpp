@@ -479,18 +479,18 @@ protected:
                                      [=, this] {
                                          ASSERT_TRUE(database());
                                          EXPECT_EQ(database()->DatabasePath, program + "/CheatLibs/3do.mdb");
-                                         // The compacted copy replaced the file; the window
-                                         // let go of it for that.
+                                         // The compacted copy replaced the file, and the
+                                         // window has it open again.
                                          EXPECT_NE(inode(database()->DatabasePath), *before);
-                                         EXPECT_FALSE(database()->database());
+                                         EXPECT_TRUE(database()->database());
                                      }};
         e["mnuViewCompact"] = compact;
         e["mnuSysCompact"] = compact;
         const Expectation repair = {{}, [this] {
                                         ASSERT_TRUE(database());
-                                        // The window let go of the file to check it.
+                                        // The file was checked, and the window has it open again.
                                         EXPECT_EQ(database()->DatabasePath, program + "/CheatLibs/3do.mdb");
-                                        EXPECT_FALSE(database()->database());
+                                        EXPECT_TRUE(database()->database());
                                     }};
         e["mnuViewRepair"] = repair;
         e["mnuSysRepair"] = repair;
