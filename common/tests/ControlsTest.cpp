@@ -77,6 +77,33 @@ TEST_F(ButtonTest, ClickOnlyOnReleaseInside)
     EXPECT_EQ(clicks.count(), 2);
 }
 
+TEST_F(ButtonTest, DoubleClickIsOneClickAndOneDblClick)
+{
+    // Through the window, as the platform delivers it: press, release, press, double click, release.
+    auto doubleClick = [&](axButton *b) {
+        QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                           b->mapTo(&window, QPoint(20, 10)));
+    };
+    QSignalSpy clicks(button, &axButton::Click);
+    QSignalSpy doubles(button, &axButton::DblClick);
+    doubleClick(button);
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(doubles.count(), 1);
+    EXPECT_FALSE(button->mainShownPressed());
+    EXPECT_EQ(button->pressedPart(), axButton::Part::None);
+    // The next single click is an ordinary click again.
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, button->mapTo(&window, QPoint(20, 10)),
+                      QApplication::doubleClickInterval() + 50);
+    EXPECT_EQ(clicks.count(), 2);
+    EXPECT_EQ(doubles.count(), 1);
+
+    // A toggle double-clicked goes down once and stays down.
+    button->setStyle(axButton::Toggle);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    doubleClick(button);
+    EXPECT_TRUE(button->Value());
+}
+
 TEST_F(ButtonTest, DropDownStripHasItsOwnClick)
 {
     button->setDropDown(true);

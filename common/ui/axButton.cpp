@@ -10,17 +10,23 @@
 #include <QShortcut>
 #include <QStyleOptionFocusRect>
 
-namespace kova {
+namespace kova
+{
 
-namespace {
+namespace
+{
 
 int vbButton(Qt::MouseButton b)
 {
     switch (b) {
-    case Qt::LeftButton: return 1;
-    case Qt::RightButton: return 2;
-    case Qt::MiddleButton: return 4;
-    default: return 0;
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -31,13 +37,14 @@ int vbButtons(Qt::MouseButtons b)
 
 int vbShift(Qt::KeyboardModifiers m)
 {
-    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
+           (m & Qt::AltModifier ? 4 : 0);
 }
 
 bool sameColour(QRgb pixel, const QColor &mask)
 {
-    return qAlpha(pixel) == 0 || (qRed(pixel) == mask.red() && qGreen(pixel) == mask.green()
-                                  && qBlue(pixel) == mask.blue());
+    return qAlpha(pixel) == 0 ||
+           (qRed(pixel) == mask.red() && qGreen(pixel) == mask.green() && qBlue(pixel) == mask.blue());
 }
 
 } // namespace
@@ -295,6 +302,7 @@ void axButton::mousePressEvent(QMouseEvent *event)
     const int x = int(event->position().x());
     const int y = int(event->position().y());
     if (event->button() == Qt::LeftButton) {
+        m_doublePress = false;
         if (m_dropDown && x > width() - (StripWidth + 1)) {
             m_pressed = Part::Strip;
             m_stripDown = true;
@@ -335,6 +343,15 @@ void axButton::mouseReleaseEvent(QMouseEvent *event)
     Q_EMIT MouseUp(vbButton(event->button()), vbShift(event->modifiers()), x, y);
     if (event->button() != Qt::LeftButton || m_pressed == Part::None)
         return;
+    if (m_doublePress) {
+        m_doublePress = false;
+        m_mainDown = false;
+        m_stripDown = false;
+        m_buttonDown = false;
+        m_pressed = Part::None;
+        update();
+        return;
+    }
     const bool inside = x >= 0 && y >= 0 && x < width() && y < height();
     const Part pressed = m_pressed;
     const bool dropped = pressed == Part::Strip && inside && x > width() - StripWidth;
@@ -357,8 +374,12 @@ void axButton::mouseReleaseEvent(QMouseEvent *event)
 void axButton::mouseDoubleClickEvent(QMouseEvent *event)
 {
     Q_EMIT DblClick();
-    // The second press of a double click presses the button like the first.
-    mousePressEvent(event);
+    // The second press of a double click shows the button pressed like the first, but its release
+    // is part of the double click: it raises no second Click and does not flip a toggle back.
+    if (m_pressed == Part::None)
+        mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        m_doublePress = true;
 }
 
 // ---- keyboard ------------------------------------------------------------
@@ -566,7 +587,8 @@ void axButton::paintEvent(QPaintEvent *)
         const QRect strip(whole.left() + mainW, whole.top(), StripWidth, H);
         if (m_style != Flat || m_hovered || anyPressed)
             drawFrame(p, strip, m_stripDown, m_style != Flat);
-        p.setPen(isEnabled() ? m_foreColor : QApplication::palette().color(QPalette::Disabled, QPalette::Text));
+        p.setPen(isEnabled() ? m_foreColor
+                             : QApplication::palette().color(QPalette::Disabled, QPalette::Text));
         const int y = whole.top() + H / 2;
         p.drawLine(strip.left() + 2, y, strip.left() + 6, y);
         p.drawLine(strip.left() + 3, y + 1, strip.left() + 5, y + 1);
@@ -647,7 +669,8 @@ void axButton::paintEvent(QPaintEvent *)
         p.drawImage(picRect.topLeft() + offset, img);
     }
     if (!m_caption.isEmpty()) {
-        p.setPen(isEnabled() ? m_foreColor : QApplication::palette().color(QPalette::Disabled, QPalette::Text));
+        p.setPen(isEnabled() ? m_foreColor
+                             : QApplication::palette().color(QPalette::Disabled, QPalette::Text));
         p.drawText(textRect.translated(offset), Qt::AlignCenter | Qt::TextShowMnemonic | Qt::TextSingleLine,
                    m_caption);
     }

@@ -1,21 +1,23 @@
 #pragma once
 #include <QColor>
-#include <QPixmap>
 #include <QMenu>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 
 class QShortcut;
 
-namespace kova {
+namespace kova
+{
 
 class objTimer;
 
 // The programs' own button: flat or 3-D looks, a picture with a caption, an
 // optional drop-down strip with its own click, hover enter and exit events,
 // dividers and grips, and toggle buttons in named groups.
-class axButton : public QWidget {
+class axButton : public QWidget
+{
     Q_OBJECT
 public:
     enum StyleKind {
@@ -38,11 +40,23 @@ public:
     ~axButton() override;
 
     QColor BackColor() const { return m_backColor; }
-    void setBackColor(const QColor &c) { m_backColor = c; changed(); }
+    void setBackColor(const QColor &c)
+    {
+        m_backColor = c;
+        changed();
+    }
     QColor ForeColor() const { return m_foreColor; }
-    void setForeColor(const QColor &c) { m_foreColor = c; changed(); }
+    void setForeColor(const QColor &c)
+    {
+        m_foreColor = c;
+        changed();
+    }
     bool Enabled() const { return isEnabled(); }
-    void setButtonEnabled(bool enabled) { setEnabled(enabled); changed(); }
+    void setButtonEnabled(bool enabled)
+    {
+        setEnabled(enabled);
+        changed();
+    }
     QString Caption() const { return m_caption; }
     void setCaption(const QString &caption);
     // The access key, in lower case; a null character when there is none.
@@ -50,31 +64,79 @@ public:
     static QChar accessKeyOf(const QString &caption);
 
     QPixmap Picture() const { return m_picture; }
-    void setPicture(const QPixmap &p) { m_picture = p; changed(); }
+    void setPicture(const QPixmap &p)
+    {
+        m_picture = p;
+        changed();
+    }
     QPixmap DownPicture() const { return m_downPicture; }
-    void setDownPicture(const QPixmap &p) { m_downPicture = p; changed(); }
+    void setDownPicture(const QPixmap &p)
+    {
+        m_downPicture = p;
+        changed();
+    }
     QPixmap FlatPicture() const { return m_flatPicture; }
-    void setFlatPicture(const QPixmap &p) { m_flatPicture = p; changed(); }
+    void setFlatPicture(const QPixmap &p)
+    {
+        m_flatPicture = p;
+        changed();
+    }
     QPixmap DisabledPicture() const { return m_disabledPicture; }
-    void setDisabledPicture(const QPixmap &p) { m_disabledPicture = p; changed(); }
+    void setDisabledPicture(const QPixmap &p)
+    {
+        m_disabledPicture = p;
+        changed();
+    }
     int PictureAlign() const { return m_pictureAlign; }
-    void setPictureAlign(int align) { m_pictureAlign = qBound(0, align, 3); changed(); }
+    void setPictureAlign(int align)
+    {
+        m_pictureAlign = qBound(0, align, 3);
+        changed();
+    }
     QColor MaskColor() const { return m_maskColor; }
-    void setMaskColor(const QColor &c) { m_maskColor = c; changed(); }
+    void setMaskColor(const QColor &c)
+    {
+        m_maskColor = c;
+        changed();
+    }
     int Style() const { return m_style; }
     void setStyle(int style);
     bool DropDown() const { return m_dropDown; }
-    void setDropDown(bool on) { m_dropDown = on; changed(); }
+    void setDropDown(bool on)
+    {
+        m_dropDown = on;
+        changed();
+    }
     QColor ColorDarkShadow() const { return m_darkShadow; }
-    void setColorDarkShadow(const QColor &c) { m_darkShadow = c; changed(); }
+    void setColorDarkShadow(const QColor &c)
+    {
+        m_darkShadow = c;
+        changed();
+    }
     QColor ColorLightShadow() const { return m_lightShadow; }
-    void setColorLightShadow(const QColor &c) { m_lightShadow = c; changed(); }
+    void setColorLightShadow(const QColor &c)
+    {
+        m_lightShadow = c;
+        changed();
+    }
     QColor ColorHighlight() const { return m_highlight; }
-    void setColorHighlight(const QColor &c) { m_highlight = c; changed(); }
+    void setColorHighlight(const QColor &c)
+    {
+        m_highlight = c;
+        changed();
+    }
     bool ShowFocusRect() const { return m_showFocusRect; }
-    void setShowFocusRect(bool on) { m_showFocusRect = on; changed(); }
+    void setShowFocusRect(bool on)
+    {
+        m_showFocusRect = on;
+        changed();
+    }
     bool ShowFlatGrey() const { return m_showFlatGrey; }
-    void setShowFlatGrey(bool on) { m_showFlatGrey = on; changed(); }
+    void setShowFlatGrey(bool on)
+    {
+        m_showFlatGrey = on;
+        changed();
+    }
     QString ButtonGroup() const { return m_buttonGroup; }
     void setButtonGroup(const QString &group);
     bool ButtonGroupDefault() const { return m_groupDefault; }
@@ -149,7 +211,11 @@ private:
     void groupValueBecameTrue();
     void groupValueBecameFalse();
     QList<axButton *> groupMembers() const;
-    void setValueQuiet(bool value) { m_value = value; update(); }
+    void setValueQuiet(bool value)
+    {
+        m_value = value;
+        update();
+    }
     void updateShortcut();
     void drawFrame(QPainter &p, const QRect &r, bool sunken, bool inner);
 
@@ -173,6 +239,7 @@ private:
     bool m_stripDown = false;
     bool m_buttonDown = false;
     bool m_spaceDown = false;
+    bool m_doublePress = false;
     objTimer *m_hoverTimer = nullptr;
     QShortcut *m_shortcut = nullptr;
     QBrush m_checker;

@@ -223,6 +223,20 @@ TEST_F(MusicPlayTest, DoubleClickPlaysTheRow)
     EXPECT_EQ(window->playlist()->currentRow(), 1);
 }
 
+TEST_F(MusicPlayTest, DoubleClickOnNextSkipsOneSong)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    for (const char *name : {"a.wav", "b.wav", "c.wav"})
+        ASSERT_TRUE(sounds::writeWav(file(name), 300));
+    window->playlist()->addEntries({file("a.wav"), file("b.wav"), file("c.wav")});
+    auto *next = child<axButton>("cmdNext");
+    // A real double click through the window: press, release, press, double click, release.
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, next->mapTo(window.get(), QPoint(10, 10)));
+    EXPECT_EQ(window->playlist()->currentRow(), 0);
+    EXPECT_EQ(child<QLabel>("lblSong")->text(), "a.wav");
+}
+
 TEST_F(MusicPlayTest, FilesDroppedFromTheFileManagerAreAppended)
 {
     window->show();
