@@ -42,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -288,6 +289,60 @@ TEST_F(KnownWindows, EveryListBarItemOpensItsRealWindowOrProgram)
         }
     }
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().value(0).text.toStdString();
+}
+
+TEST_F(KnownWindows, ResourceWindowsAreFixedToolWindows)
+{
+    // Real mouse input through the main window, as the platform delivers it.
+    QWindow *screen = main().windowHandle();
+    auto at = [&](QWidget *w, QPoint p) { return w->mapTo(&main(), p); };
+    auto doubleClickTitle = [&](QMdiSubWindow *frame) {
+        const QPoint title = at(frame, QPoint(frame->width() / 2, 6));
+        QTest::mouseMove(screen, title);
+        QTest::mouseDClick(screen, Qt::LeftButton, {}, title);
+    };
+    // The chat window shows what a double click on a title does to a window that may grow.
+    clickListItem("Chat");
+    auto *chat = qobject_cast<QMdiSubWindow *>(windows().frame("frmChat"));
+    ASSERT_TRUE(chat);
+    doubleClickTitle(chat);
+    EXPECT_TRUE(chat->isMaximized());
+    chat->close();
+    flushDeletes();
+
+    const std::pair<const char *, const char *> cases[] = {
+        {"Game Reviews", "frmReviews"}, {"Game Companys", "frmCompany"}, {"Game Cracks", "frmSections"}};
+    for (const auto &[item, name] : cases) {
+        SCOPED_TRACE(item);
+        clickListItem(item);
+        auto *frame = qobject_cast<QMdiSubWindow *>(windows().frame(name));
+        ASSERT_TRUE(frame);
+        const Qt::WindowFlags flags = frame->windowFlags();
+        EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+        // The window menu offers neither.
+        QStringList offered;
+        for (QAction *a : frame->systemMenu()->actions())
+            if (a->isVisible() && a->isEnabled() && !a->isSeparator())
+                offered << a->text();
+        EXPECT_FALSE(offered.join(' ').contains("Mi&nimize")) << offered.join(", ").toStdString();
+        EXPECT_FALSE(offered.join(' ').contains("Ma&ximize")) << offered.join(", ").toStdString();
+
+        // A double click on the title does not maximise it; dragging its corner does not resize it.
+        const QSize size = frame->size();
+        doubleClickTitle(frame);
+        EXPECT_FALSE(frame->isMaximized());
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+        const QPoint corner = at(frame, QPoint(frame->width() - 2, frame->height() - 2));
+        QTest::mouseMove(screen, corner);
+        QTest::mousePress(screen, Qt::LeftButton, {}, corner);
+        QTest::mouseMove(screen, corner + QPoint(40, 40));
+        QTest::mouseRelease(screen, Qt::LeftButton, {}, corner + QPoint(40, 40));
+        EXPECT_EQ(frame->size(), size);
+        frame->close();
+        flushDeletes();
+    }
 }
 
 // What one menu command must do: `before` prepares the answers it will need,

@@ -223,8 +223,13 @@ void registerKnownWindows(MdiMain &main)
             if (mainWindow)
                 mainWindow->FixMenu(mode);
         };
+        // Reviews, companies and the download sections are fixed tool windows: a title with a
+        // close box, no minimise or maximise.
+        const Qt::WindowFlags fixedTool = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         WindowType reviews;
         reviews.name = QStringLiteral("frmReviews");
+        reviews.subWindowFlags = fixedTool;
         reviews.create = [fixMenu](AppContext &ctx, QWidget *) -> QWidget * {
             auto *w = new frmReviews(ctx);
             w->setObjectName(QStringLiteral("frmReviews"));
@@ -238,6 +243,7 @@ void registerKnownWindows(MdiMain &main)
 
         WindowType company;
         company.name = QStringLiteral("frmCompany");
+        company.subWindowFlags = fixedTool;
         company.create = [fixMenu](AppContext &ctx, QWidget *) -> QWidget * {
             auto *w = new frmCompany(ctx);
             w->setObjectName(QStringLiteral("frmCompany"));
@@ -249,6 +255,7 @@ void registerKnownWindows(MdiMain &main)
 
         WindowType sections;
         sections.name = QStringLiteral("frmSections");
+        sections.subWindowFlags = fixedTool;
         sections.create = [fixMenu, mainWindow](AppContext &ctx, QWidget *) -> QWidget * {
             auto *w = new frmSections(ctx);
             w->setObjectName(QStringLiteral("frmSections"));
