@@ -1,21 +1,27 @@
 #include "FolderBrowser.h"
 #include "ScriptedPrompter.h"
+#include "SettingsStore.h"
+#include "WindowPlace.h"
 #include "axButton.h"
 #include "objTimer.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace kova;
 
-namespace {
+namespace
+{
 
-class ButtonTest : public ::testing::Test {
+class ButtonTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -46,7 +52,7 @@ TEST(AccessKeyTest, Cases)
     struct Case {
         const char *caption;
         QChar key;
-    } cases[] = {{"&Add", 'a'}, {"E&xit", 'x'}, {"No key", QChar()}, {"Save && &Exit", QChar()},
+    } cases[] = {{"&Add", 'a'},       {"E&xit", 'x'},         {"No key", QChar()}, {"Save && &Exit", QChar()},
                  {"&&Both", QChar()}, {"Trailing&", QChar()}, {"&OK", 'o'}};
     for (const Case &c : cases)
         EXPECT_EQ(axButton::accessKeyOf(c.caption), c.key) << c.caption;
@@ -92,8 +98,8 @@ TEST_F(ButtonTest, DoubleClickIsOneClickAndOneDblClick)
     EXPECT_FALSE(button->mainShownPressed());
     EXPECT_EQ(button->pressedPart(), axButton::Part::None);
     // The next single click is an ordinary click again.
-    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, button->mapTo(&window, QPoint(20, 10)),
-                      QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      button->mapTo(&window, QPoint(20, 10)), QApplication::doubleClickInterval() + 50);
     EXPECT_EQ(clicks.count(), 2);
     EXPECT_EQ(doubles.count(), 1);
 
@@ -149,7 +155,8 @@ TEST_F(ButtonTest, EventsInTheirOrder)
     QObject::connect(button, &axButton::MouseDown, [&] { order << "MouseDown"; });
     QObject::connect(button, &axButton::MouseUp, [&] { order << "MouseUp"; });
     QObject::connect(button, &axButton::Click, [&] { order << "Click"; });
-    QObject::connect(button, &axButton::KeyDown, [&](int k, int) { order << "KeyDown" + QString::number(k); });
+    QObject::connect(button, &axButton::KeyDown,
+                     [&](int k, int) { order << "KeyDown" + QString::number(k); });
     QObject::connect(button, &axButton::KeyPress, [&](int c) { order << "KeyPress" + QString::number(c); });
     QObject::connect(button, &axButton::KeyUp, [&](int k, int) { order << "KeyUp" + QString::number(k); });
     press({20, 10});
@@ -265,8 +272,8 @@ TEST(PictureRenderingTest, TransparentGreyEmbossed)
     const QColor hi(255, 255, 255), sh(128, 128, 128);
     const QImage e = axButton::embossedImage(pic, mask, hi, sh);
     EXPECT_EQ(e.size(), QSize(5, 5));
-    EXPECT_EQ(e.pixelColor(1, 1), sh);  // the shape in the shadow colour at its place
-    EXPECT_EQ(e.pixelColor(3, 3), hi);  // and in the highlight colour one pixel right and down
+    EXPECT_EQ(e.pixelColor(1, 1), sh);   // the shape in the shadow colour at its place
+    EXPECT_EQ(e.pixelColor(3, 3), hi);   // and in the highlight colour one pixel right and down
     EXPECT_EQ(qAlpha(e.pixel(0, 0)), 0); // the mask colour never belongs to the shape
 
     EXPECT_EQ(axButton::averageColour(QColor(10, 20, 31), QColor(20, 41, 0)), QColor(15, 30, 15));
@@ -281,6 +288,54 @@ TEST_F(ButtonTest, DisabledPictureIsEmbossed)
     const QImage enabled = shot();
     button->setButtonEnabled(false);
     EXPECT_NE(shot(), enabled);
+}
+
+TEST(WindowPlaceTest, SizePlaceAndMaximisedComeBackOnAScreenThatExists)
+{
+    QTemporaryDir dir;
+    SettingsStore store(dir.filePath("settings.ini"));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        QWidget never;
+        never.setGeometry(11, 22, 200, 100);
+        EXPECT_FALSE(restoreWindowPlace(&never, store, "W")); // nothing stored: left alone
+        EXPECT_EQ(never.geometry(), QRect(11, 22, 200, 100));
+    }
+    {
+        QWidget w;
+        w.show();
+        w.setGeometry(area.left() + 40, area.top() + 50, 320, 210);
+        saveWindowPlace(&w, store, "W");
+    }
+    {
+        QWidget w;
+        ASSERT_TRUE(restoreWindowPlace(&w, store, "W"));
+        w.show();
+        EXPECT_EQ(w.geometry(), QRect(area.left() + 40, area.top() + 50, 320, 210));
+        w.showMaximized();
+        QTRY_VERIFY(w.isMaximized());
+        saveWindowPlace(&w, store, "W");
+    }
+    {
+        QWidget w;
+        ASSERT_TRUE(restoreWindowPlace(&w, store, "W"));
+        w.show();
+        EXPECT_TRUE(w.isMaximized());
+    }
+    {
+        // Left on a screen that is gone: it comes back whole on one that is there.
+        QWidget w;
+        w.show();
+        w.setGeometry(area.right() + 3000, area.bottom() + 2000, 320, 210);
+        saveWindowPlace(&w, store, "W");
+    }
+    {
+        QWidget w;
+        ASSERT_TRUE(restoreWindowPlace(&w, store, "W"));
+        w.show();
+        EXPECT_TRUE(area.contains(w.geometry()));
+        EXPECT_EQ(w.size(), QSize(320, 210));
+    }
 }
 
 TEST(TimerTest, TwoTimersFireOnlyTheirOwnEvents)

@@ -379,6 +379,24 @@ TEST_F(MusicPlayTest, ExitSavesTheDefaultPlaylistOnlyWhenAsked)
     }
 }
 
+TEST_F(MusicPlayTest, ThePlayerOpensWhereItWasLeft)
+{
+    settings->setValue("MusicPlayer", "StartPlayingMusicAtStart", "0");
+    window->Start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const QRect area = window->screen()->availableGeometry();
+    // Centred the first time.
+    EXPECT_LE(qAbs(window->geometry().center().x() - area.center().x()), 1);
+    window->move(area.topLeft() + QPoint(37, 41));
+    const QPoint left = window->pos();
+    QTest::mouseClick(child<QLabel>("imgClose"), Qt::LeftButton);
+    window = std::make_unique<MusicPlay>(prompter, *settings, false);
+    window->Start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(window->pos(), left);
+    EXPECT_EQ(window->heightTwips(), 4290);
+}
+
 TEST_F(MusicPlayTest, StartWithoutAutoLoadLeavesThePlaylistEmpty)
 {
     test::writeAll(file("playlist.tsl"), (file("a.wav") + "\r\n").toUtf8());

@@ -6,6 +6,9 @@
 #include "Prompter.h"
 #include "SettingsStore.h"
 
+#include "FolderBrowser.h"
+#include "WindowPlace.h"
+#include "axButton.h"
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,8 +26,6 @@
 #include <QSlider>
 #include <QSystemTrayIcon>
 #include <QToolButton>
-#include "FolderBrowser.h"
-#include "axButton.h"
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -335,7 +336,8 @@ void MusicPlay::buildWindow()
         b->setFocusPolicy(Qt::NoFocus);
         return b;
     };
-    axButton *add = listButton(QStringLiteral("cmdAdd"), QStringLiteral("Add &File"), art::Glyph::Add, m_loadMenu);
+    axButton *add =
+        listButton(QStringLiteral("cmdAdd"), QStringLiteral("Add &File"), art::Glyph::Add, m_loadMenu);
     connect(add, &axButton::Click, this, &MusicPlay::AddFile);
     axButton *remove =
         listButton(QStringLiteral("cmdRemove"), QStringLiteral("&Remove"), art::Glyph::Remove, m_removeMenu);
@@ -393,9 +395,12 @@ void MusicPlay::wireController()
 void MusicPlay::Start()
 {
     m_options = MusicPlayerOptions::read(m_settings);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
+    // Where the user left it last time; centred the first time.
+    if (!restoreWindowPlace(this, m_settings, QStringLiteral("KOVAMusicPlayer"))) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            move(area.center() - QPoint(width() / 2, height() / 2));
+        }
     }
     show();
     m_started = true;
@@ -530,6 +535,8 @@ void MusicPlay::closeEvent(QCloseEvent *event)
 {
     if (!m_closed) {
         m_closed = true;
+        if (m_started)
+            saveWindowPlace(this, m_settings, QStringLiteral("KOVAMusicPlayer"));
         if (m_started)
             m_controller->ShutDown(m_options, Playlist::defaultPlaylistFile());
         m_controller->Stop();

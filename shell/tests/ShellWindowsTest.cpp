@@ -6,6 +6,7 @@
 #include "KovaProgram.h"
 #include "ListBar.h"
 #include "MdiMain.h"
+#include "QtPrompter.h"
 #include "RecordingShell.h"
 #include "ScriptedPrompter.h"
 #include "SettingsStore.h"
@@ -243,6 +244,46 @@ private Q_SLOTS:
         QVERIFY(m_prompter.calls().isEmpty());
     }
 
+    // A start-up job's message, shown by the real prompter, is not hidden behind the splash.
+    void startUpMessageIsNeverBehindTheSplash()
+    {
+        m_store->setValue("Settings", "CompactDatabase", "1");
+        m_store->setValue("Settings", "RepairDatabase", "0");
+        m_store->setValue("MusicPlayer", "LoadMusicPlayerAtStart", "0");
+        QtPrompter real;
+        m_ctx.prompter = &real;
+        QPointer<frmSplash> splash;
+        bool boxUp = false, splashUpWithBox = true, splashBackAfter = false;
+        KovaProgram program(m_ctx, [&](MdiMain &main) {
+            WindowType db = fakeType(m_log, QStringLiteral("frmDatabase"), {});
+            db.operations.insert(QStringLiteral("CompactDatabase"), [&](QWidget *, const QString &) {
+                QTimer::singleShot(100, [&] {
+                    QWidget *box = QApplication::activeModalWidget();
+                    boxUp = box && box->isVisible();
+                    splashUpWithBox = splash && splash->isVisible();
+                    if (box) // the user presses Enter on it
+                        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box,
+                                        Qt::Key_Return);
+                });
+                real.message(QStringLiteral("Compacting the database"), QStringLiteral("KOVA"));
+                splashBackAfter = splash && splash->isVisible();
+            });
+            main.registerWindow(db);
+        });
+        QVERIFY(program.Main());
+        splash = program.splash();
+        QVERIFY(splash);
+        splash->timer()->setEnabled(false);
+        QVERIFY(QTest::qWaitForWindowExposed(splash));
+        for (int tick = 1; tick <= 7; ++tick)
+            splash->Timer1_Timer();
+        QVERIFY(boxUp);
+        QVERIFY(!splashUpWithBox);
+        QVERIFY(splashBackAfter); // until its run ends
+        QTRY_VERIFY(!program.splash());
+        m_ctx.prompter = &m_prompter;
+    }
+
     void secondInstanceIsToldAndWritesNothing()
     {
         KovaProgram first(m_ctx);
@@ -380,6 +421,37 @@ private Q_SLOTS:
             main->action("mnuViewCompact")->trigger();
             QCOMPARE(m_log.last(), QStringLiteral("frmDatabase.CompactDatabase"));
         }
+    }
+
+    void mainWindowOpensWhereAndAsItWasLeft()
+    {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QRect first;
+        {
+            auto main = newMain();
+            main->Form_Load();
+            main->show();
+            QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+            first = main->geometry();
+            main->setGeometry(area.left() + 30, area.top() + 40, 610, 430);
+            main->close();
+        }
+        QVERIFY(first != QRect(area.left() + 30, area.top() + 40, 610, 430));
+        {
+            auto main = newMain();
+            main->Form_Load();
+            main->show();
+            QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+            QCOMPARE(main->geometry(), QRect(area.left() + 30, area.top() + 40, 610, 430));
+            main->showMaximized();
+            QTRY_VERIFY(main->isMaximized());
+            main->close();
+        }
+        auto main = newMain();
+        main->Form_Load();
+        main->show();
+        QVERIFY(main->isMaximized());
+        main->close();
     }
 
     void listBarGroupsItemsAndActions()

@@ -10,6 +10,7 @@
 #include "Shell.h"
 #include "ShellArt.h"
 #include "ShellTexts.h"
+#include "WindowPlace.h"
 #include "WindowRegistry.h"
 #include "frmAbout.h"
 #include "frmMenu.h"
@@ -30,9 +31,11 @@
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 
-namespace kova::shell {
+namespace kova::shell
+{
 
-namespace {
+namespace
+{
 const QString Db = QStringLiteral("frmDatabase");
 const QString CheatFiles = QStringLiteral("frmCheatfiles");
 
@@ -92,7 +95,9 @@ MdiMain::MdiMain(AppContext &context, QWidget *settingsDialog, QWidget *parent)
     WindowType browser;
     browser.name = QStringLiteral("frmMiniBrowser");
     browser.document = false;
-    browser.create = [](AppContext &ctx, QWidget *owner) -> QWidget * { return new frmMiniBrowser(ctx, owner); };
+    browser.create = [](AppContext &ctx, QWidget *owner) -> QWidget * {
+        return new frmMiniBrowser(ctx, owner);
+    };
     registerWindow(browser);
     WindowType about;
     about.name = QStringLiteral("frmAbout");
@@ -110,6 +115,9 @@ MdiMain::MdiMain(AppContext &context, QWidget *settingsDialog, QWidget *parent)
     } else {
         resize(size);
     }
+    // Where the user left it last time, on a screen that is still there.
+    if (m_context.settings)
+        restoreWindowPlace(this, *m_context.settings, QStringLiteral("KOVA2k"));
 }
 
 MdiMain::~MdiMain()
@@ -123,7 +131,8 @@ MdiMain::~MdiMain()
         delete sub;
 }
 
-QAction *MdiMain::addEntry(QMenu *menu, const QString &caption, const QString &name, std::function<void()> handler)
+QAction *MdiMain::addEntry(QMenu *menu, const QString &caption, const QString &name,
+                           std::function<void()> handler)
 {
     auto *a = menu->addAction(caption);
     a->setObjectName(name);
@@ -156,7 +165,8 @@ void MdiMain::buildMenus()
 {
     QMenu *file = addSubMenu(nullptr, QStringLiteral("&File"), QStringLiteral("mnuFile"));
     QMenu *newMenu = addSubMenu(file, QStringLiteral("&New"), QStringLiteral("mnuNew"));
-    addEntry(newMenu, QStringLiteral("&KOVA Database"), QStringLiteral("mnuNewDatabase"), [this] { NewDatabase(); });
+    addEntry(newMenu, QStringLiteral("&KOVA Database"), QStringLiteral("mnuNewDatabase"),
+             [this] { NewDatabase(); });
     addEntry(newMenu, QStringLiteral("&Cheat File"), QStringLiteral("mnuNewTextFile"),
              [this] { database(QStringLiteral("NewTextFile_Click")); });
     addSeparator(file, QStringLiteral("fsep2"))->setVisible(false);
@@ -170,7 +180,8 @@ void MdiMain::buildMenus()
     addEntry(open, QStringLiteral("&RTF File"), QStringLiteral("mnuOpenRTFFile"),
              [this] { database(QStringLiteral("OpenRTFFile_Click")); });
     addSeparator(file, QStringLiteral("fsep4"));
-    addEntry(file, QStringLiteral("&Save"), QStringLiteral("mnuSave"), [this] { database(QStringLiteral("Save_Click")); });
+    addEntry(file, QStringLiteral("&Save"), QStringLiteral("mnuSave"),
+             [this] { database(QStringLiteral("Save_Click")); });
     QMenu *saveAs = addSubMenu(file, QStringLiteral("Save &As.."), QStringLiteral("mnuSaveAs"));
     addEntry(saveAs, QStringLiteral("&HTML"), QStringLiteral("mnuSaveAsHTML"),
              [this] { database(QStringLiteral("SaveAsHTML_Click")); });
@@ -189,32 +200,41 @@ void MdiMain::buildMenus()
     addEntry(file, QStringLiteral("E&xit"), QStringLiteral("mnuExit"), [this] { close(); });
 
     QMenu *edit = addSubMenu(nullptr, QStringLiteral("&Edit"), QStringLiteral("mnuEdit"));
-    addEntry(edit, QStringLiteral("&Undo"), QStringLiteral("mnuEditUndo"), [this] { database(QStringLiteral("EditUndo_Click")); });
+    addEntry(edit, QStringLiteral("&Undo"), QStringLiteral("mnuEditUndo"),
+             [this] { database(QStringLiteral("EditUndo_Click")); });
     addSeparator(edit, QStringLiteral("esep0"));
     addEntry(edit, QStringLiteral("Prin&t.."), QStringLiteral("mnuEditPrint"),
              [this] { byActiveDocument(QStringLiteral("PrintCheatFile"), QStringLiteral("FilePrint")); });
     addSeparator(edit, QStringLiteral("esep"));
-    addEntry(edit, QStringLiteral("Cu&t"), QStringLiteral("mnuEditCut"), [this] { database(QStringLiteral("EditCut_Click")); });
-    addEntry(edit, QStringLiteral("&Copy"), QStringLiteral("mnuEditCopy"),
-             [this] { byActiveDocument(QStringLiteral("EditCopy_Click"), QStringLiteral("EditCopy_Click")); });
+    addEntry(edit, QStringLiteral("Cu&t"), QStringLiteral("mnuEditCut"),
+             [this] { database(QStringLiteral("EditCut_Click")); });
+    addEntry(edit, QStringLiteral("&Copy"), QStringLiteral("mnuEditCopy"), [this] {
+        byActiveDocument(QStringLiteral("EditCopy_Click"), QStringLiteral("EditCopy_Click"));
+    });
     addEntry(edit, QStringLiteral("&Paste"), QStringLiteral("mnuEditPaste"),
              [this] { database(QStringLiteral("EditPaste_Click")); });
     addEntry(edit, QStringLiteral("&Delete"), QStringLiteral("mnuEditDelete"),
              [this] { database(QStringLiteral("EditDelete_Click")); });
     addSeparator(edit, QStringLiteral("esep2"));
-    addEntry(edit, QStringLiteral("Select &All"), QStringLiteral("mnuEditSelectAll"),
-             [this] { byActiveDocument(QStringLiteral("EditSelectAll_Click"), QStringLiteral("EditSelectAll_Click")); });
+    addEntry(edit, QStringLiteral("Select &All"), QStringLiteral("mnuEditSelectAll"), [this] {
+        byActiveDocument(QStringLiteral("EditSelectAll_Click"), QStringLiteral("EditSelectAll_Click"));
+    });
 
     QMenu *data = addSubMenu(nullptr, QStringLiteral("&Data"), QStringLiteral("mnuData"));
     addEntry(data, QStringLiteral("&Download"), QStringLiteral("mnuDataDownload"),
              [this] { RunProgram(AppPaths::updaterProgram()); });
     addSeparator(data);
-    addEntry(data, QStringLiteral("&Add"), QStringLiteral("mnuAddCode"), [this] { database(QStringLiteral("AddCode")); });
-    addEntry(data, QStringLiteral("&Export"), QStringLiteral("mnuExport"), [this] { database(QStringLiteral("ExportCodeItems")); });
-    addEntry(data, QStringLiteral("&Import"), QStringLiteral("mnuImport"), [this] { database(QStringLiteral("ImportCodeItems")); });
-    addEntry(data, QStringLiteral("&Delete"), QStringLiteral("mnuDeleteCode"), [this] { database(QStringLiteral("DeleteCodeItem")); });
+    addEntry(data, QStringLiteral("&Add"), QStringLiteral("mnuAddCode"),
+             [this] { database(QStringLiteral("AddCode")); });
+    addEntry(data, QStringLiteral("&Export"), QStringLiteral("mnuExport"),
+             [this] { database(QStringLiteral("ExportCodeItems")); });
+    addEntry(data, QStringLiteral("&Import"), QStringLiteral("mnuImport"),
+             [this] { database(QStringLiteral("ImportCodeItems")); });
+    addEntry(data, QStringLiteral("&Delete"), QStringLiteral("mnuDeleteCode"),
+             [this] { database(QStringLiteral("DeleteCodeItem")); });
     addSeparator(data);
-    addEntry(data, QStringLiteral("&Rename"), QStringLiteral("mnuRename"), [this] { database(QStringLiteral("Rename_Click")); });
+    addEntry(data, QStringLiteral("&Rename"), QStringLiteral("mnuRename"),
+             [this] { database(QStringLiteral("Rename_Click")); });
 
     QMenu *view = addSubMenu(nullptr, QStringLiteral("&View"), QStringLiteral("mnuView"));
     addEntry(view, QStringLiteral("&Options"), QStringLiteral("mnuSettings"), [this] { ShowSettings(); });
@@ -222,13 +242,17 @@ void MdiMain::buildMenus()
              [this] { RunProgram(AppPaths::musicPlayerProgram()); });
 
     QMenu *help = addSubMenu(nullptr, QStringLiteral("&Help"), QStringLiteral("mnuHelp"));
-    QAction *contents = addEntry(help, QStringLiteral("&Contents"), QStringLiteral("mnuHelpContents"), [this] { HelpContents(); });
+    QAction *contents = addEntry(help, QStringLiteral("&Contents"), QStringLiteral("mnuHelpContents"),
+                                 [this] { HelpContents(); });
     contents->setShortcut(QKeySequence(Qt::Key_F1));
     contents->setShortcutContext(Qt::ApplicationShortcut);
     QMenu *web = addSubMenu(help, QStringLiteral("On The Web.."), QStringLiteral("mnuHelpWeb"));
-    addEntry(web, QStringLiteral("&Tech Support"), QStringLiteral("mnuTechSupport"), [this] { OpenOrRun(techSupportAddress()); });
-    addEntry(web, QStringLiteral("&Homepage"), QStringLiteral("mnuHomepage"), [this] { OpenOrRun(homePageAddress()); });
-    addEntry(web, QStringLiteral("KOVA &Updates"), QStringLiteral("mnuKovaUpdates"), [this] { OpenOrRun(productPageAddress()); });
+    addEntry(web, QStringLiteral("&Tech Support"), QStringLiteral("mnuTechSupport"),
+             [this] { OpenOrRun(techSupportAddress()); });
+    addEntry(web, QStringLiteral("&Homepage"), QStringLiteral("mnuHomepage"),
+             [this] { OpenOrRun(homePageAddress()); });
+    addEntry(web, QStringLiteral("KOVA &Updates"), QStringLiteral("mnuKovaUpdates"),
+             [this] { OpenOrRun(productPageAddress()); });
     addEntry(help, QStringLiteral("&About..."), QStringLiteral("mnuAbout"), [this] { ShowAbout(); });
 }
 
@@ -312,7 +336,8 @@ void MdiMain::onSubWindowActivated()
     if (!sub || !sub->widget())
         return;
     const QString name = sub->widget()->objectName();
-    if (name == QLatin1String("frmReviews") || name == QLatin1String("frmCompany") || name == QLatin1String("frmSections")) {
+    if (name == QLatin1String("frmReviews") || name == QLatin1String("frmCompany") ||
+        name == QLatin1String("frmSections")) {
         m_context.DatabaseIsActiveDocument = false;
         m_context.CheatFilesIsActiveDocument = false;
         FixMenu(QStringLiteral("Other"));
@@ -429,8 +454,9 @@ void MdiMain::SetupSysTrayIcon()
         }
     } catch (const KovaError &e) {
         if (m_context.prompter)
-            m_context.prompter->message(QString::number(e.number()) + QStringLiteral("  ") + e.description()
-                                            + QLatin1Char(' ') + e.source() + QStringLiteral("::frmBrowser_SetupSysTrayIcon"),
+            m_context.prompter->message(QString::number(e.number()) + QStringLiteral("  ") + e.description() +
+                                            QLatin1Char(' ') + e.source() +
+                                            QStringLiteral("::frmBrowser_SetupSysTrayIcon"),
                                         QStringLiteral("KOVA"), Buttons::Ok, Icon::Critical);
     }
 }
@@ -461,8 +487,9 @@ void MdiMain::picSysBar_MouseMove(int message)
         }
     } catch (const KovaError &e) {
         if (m_context.prompter)
-            m_context.prompter->message(QString::number(e.number()) + QLatin1Char(' ') + e.source() + QStringLiteral("  ")
-                                            + e.description() + kovaContext(QStringLiteral("picSysBar_MouseMove")),
+            m_context.prompter->message(QString::number(e.number()) + QLatin1Char(' ') + e.source() +
+                                            QStringLiteral("  ") + e.description() +
+                                            kovaContext(QStringLiteral("picSysBar_MouseMove")),
                                         QStringLiteral("KOVA"), Buttons::Ok, Icon::Critical);
     }
     m_trayBusy = false;
@@ -503,7 +530,8 @@ void MdiMain::ShowSettings()
         m_settings->activateWindow();
     } catch (const KovaError &e) {
         if (m_context.prompter)
-            m_context.prompter->message(QString::number(e.number()) + QLatin1Char(' ') + e.description() + QLatin1Char(' ') + e.source(),
+            m_context.prompter->message(QString::number(e.number()) + QLatin1Char(' ') + e.description() +
+                                            QLatin1Char(' ') + e.source(),
                                         QStringLiteral("KOVA::ShowSettings"), Buttons::Ok, Icon::Critical);
     }
 }
@@ -591,7 +619,8 @@ void MdiMain::UnloadAllWindows()
 {
     ignoreFailures([&] {
         if (m_context.settings)
-            m_context.settings->setValue(QStringLiteral("Settings"), QStringLiteral("Path"), AppPaths::programFolder());
+            m_context.settings->setValue(QStringLiteral("Settings"), QStringLiteral("Path"),
+                                         AppPaths::programFolder());
     });
     ignoreFailures([&] { m_windows->closeAll(); });
     ignoreFailures([&] {
@@ -608,6 +637,8 @@ void MdiMain::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    if (m_context.settings)
+        saveWindowPlace(this, *m_context.settings, QStringLiteral("KOVA2k"));
     try {
         KillTrayIcon();
     } catch (const KovaError &e) {

@@ -3,12 +3,14 @@
 #include "ShellArt.h"
 #include "objTimer.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
 
-namespace kova::shell {
+namespace kova::shell
+{
 
 frmSplash::frmSplash(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -34,6 +36,25 @@ frmSplash::frmSplash(QWidget *parent)
     m_timer->setInterval(200);
     connect(m_timer, &objTimer::Timer, this, &frmSplash::Timer1_Timer);
     m_timer->setEnabled(true);
+    qApp->installEventFilter(this);
+}
+
+bool frmSplash::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Show || type == QEvent::Hide) && watched != this && watched->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(watched);
+        const bool asks = w->isWindow() && (w->isModal() || qobject_cast<QDialog *>(w));
+        if (asks && type == QEvent::Show && !m_askers.contains(w)) {
+            m_askers.append(w);
+            hide();
+        } else if (type == QEvent::Hide && m_askers.removeAll(w) > 0) {
+            m_askers.removeAll(nullptr);
+            if (m_askers.isEmpty())
+                show();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmSplash::paintEvent(QPaintEvent *)

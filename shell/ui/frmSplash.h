@@ -1,21 +1,26 @@
 #pragma once
+#include <QList>
 #include <QPixmap>
+#include <QPointer>
 #include <QVector>
 #include <QWidget>
 #include <functional>
 
 class QLabel;
 
-namespace kova {
+namespace kova
+{
 class objTimer;
 }
 
-namespace kova::shell {
+namespace kova::shell
+{
 
 // The splash window: a background picture and a short animation, 200 ms a
 // frame. Its 7th tick brings up the program (what that means is given by
 // whoever shows the splash) and closes it.
-class frmSplash : public QWidget {
+class frmSplash : public QWidget
+{
     Q_OBJECT
 public:
     explicit frmSplash(QWidget *parent = nullptr);
@@ -33,6 +38,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Steps aside while a message or dialog is up, so it never hides behind the splash.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QPixmap m_background;
@@ -42,6 +49,7 @@ private:
     qint16 m_counter = 0;
     int m_shown = 0;
     bool m_busy = false;
+    QList<QPointer<QWidget>> m_askers;
 };
 
 } // namespace kova::shell

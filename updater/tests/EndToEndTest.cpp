@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <archive.h>
@@ -213,6 +214,25 @@ TEST_F(EndToEndTest, ListDownloadInstallRecord)
     frmTest again({&manager, &prompter, &shell, settings.get(), &ini, updaterFolder});
     again.OpenINI2(updaterFolder + "/KOVASettings.ini");
     EXPECT_EQ(listed(again), QStringList({"Gone"}));
+}
+
+TEST_F(EndToEndTest, TheWindowOpensWhereItWasLeft)
+{
+    const UpdaterEnvironment env{&manager, &prompter, &shell, settings.get(), &ini, updaterFolder};
+    QPoint left;
+    {
+        frmTest w(env);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.move(w.screen()->availableGeometry().topLeft() + QPoint(25, 35));
+        left = w.pos();
+        w.close();
+    }
+    frmTest w(env);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(w.pos(), left);
+    EXPECT_EQ(w.size(), QSize(720, 640));
 }
 
 TEST_F(EndToEndTest, WithAKeyOnlyArchivesTheCatalogueVouchesForAreFetched)

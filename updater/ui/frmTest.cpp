@@ -11,8 +11,10 @@
 #include "UpdateChecks.h"
 #include "UpdaterConfig.h"
 
+#include "WindowPlace.h"
 #include "axButton.h"
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
@@ -151,9 +153,19 @@ frmTest::frmTest(const UpdaterEnvironment &env, QWidget *parent)
     setFixedSize(720, 640);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    // Where the user left it last time, on a screen that is still there.
+    if (m_env.settings)
+        restoreWindowPlace(this, *m_env.settings, QStringLiteral("KOVAUpdate"));
 }
 
 frmTest::~frmTest() = default;
+
+void frmTest::closeEvent(QCloseEvent *event)
+{
+    if (m_env.settings)
+        saveWindowPlace(this, *m_env.settings, QStringLiteral("KOVAUpdate"));
+    QMainWindow::closeEvent(event);
+}
 
 QString frmTest::settingsFile() const
 {

@@ -68,6 +68,9 @@ Q_SIGNALS:
     // Emitted when the download window opens, so a test can watch it.
     void downloadWindowOpened(kova::updater::DownloadForm *form);
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     QString settingsFile() const;
     QString currentIni() const;
