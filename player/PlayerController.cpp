@@ -42,6 +42,30 @@ void PlayerController::open(const QString &path)
     m_position = 0;
     m_endHandled = false;
     Q_EMIT openRequested(m_openFile);
+    if (!exists && !path.isEmpty())
+        skipUnplayable(path, QStringLiteral("file not found"));
+}
+
+void PlayerController::skipUnplayable(const QString &path, const QString &reason)
+{
+    const QString line = QStringLiteral("Skipped ") + Playlist::GetFileName(path) +
+                         (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+    if (line != m_statusLine) {
+        m_statusLine = line;
+        Q_EMIT statusLineChanged(line);
+    }
+    // On to the next entry a moment later: the media framework reports one failure in several
+    // messages, and those still on their way must reach the failed file, not the next one. Going
+    // through the event loop also walks a list of missing files without deepening the stack. The
+    // last entry stops there, as the end of the list does.
+    const int rows = m_playlist->count();
+    if (m_skipQueued || rows == 0 || m_playlist->currentRow() >= rows - 1)
+        return;
+    m_skipQueued = true;
+    QTimer::singleShot(SkipDelay, this, [this] {
+        m_skipQueued = false;
+        Next();
+    });
 }
 
 void PlayerController::Play()
@@ -149,11 +173,14 @@ void PlayerController::mediaEnded()
     endOfSong();
 }
 
-void PlayerController::mediaFailed()
+void PlayerController::mediaFailed(const QString &reason)
 {
+    const QString failed = m_openFile;
     m_openFile.clear();
     m_duration = 0;
     m_position = 0;
+    if (!failed.isEmpty())
+        skipUnplayable(failed, reason);
 }
 
 void PlayerController::tick()

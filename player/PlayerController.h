@@ -35,6 +35,7 @@ class PlayerController : public QObject
     Q_OBJECT
 public:
     static constexpr int TimerInterval = 10; // ms, the position timer
+    static constexpr int SkipDelay = 150;    // ms from a failed entry to the next one
 
     explicit PlayerController(Playlist *playlist, QObject *parent = nullptr);
 
@@ -63,6 +64,8 @@ public:
     qint64 position() const { return m_position; }
 
     QString songLabel() const { return m_songLabel; }
+    // One line on what went wrong last (an entry that could not be played); empty when nothing did.
+    QString statusLine() const { return m_statusLine; }
     QString numberLabel() const { return m_numberLabel; }
     int sliderMaximum() const { return m_sliderMaximum; }
     int sliderValue() const { return m_sliderValue; }
@@ -75,8 +78,9 @@ public Q_SLOTS:
     void setDuration(qint64 ms);
     void setPosition(qint64 ms);
     void mediaEnded();
-    // The backend could not open or play the file: no file is open.
-    void mediaFailed();
+    // The backend could not open or play the file: no file is open, the status says why and the
+    // next entry of the playlist plays instead.
+    void mediaFailed(const QString &reason = QString());
 
     // The position timer; also called directly by tests.
     void tick();
@@ -96,6 +100,7 @@ Q_SIGNALS:
     void seekRequested(qint64 ms);
 
     void songLabelChanged(const QString &text);
+    void statusLineChanged(const QString &text);
     void numberLabelChanged(const QString &text);
     void sliderMaximumChanged(int seconds);
     void sliderValueChanged(int seconds);
@@ -107,6 +112,7 @@ private:
     void setSliderMaximum(int seconds);
     void setSliderValue(int seconds);
     void endOfSong();
+    void skipUnplayable(const QString &path, const QString &reason);
 
     Playlist *m_playlist;
     QTimer m_timer;
@@ -116,6 +122,8 @@ private:
     bool m_endHandled = false;
     QString m_songLabel = QStringLiteral("KOVA Music Player");
     QString m_numberLabel;
+    QString m_statusLine;
+    bool m_skipQueued = false;
     int m_sliderMaximum = 0;
     int m_sliderValue = 0;
 };

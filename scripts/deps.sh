@@ -12,6 +12,8 @@ packages=(
   googletest libgtest-dev libgmock-dev
   xvfb xauth imagemagick fonts-dejavu-core
   ngircd openssl ca-certificates python3 poppler-utils unrtf sox lame hugo
+  # MIDI files play through GStreamer's FluidSynth element and a small General MIDI sound font.
+  gstreamer1.0-plugins-bad timgm6mb-soundfont
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "TestUtil.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace kova;
@@ -194,6 +195,40 @@ TEST_F(ControllerTest, AFailedFileIsNoLongerOpen)
     take();
     c.Play();
     EXPECT_TRUE(take().isEmpty());
+}
+
+TEST_F(ControllerTest, AnUnplayableEntryIsSkippedWithAStatusLine)
+{
+    const QString gone = dir.path() + "/gone.mp3";
+    list.addEntries({files[0], gone, files[2]});
+    QStringList status;
+    QObject::connect(&c, &PlayerController::statusLineChanged, [&](const QString &s) { status << s; });
+
+    // The backend cannot play the first one: the second is missing, so the third plays.
+    c.Next();
+    c.mediaFailed("Could not decode");
+    for (int i = 0; i < 200 && list.currentRow() != 2; ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(list.currentRow(), 2);
+    EXPECT_EQ(c.openFile(), files[2]);
+    EXPECT_EQ(take().mid(3), (QStringList{"stop", "open ", "stop", "open " + files[2], "play"}));
+    EXPECT_EQ(status, (QStringList{"Skipped one.wav: Could not decode", "Skipped gone.mp3: file not found"}));
+    EXPECT_EQ(c.statusLine(), "Skipped gone.mp3: file not found");
+
+    // The last one fails too: it is said, and the player stops there.
+    c.mediaFailed("Unsupported format");
+    QTest::qWait(50);
+    EXPECT_EQ(list.currentRow(), 2);
+    EXPECT_TRUE(take().isEmpty());
+    EXPECT_EQ(c.statusLine(), "Skipped three.mp3: Unsupported format");
+
+    // Back from the first row selects nothing, as before: no skip, no status.
+    c.PlayRow(0);
+    take();
+    c.Back();
+    QTest::qWait(50);
+    EXPECT_EQ(list.currentRow(), -1);
+    EXPECT_EQ(c.statusLine(), "Skipped three.mp3: Unsupported format");
 }
 
 TEST_F(ControllerTest, HoldingTheSliderStopsTheTimerAndMovingItSeeks)

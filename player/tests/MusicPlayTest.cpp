@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace kova;
@@ -395,6 +396,33 @@ TEST_F(MusicPlayTest, ThePlayerOpensWhereItWasLeft)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_EQ(window->pos(), left);
     EXPECT_EQ(window->heightTwips(), 4290);
+}
+
+TEST_F(MusicPlayTest, TheVolumeFollowsTheWheelAndIsKept)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto *volume = child<QSlider>("sldVolume");
+    EXPECT_TRUE(volume->isVisible());
+    EXPECT_EQ(volume->value(), 100); // full the first time
+    // Two notches of the wheel down over the slider.
+    const QPoint at = volume->rect().center();
+    for (int notch = 0; notch < 2; ++notch) {
+        QWheelEvent wheel(at, volume->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(volume, &wheel);
+    }
+    const int turned = volume->value();
+    EXPECT_LT(turned, 100);
+    EXPECT_GT(turned, 50);
+    // A click at its left end turns it further down.
+    QTest::mouseClick(volume, Qt::LeftButton, {}, QPoint(2, volume->height() / 2));
+    EXPECT_LT(volume->value(), turned);
+    const int kept = volume->value();
+    QTest::mouseClick(child<QLabel>("imgClose"), Qt::LeftButton);
+
+    window = std::make_unique<MusicPlay>(prompter, *settings, false);
+    EXPECT_EQ(child<QSlider>("sldVolume")->value(), kept);
 }
 
 TEST_F(MusicPlayTest, StartWithoutAutoLoadLeavesThePlaylistEmpty)

@@ -110,4 +110,44 @@ TEST(PlaybackTest, TheLengthArrivesAfterOpeningAndSetsTheSlider)
         [&] { return window.media()->mediaPlayer()->playbackState() == QMediaPlayer::StoppedState; }));
 }
 
+TEST(PlaybackTest, AnUnplayableEntryIsSkippedAndMidiPlays)
+{
+    QTemporaryDir dir;
+    AppPaths::setProgramFolder(dir.path());
+    const QString bad = dir.path() + "/bad.mp3", tune = dir.path() + "/tune.mid", c = dir.path() + "/c.wav";
+    ASSERT_TRUE(test::writeAll(bad, QByteArray(4096, '\x5a')));
+    ASSERT_TRUE(sounds::writeMidi(tune, 600));
+    ASSERT_TRUE(sounds::writeWav(c, 300, 440));
+    test::writeAll(dir.path() + "/playlist.tsl", (bad + "\r\n" + tune + "\r\n" + c + "\r\n").toUtf8());
+
+    ScriptedPrompter prompter;
+    SettingsStore settings(dir.path() + "/settings.ini");
+    MusicPlay window(prompter, settings);
+    QMediaPlayer *media = window.media()->mediaPlayer();
+    QStringList seen;
+    QObject::connect(media, &QMediaPlayer::mediaStatusChanged, [&](QMediaPlayer::MediaStatus s) {
+        if (s == QMediaPlayer::EndOfMedia)
+            seen << "end " + Playlist::GetFileName(media->source().toLocalFile());
+    });
+    QObject::connect(media, &QMediaPlayer::playbackStateChanged, [&](QMediaPlayer::PlaybackState s) {
+        if (s == QMediaPlayer::PlayingState)
+            seen << "playing " + Playlist::GetFileName(media->source().toLocalFile());
+    });
+    QObject::connect(media, &QMediaPlayer::durationChanged, [&](qint64 ms) {
+        if (ms > 0 && !seen.contains("length " + Playlist::GetFileName(media->source().toLocalFile())))
+            seen << "length " + Playlist::GetFileName(media->source().toLocalFile());
+    });
+    window.Start();
+    // The broken file is passed over with a line in the status; the MIDI file plays to its end
+    // (through GStreamer's FluidSynth and the installed General MIDI sound font), then the next.
+    ASSERT_TRUE(waitFor([&] { return seen.contains("playing c.wav"); })) << seen.join(", ").toStdString();
+    EXPECT_TRUE(window.findChild<QLabel *>("lblStatus")->text().startsWith("Skipped bad.mp3"))
+        << window.findChild<QLabel *>("lblStatus")->text().toStdString();
+    EXPECT_TRUE(seen.contains("playing tune.mid")) << seen.join(", ").toStdString();
+    EXPECT_LT(seen.indexOf("playing tune.mid"), seen.indexOf("playing c.wav"));
+    EXPECT_TRUE(seen.contains("length tune.mid")) << seen.join(", ").toStdString();
+    EXPECT_EQ(window.playlist()->currentRow(), 2);
+    window.close();
+}
+
 } // namespace

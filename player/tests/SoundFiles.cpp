@@ -68,3 +68,44 @@ bool writeMp3(const QString &path, int milliseconds, int frequency)
 }
 
 } // namespace kova::player::sounds
+
+namespace kova::player::sounds
+{
+
+bool writeMidi(const QString &path, int milliseconds, int note)
+{
+    // A format-0 standard MIDI file: 480 ticks a beat at 120 beats a minute (one tick ~1 ms), a
+    // piano sounding one note for the given time.
+    auto be32 = [](QByteArray &b, quint32 v) {
+        char raw[4];
+        qToBigEndian(v, raw);
+        b.append(raw, 4);
+    };
+    auto varLen = [](QByteArray &b, quint32 v) {
+        QByteArray out(1, char(v & 0x7f));
+        while (v >>= 7)
+            out.prepend(char(0x80 | (v & 0x7f)));
+        b += out;
+    };
+    QByteArray track;
+    track += QByteArray::fromHex("00ff5103079ca1"); // tempo: 500000 us a beat
+    track += QByteArray::fromHex("00c000");         // program 0, piano
+    track += QByteArray::fromHex("0090");           // note on, channel 0
+    track += char(note);
+    track += char(100);
+    varLen(track, quint32(milliseconds * 480 / 500));
+    track += char(0x80); // note off
+    track += char(note);
+    track += char(0);
+    track += QByteArray::fromHex("00ff2f00"); // end of track
+    QByteArray midi("MThd");
+    be32(midi, 6);
+    midi += QByteArray::fromHex("0000000101e0"); // format 0, one track, 480 ticks a beat
+    midi += "MTrk";
+    be32(midi, quint32(track.size()));
+    midi += track;
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(midi) == midi.size();
+}
+
+} // namespace kova::player::sounds

@@ -10,6 +10,8 @@ bool writeWav(const QString &path, int milliseconds, int frequency = 440);
 bool encodeMp3(const QString &wavPath, const QString &mp3Path);
 // A short MP3 made from a fresh tone.
 bool writeMp3(const QString &path, int milliseconds, int frequency = 660);
+// A standard MIDI file sounding one note.
+bool writeMidi(const QString &path, int milliseconds, int note = 60);
 
 } // namespace kova::player::sounds
 

@@ -2,6 +2,7 @@
 #include "PlayerController.h"
 
 #ifdef KOVA_HAVE_MULTIMEDIA
+#include <QAudio>
 #include <QAudioOutput>
 #include <QMediaPlayer>
 #include <QUrl>
@@ -29,17 +30,17 @@ MediaAdapter::MediaAdapter(PlayerController *controller, QObject *parent) : QObj
     connect(m_player, &QMediaPlayer::durationChanged, controller, &PlayerController::setDuration);
     connect(m_player, &QMediaPlayer::positionChanged, controller, &PlayerController::setPosition);
     connect(m_player, &QMediaPlayer::mediaStatusChanged, controller,
-            [controller](QMediaPlayer::MediaStatus s) {
+            [this, controller](QMediaPlayer::MediaStatus s) {
                 if (s == QMediaPlayer::EndOfMedia)
                     controller->mediaEnded();
                 else if (s == QMediaPlayer::InvalidMedia)
-                    controller->mediaFailed();
+                    controller->mediaFailed(m_player->errorString());
             });
     connect(m_player, &QMediaPlayer::errorOccurred, controller,
-            [controller](QMediaPlayer::Error error, const QString &) {
-                // Failures of the media control are not shown; the file just is not open.
+            [controller](QMediaPlayer::Error error, const QString &text) {
+                // No message box: the file is not open, the status line says why, the next one plays.
                 if (error == QMediaPlayer::ResourceError || error == QMediaPlayer::FormatError)
-                    controller->mediaFailed();
+                    controller->mediaFailed(text);
             });
 #else
     Q_UNUSED(controller);
@@ -47,6 +48,26 @@ MediaAdapter::MediaAdapter(PlayerController *controller, QObject *parent) : QObj
 }
 
 MediaAdapter::~MediaAdapter() = default;
+
+void MediaAdapter::setVolume(int percent)
+{
+#ifdef KOVA_HAVE_MULTIMEDIA
+    // The slider moves in steps the ear hears as even; the output wants a linear factor.
+    m_output->setVolume(QAudio::convertVolume(qBound(0, percent, 100) / 100.0, QAudio::LogarithmicVolumeScale,
+                                              QAudio::LinearVolumeScale));
+#else
+    Q_UNUSED(percent);
+#endif
+}
+
+float MediaAdapter::outputVolume() const
+{
+#ifdef KOVA_HAVE_MULTIMEDIA
+    return m_output->volume();
+#else
+    return 0;
+#endif
+}
 
 bool MediaAdapter::available()
 {

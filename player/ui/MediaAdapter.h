@@ -20,6 +20,9 @@ public:
     ~MediaAdapter() override;
 
     static bool available();
+    // Volume 0..100 as the slider shows it.
+    void setVolume(int percent);
+    float outputVolume() const;
 #ifdef KOVA_HAVE_MULTIMEDIA
     QMediaPlayer *mediaPlayer() const
     {

@@ -41,7 +41,7 @@ const char *StyleSheet = R"(
 kova--player--MusicPlay, QWidget#pnlTop, QWidget#pnlPlaylist { background: black; }
 QLabel { color: #d8e8d8; }
 QLabel#lblSong { color: #5adc78; font-weight: bold; }
-QLabel#lblNumber { color: #8a9a8a; }
+QLabel#lblNumber, QLabel#lblStatus { color: #8a9a8a; }
 QToolButton {
   color: #e1ebe1; background: #1c241e; border: 1px solid #324a38; border-radius: 3px; padding: 2px;
 }
@@ -244,6 +244,15 @@ void MusicPlay::buildWindow()
     songFont.setPixelSize(14);
     m_song->setFont(songFont);
     body->addWidget(m_song);
+    // What could not be played, in one quiet line.
+    m_status = new QLabel(top);
+    m_status->setObjectName(QStringLiteral("lblStatus"));
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setMinimumWidth(1);
+    QFont statusFont = m_status->font();
+    statusFont.setPixelSize(10);
+    m_status->setFont(statusFont);
+    body->addWidget(m_status);
     body->addStretch(1);
 
     auto *positionRow = new QHBoxLayout;
@@ -258,6 +267,26 @@ void MusicPlay::buildWindow()
     m_slider->setRange(0, 0);
     m_slider->setFocusPolicy(Qt::NoFocus);
     positionRow->addWidget(m_slider, 1);
+    // The volume: dragged, clicked or turned with the mouse wheel over it; kept for the next start.
+    m_volume = new QSlider(Qt::Horizontal, top);
+    m_volume->setObjectName(QStringLiteral("sldVolume"));
+    m_volume->setRange(0, 100);
+    m_volume->setSingleStep(2);
+    m_volume->setPageStep(10);
+    m_volume->setFixedWidth(56);
+    m_volume->setToolTip(QStringLiteral("Volume"));
+    m_volume->setFocusPolicy(Qt::NoFocus);
+    m_volume->setValue(
+        qBound(0, m_settings.intValue(QStringLiteral("MusicPlayer"), QStringLiteral("Volume"), 100), 100));
+    if (m_media)
+        m_media->setVolume(m_volume->value());
+    connect(m_volume, &QSlider::valueChanged, this, [this](int percent) {
+        if (m_media)
+            m_media->setVolume(percent);
+        m_settings.setValue(QStringLiteral("MusicPlayer"), QStringLiteral("Volume"), percent);
+        m_volume->setToolTip(QStringLiteral("Volume %1%").arg(percent));
+    });
+    positionRow->addWidget(m_volume);
     body->addLayout(positionRow);
     body->addStretch(1);
 
@@ -377,6 +406,7 @@ void MusicPlay::wireController()
 {
     connect(m_controller, &PlayerController::songLabelChanged, m_song, &QLabel::setText);
     connect(m_controller, &PlayerController::numberLabelChanged, m_number, &QLabel::setText);
+    connect(m_controller, &PlayerController::statusLineChanged, m_status, &QLabel::setText);
     connect(m_controller, &PlayerController::sliderMaximumChanged, this, [this](int seconds) {
         const QSignalBlocker block(m_slider);
         m_slider->setMaximum(seconds);

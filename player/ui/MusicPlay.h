@@ -13,10 +13,11 @@ class QMenu;
 class QSlider;
 
 class QToolButton;
-namespace kova {
+namespace kova
+{
 class axButton;
 class FolderBrowser;
-}
+} // namespace kova
 
 namespace kova
 {
@@ -118,6 +119,8 @@ private:
     QLabel *m_song = nullptr;
     QLabel *m_number = nullptr;
     QSlider *m_slider = nullptr;
+    QSlider *m_volume = nullptr;
+    QLabel *m_status = nullptr;
     axButton *m_fold = nullptr;
     QWidget *m_playlistArea = nullptr;
     QListView *m_list = nullptr;
