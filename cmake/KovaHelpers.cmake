@@ -1,4 +1,5 @@
-# kova_add_test(NAME name SOURCES ... LIBS ... LABELS unit|gui|peer [QTEST])
+# kova_add_test(NAME name SOURCES ... LIBS ... LABELS unit|gui|peer [QTEST] [WRAPPER command ...])
+# WRAPPER runs the test inside another command (dbus-run-session for a private session bus).
 # Every test runs offscreen with a private settings and home folder, so it
 # never touches the user's real configuration.
 #
@@ -7,7 +8,7 @@
 # a Qt Test program's totals line names its skips.
 set(KOVA_SKIP_EXIT_CODE 77)
 function(kova_add_test)
-  cmake_parse_arguments(T "QTEST" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "QTEST" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;WRAPPER" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(T_QTEST)
@@ -17,7 +18,11 @@ function(kova_add_test)
   endif()
   # The folders come from kova::test (TestUtil): no absolute path on the
   # compile line, so every checkout shares the compiler cache for its tests.
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(T_WRAPPER)
+    add_test(NAME ${T_NAME} COMMAND ${T_WRAPPER} $<TARGET_FILE:${T_NAME}>)
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  endif()
   if(T_QTEST)
     # Only a run without failures counts as skipped, so a skip never hides one.
     set_tests_properties(${T_NAME} PROPERTIES

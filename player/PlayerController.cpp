@@ -238,6 +238,17 @@ void PlayerController::sliderMoved(int seconds)
     Q_EMIT seekRequested(m_position);
 }
 
+void PlayerController::SeekTo(qint64 ms)
+{
+    if (m_openFile.isEmpty())
+        return;
+    m_position = qMax<qint64>(0, ms);
+    if (m_position < m_duration)
+        m_endHandled = false;
+    Q_EMIT seekRequested(m_position);
+    setSliderValue(wholeSeconds(m_position));
+}
+
 void PlayerController::setSongLabel(const QString &text)
 {
     if (text == m_songLabel)

@@ -91,6 +91,8 @@ public Q_SLOTS:
     void sliderPressed();
     void sliderReleased();
     void sliderMoved(int seconds);
+    // Moves the open file to a position (ms), as a seek from the desktop's media controls does.
+    void SeekTo(qint64 ms);
 
 Q_SIGNALS:
     void openRequested(const QString &path);

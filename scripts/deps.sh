@@ -14,6 +14,8 @@ packages=(
   ngircd openssl ca-certificates python3 poppler-utils unrtf sox lame hugo
   # MIDI files play through GStreamer's FluidSynth element and a small General MIDI sound font.
   gstreamer1.0-plugins-bad timgm6mb-soundfont
+  # The music player's media controls are tested on a private session bus.
+  dbus-daemon dbus-bin libglib2.0-bin
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "MusicPlay.h"
 #include "CWaitCursor.h"
 #include "MediaAdapter.h"
+#include "MprisService.h"
 #include "PlayerArt.h"
 #include "Playlist.h"
 #include "Prompter.h"
@@ -285,6 +286,7 @@ void MusicPlay::buildWindow()
             m_media->setVolume(percent);
         m_settings.setValue(QStringLiteral("MusicPlayer"), QStringLiteral("Volume"), percent);
         m_volume->setToolTip(QStringLiteral("Volume %1%").arg(percent));
+        Q_EMIT volumeChanged(percent);
     });
     positionRow->addWidget(m_volume);
     body->addLayout(positionRow);
@@ -435,7 +437,20 @@ void MusicPlay::Start()
     show();
     m_started = true;
     CWaitCursor wait;
-    m_controller->StartUp(m_options, Playlist::defaultPlaylistFile(), [this] { SetupSysTrayIcon(); });
+    m_controller->StartUp(m_options, Playlist::defaultPlaylistFile(), [this] {
+        SetupSysTrayIcon();
+        m_mpris = new MprisService(this);
+    });
+}
+
+int MusicPlay::volume() const
+{
+    return m_volume->value();
+}
+
+void MusicPlay::setVolume(int percent)
+{
+    m_volume->setValue(qBound(0, percent, 100));
 }
 
 void MusicPlay::SetupSysTrayIcon()

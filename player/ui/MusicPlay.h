@@ -59,6 +59,11 @@ public:
     QMenu *trayMenu() const { return m_trayMenu; }
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     const MusicPlayerOptions &options() const { return m_options; }
+    // The volume slider, 0..100.
+    int volume() const;
+    void setVolume(int percent);
+    // The player on the session bus (media keys, the desktop's media controls); null before Start.
+    class MprisService *mpris() const { return m_mpris; }
 
     // Shows the window centred on the screen and runs the start sequence:
     // the default playlist, the tray icon, playing.
@@ -82,6 +87,7 @@ public:
 Q_SIGNALS:
     // The player has closed and saved what it keeps; the program may end.
     void finished();
+    void volumeChanged(int percent);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -129,6 +135,7 @@ private:
     QMenu *m_loadMenu = nullptr;
     QMenu *m_removeMenu = nullptr;
     QPointer<QSystemTrayIcon> m_tray;
+    class MprisService *m_mpris = nullptr;
 };
 
 } // namespace kova::player
