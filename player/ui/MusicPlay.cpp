@@ -8,6 +8,7 @@
 #include "SettingsStore.h"
 
 #include "FolderBrowser.h"
+#include "TrayClicks.h"
 #include "WindowPlace.h"
 #include "axButton.h"
 #include <QAction>
@@ -462,10 +463,7 @@ void MusicPlay::SetupSysTrayIcon()
     m_tray->setToolTip(QString::fromLatin1(TrayTip));
     // The right button opens this menu on release.
     m_tray->setContextMenu(m_trayMenu);
-    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick)
-            TrayDoubleClick();
-    });
+    new TrayClicks(m_tray, [this] { TrayDoubleClick(); });
     m_tray->show();
 }
 

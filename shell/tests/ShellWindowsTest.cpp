@@ -454,6 +454,27 @@ private Q_SLOTS:
         main->close();
     }
 
+    // A tray that reports only clicks (StatusNotifierItem) and one that reports a click and then
+    // the double-click (XEmbed): the double-click's action runs once in both.
+    void trayClickActsLikeTheDoubleClickOnce()
+    {
+        auto main = newMain();
+        main->Form_Load();
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        QSystemTrayIcon *tray = main->trayIcon();
+        QVERIFY(tray);
+        // The desktop shows the tray menu itself.
+        QCOMPARE(tray->contextMenu(), main->sysTrayMenu());
+        Q_EMIT tray->activated(QSystemTrayIcon::Trigger);
+        QTRY_VERIFY(main->isMinimized());
+        Q_EMIT tray->activated(QSystemTrayIcon::Trigger);
+        Q_EMIT tray->activated(QSystemTrayIcon::DoubleClick);
+        QTRY_VERIFY(!main->isMinimized());
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        QVERIFY(!main->isMinimized());
+    }
+
     void listBarGroupsItemsAndActions()
     {
         auto main = newMain();

@@ -10,6 +10,7 @@
 #include "Shell.h"
 #include "ShellArt.h"
 #include "ShellTexts.h"
+#include "TrayClicks.h"
 #include "WindowPlace.h"
 #include "WindowRegistry.h"
 #include "frmAbout.h"
@@ -431,12 +432,10 @@ void MdiMain::SetupSysTrayIcon()
             m_tray = new QSystemTrayIcon(windowIcon(), this);
             m_tray->setObjectName(QStringLiteral("trayIcon"));
             m_tray->setToolTip(QStringLiteral("Kovador! - Right Click for more options"));
-            connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-                if (r == QSystemTrayIcon::DoubleClick)
-                    picSysBar_MouseMove(TrayDoubleClick);
-                else if (r == QSystemTrayIcon::Context)
-                    picSysBar_MouseMove(TrayRightUp);
-            });
+            new TrayClicks(m_tray, [this] { picSysBar_MouseMove(TrayDoubleClick); });
+            // The desktop opens the tray menu where it puts menus (through its own menu service
+            // where it has one); the icon needs no popup of its own.
+            m_tray->setContextMenu(m_sysTray);
         }
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
             m_tray->show();
