@@ -128,6 +128,21 @@ struct ChatPeerTest : ::testing::Test {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     }
     static std::string dump(frmChat &chat) { return chat.Incoming->toPlainText().toStdString(); }
+    // Starts the server and points the chat at its plain port.
+    void startServer(NgircdServer &server)
+    {
+        const QString failure = server.start();
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        context.options.Port = QString::number(server.port());
+    }
+    // A second client in the channel, to see what the chat sends.
+    static void joinTester(RawIrcClient &tester, quint16 port)
+    {
+        ASSERT_TRUE(tester.connectTo(port));
+        ASSERT_TRUE(tester.registerNick());
+        tester.send("JOIN #kova");
+        ASSERT_FALSE(tester.waitForLine(" 366 ").isEmpty());
+    }
 };
 
 // ---------------------------------------------------------------- ngircd
@@ -255,9 +270,7 @@ TEST_F(ChatPeerTest, AnUnverifiedCertificateIsAskedAboutOnceAndRemembered)
 TEST_F(ChatPeerTest, TakenNicknamesAreTriedWithSuffixesThenTheUserIsAsked)
 {
     NgircdServer server;
-    const QString failure = server.start();
-    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-    context.options.Port = QString::number(server.port());
+    ASSERT_NO_FATAL_FAILURE(startServer(server));
     std::vector<std::unique_ptr<RawIrcClient>> holders;
     for (const char *nick : {"KOVA2kBeta5a", "KOVA2kBeta5a_", "KOVA2kBeta5a__", "KOVA2kBeta5a_1"}) {
         holders.push_back(std::make_unique<RawIrcClient>(nick));
@@ -278,14 +291,9 @@ TEST_F(ChatPeerTest, TakenNicknamesAreTriedWithSuffixesThenTheUserIsAsked)
 TEST_F(ChatPeerTest, LongMessagesAndEncodingsBetweenTwoClients)
 {
     NgircdServer server;
-    const QString failure = server.start();
-    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-    context.options.Port = QString::number(server.port());
+    ASSERT_NO_FATAL_FAILURE(startServer(server));
     RawIrcClient tester("tester");
-    ASSERT_TRUE(tester.connectTo(server.port()));
-    ASSERT_TRUE(tester.registerNick());
-    tester.send("JOIN #kova");
-    ASSERT_FALSE(tester.waitForLine(" 366 ").isEmpty());
+    ASSERT_NO_FATAL_FAILURE(joinTester(tester, server.port()));
 
     frmChat chat(context);
     ASSERT_TRUE(waitInChannel(chat)) << dump(chat);
@@ -333,15 +341,10 @@ TEST_F(ChatPeerTest, LongMessagesAndEncodingsBetweenTwoClients)
 TEST_F(ChatPeerTest, Windows1252CanBeChosenForOldNetworks)
 {
     NgircdServer server;
-    const QString failure = server.start();
-    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-    context.options.Port = QString::number(server.port());
+    ASSERT_NO_FATAL_FAILURE(startServer(server));
     context.options.ChatEncoding = "Windows-1252";
     RawIrcClient tester("tester");
-    ASSERT_TRUE(tester.connectTo(server.port()));
-    ASSERT_TRUE(tester.registerNick());
-    tester.send("JOIN #kova");
-    ASSERT_FALSE(tester.waitForLine(" 366 ").isEmpty());
+    ASSERT_NO_FATAL_FAILURE(joinTester(tester, server.port()));
     frmChat chat(context);
     ASSERT_TRUE(waitInChannel(chat)) << dump(chat);
     type(chat, QString::fromUtf8("grüße €"));
@@ -354,9 +357,7 @@ TEST_F(ChatPeerTest, Windows1252CanBeChosenForOldNetworks)
 TEST_F(ChatPeerTest, AKilledServerIsReconnectedToAndTheChannelRejoined)
 {
     NgircdServer server;
-    const QString failure = server.start();
-    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-    context.options.Port = QString::number(server.port());
+    ASSERT_NO_FATAL_FAILURE(startServer(server));
     auto chat = std::make_unique<frmChat>(context);
     chat->show();
     ASSERT_TRUE(waitInChannel(*chat)) << dump(*chat);

@@ -5,9 +5,9 @@
 // compared with bsdtar's; a failed check ends with a non-zero exit code.
 //   updater_install_bench [files]
 #include "Installer.h"
-#include "Prompter.h"
 
 #include "../../bench/BenchSupport.h"
+#include "UpdaterBenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,37 +26,6 @@ using namespace kova::updater;
 
 namespace
 {
-
-struct SilentPrompter : Prompter {
-    Answer message(const QString &text, const QString &, Buttons, Icon, int) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return Answer::No;
-    }
-    QString openFileName(FileDialogOptions &) override { return {}; }
-    QString saveFileName(FileDialogOptions &) override { return {}; }
-    QString folderName(const QString &, const QString &) override { return {}; }
-    std::optional<QString> inputText(const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    bool printSetup(PrintRequest &) override { return false; }
-    void beep() override {}
-};
-
-// Seconds, or -1 when the program failed.
-double runTimed(const QString &program, const QStringList &args)
-{
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
-        return -1;
-    }
-    return t.nsecsElapsed() / 1e9;
-}
 
 bool sameTree(const QString &a, const QString &b, QString &why)
 {

@@ -5,9 +5,9 @@
 //   updater_bench install [files] Installer (both passes) vs bsdtar -x
 #include "DownloadEngine.h"
 #include "Installer.h"
-#include "Prompter.h"
 
 #include "../../bench/BenchSupport.h"
+#include "UpdaterBenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,39 +27,6 @@ using namespace kova::updater;
 
 namespace
 {
-
-struct SilentPrompter : Prompter {
-    Answer message(const QString &text, const QString &, Buttons, Icon, int) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return Answer::No;
-    }
-    QString openFileName(FileDialogOptions &) override { return {}; }
-    QString saveFileName(FileDialogOptions &) override { return {}; }
-    QString folderName(const QString &, const QString &) override { return {}; }
-    std::optional<QString> inputText(const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    bool printSetup(PrintRequest &) override { return false; }
-    void beep() override {}
-};
-
-// Runs a reference tool; the seconds it took, or -1 when it failed.
-double runTimed(const QString &program, const QStringList &args)
-{
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.start(program, args);
-    const bool finished = p.waitForFinished(-1);
-    const double took = t.nsecsElapsed() / 1e9;
-    if (!finished || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
-        return -1;
-    }
-    return took;
-}
 
 int benchDownload(qint64 mb)
 {
