@@ -442,7 +442,8 @@ TEST_F(ChatPeerTest, OutsideTextNeverBecomesMarkup)
     const QPoint at = chat.Incoming->cursorRect(inside).center() + QPoint(1, 0);
     QWidget *viewport = chat.Incoming->viewport();
     QTest::mouseMove(viewport, at);
-    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(viewport, &move);
     const QString tip = viewport->toolTip();
     ASSERT_FALSE(tip.isEmpty());
@@ -451,7 +452,8 @@ TEST_F(ChatPeerTest, OutsideTextNeverBecomesMarkup)
         shown.setHtml(tip);
     else
         shown.setPlainText(tip);
-    EXPECT_EQ(shown.toPlainText().trimmed(), "Click here to navigate at www.<b>x</b>.example") << tip.toStdString();
+    EXPECT_EQ(shown.toPlainText().trimmed(), "Click here to navigate at www.<b>x</b>.example")
+        << tip.toStdString();
 }
 
 TEST_F(ChatPeerTest, AFiveThousandNameChannelFillsTheListInPlace)
@@ -548,7 +550,13 @@ TEST_F(ChatPeerTest, AFloodOfLinesKeepsTheWindowResponsiveAndTheHistoryBounded)
               << " timer ticks, longest gap " << longestGap << " ms, display holds "
               << chat.Incoming->document()->blockCount() << " blocks" << std::endl;
 
+#ifdef __SANITIZE_ADDRESS__
+    // Every call is several times slower under the sanitizers; a window that
+    // never yielded would still wait for the whole drain.
+    EXPECT_LT(longestGap, 5000);
+#else
     EXPECT_LT(longestGap, 1000);
+#endif
     EXPECT_GT(ticks, 10);
     // The history keeps the newest lines and no more.
     QTextDocument *doc = chat.Incoming->document();

@@ -190,6 +190,14 @@ TEST_F(SessionTest, WelcomeToASuffixedNickKeepsItAndARefusedRenameKeepsTheConnec
     EXPECT_TRUE(prompter.calls().isEmpty());
 }
 
+TEST_F(SessionTest, WelcomeNamesUsAsTheServerKnowsUs)
+{
+    // A server with a shorter nickname limit cuts ours without a refusal:
+    // its welcome is the only place that says so.
+    feed(":irc.test 001 KOVA2kBet :Welcome\r\n");
+    EXPECT_EQ(session.nick(), "KOVA2kBet");
+}
+
 TEST_F(SessionTest, ErrorAndOwnModeLines)
 {
     feed("ERROR :Closing connection: KOVA2kBeta5a[host] (Server going down)\r\n"
@@ -604,6 +612,8 @@ TEST_F(SessionTest, NoLineOnTheWireExceedsTheLimit)
 {
     enterChannel();
     const QString huge = QString::fromUtf8("ü").repeated(2000);
+    // One-byte characters too, so that a cut one byte late cannot hide in a two-byte step.
+    session.submitInput("/join #" + QString(2000, QLatin1Char('a')));
     session.submitInput("/join #" + huge);
     session.submitInput("/msg bob " + huge);
     session.submitInput("/me " + huge);

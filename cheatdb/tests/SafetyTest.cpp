@@ -20,6 +20,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStorageInfo>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -406,6 +407,16 @@ int damageOneLeafOfCodeItems(const QString &path)
     return cells;
 }
 
+// The exit code and output of `kovadb check` on a file.
+std::pair<int, QString> kovadbCheck(const QString &path)
+{
+    QProcess p;
+    p.start(kova::test::outDir() + QStringLiteral("/kovadb"), {QStringLiteral("check"), path});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError())};
+}
+
 QString manyItems()
 {
     QString sql = QStringLiteral("BEGIN;");
@@ -429,6 +440,10 @@ TEST_F(Safety, RepairTellsTheLostRowsAndNeverOverwritesAnEarlierDamagedOriginal)
     const int lost = damageOneLeafOfCodeItems(dbPath);
     ASSERT_GT(lost, 0);
     kova::test::writeAll(dbPath + QStringLiteral(".damaged"), "an older damaged original");
+    // kovadb check (the same report as the window's) sees the damage first ...
+    const auto [damagedCode, damagedReport] = kovadbCheck(dbPath);
+    EXPECT_EQ(damagedCode, 1) << damagedReport.toStdString();
+    EXPECT_TRUE(damagedReport.contains(QStringLiteral("PROBLEM: "))) << damagedReport.toStdString();
     open();
     prompter.clear();
     const QByteArray firstDamaged = fileHash(dbPath);
@@ -452,6 +467,14 @@ TEST_F(Safety, RepairTellsTheLostRowsAndNeverOverwritesAnEarlierDamagedOriginal)
     EXPECT_EQ(queryText(dbPath, QStringLiteral("select count(*) from codeitems")),
               QString::number(300 - lost));
     EXPECT_EQ(queryText(dbPath, QStringLiteral("select max(ID) from codeitems")), QStringLiteral("300"));
+    // ... and finds nothing wrong with what the window's repair left, window closed or not.
+    const auto [openCode, openReport] = kovadbCheck(dbPath);
+    EXPECT_EQ(openCode, 0) << openReport.toStdString();
+    w.reset();
+    const auto [code, checkReport] = kovadbCheck(dbPath);
+    EXPECT_EQ(code, 0) << checkReport.toStdString();
+    EXPECT_FALSE(checkReport.contains(QStringLiteral("PROBLEM"))) << checkReport.toStdString();
+    EXPECT_TRUE(checkReport.contains(QStringLiteral("engine integrity: ok"))) << checkReport.toStdString();
 }
 
 TEST_F(Safety, CompactionWorksAcrossFileSystemsAndReportsAFailure)
