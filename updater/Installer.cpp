@@ -78,6 +78,12 @@ bool CheckRarResult(int code, const QString &archiveName, const QString &fileNam
     case ERAR_EWRITE:
         critical(QStringLiteral("Error: writing file ") + fileName);
         return true;
+    case ERAR_UNPACK_LIMIT:
+        critical(QStringLiteral("Error: ") + archiveName + QStringLiteral(" unpacks to more than ") +
+                 FormatByteCount(double(UnpackLimit(QFileInfo(archiveName).size()))) +
+                 QStringLiteral(" (over ") + QString::number(UnpackLimits::Ratio) +
+                 QStringLiteral(" times its own size). It may be a compression bomb and is not installed."));
+        return false;
     case ERAR_SMALL_BUF:
         prompter.message(QStringLiteral("Error: buffer too small, comments are not read completly."), caption,
                          Buttons::Ok, Icon::Information);
@@ -207,6 +213,9 @@ Installer::Outcome Installer::stage(const QString &staging, const QString &archi
             }
             if (!m_failedNames.contains(header.FileName))
                 m_failedNames << header.FileName;
+        } else if (struct stat st; !lexists(staging + QLatin1Char('/') + header.FileName, st)) {
+            // A device, pipe or socket: the adapter leaves it out, so there is
+            // nothing to move into place.
         } else {
             // A name that comes twice is installed once, as its last copy.
             const auto it = index.constFind(header.FileName);

@@ -27,7 +27,9 @@ struct Archive {
     QString linkTarget; // for symbolic links
     QString hardlink;   // for hard links
     qint64 size = 0;
-    int perm = 0; // the entry's permission bits
+    int perm = 0;        // the entry's permission bits
+    qint64 unpacked = 0; // bytes all entries tested or extracted so far unpacked to
+    qint64 limit = 0;
     QByteArray password;
     // Folders already made or checked in this extraction (none is a link).
     QSet<QString> folders;
@@ -199,18 +201,34 @@ mode_t installedMode(int archived)
     return mode_t((archived & 0755) | 0600);
 }
 
+// Counts what an entry unpacks to (holes too: a copy of the file fills them).
+bool countUnpacked(Archive *h, qint64 from, qint64 to)
+{
+    if (to > from)
+        h->unpacked += to - from;
+    return h->unpacked <= h->limit;
+}
+
 int readData(Archive *h, QFile *out)
 {
     const void *buffer = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
     qint64 position = 0;
+    qint64 counted = 0;
+    // A size the header announces beyond the limit is refused before any byte.
+    if (h->size > h->limit - h->unpacked)
+        return ERAR_UNPACK_LIMIT;
     for (;;) {
         const int r = archive_read_data_block(h->a, &buffer, &size, &offset);
         if (r == ARCHIVE_EOF)
             break;
         if (r < ARCHIVE_WARN)
             return codeForError(h->a, ERAR_BAD_DATA);
+        const qint64 end = qint64(offset) + qint64(size);
+        if (!countUnpacked(h, counted, end))
+            return ERAR_UNPACK_LIMIT;
+        counted = qMax(counted, end);
         if (!out)
             continue;
         if (offset != position && !out->seek(offset))
@@ -221,6 +239,8 @@ int readData(Archive *h, QFile *out)
         position = offset + static_cast<qint64>(size);
     }
     // A sparse tail ends in a hole: the file still has its full length.
+    if (!countUnpacked(h, counted, h->size))
+        return ERAR_UNPACK_LIMIT;
     if (out && position < h->size && !out->resize(h->size))
         return ERAR_EWRITE;
     return ERAR_SUCCESS;
@@ -315,6 +335,14 @@ int extractEntry(Archive *h, const QString &destPath, const QString &destName)
 
 } // namespace
 
+qint64 UnpackLimit(qint64 archiveBytes)
+{
+    const qint64 byRatio = archiveBytes > UnpackLimits::Cap / UnpackLimits::Ratio
+                               ? UnpackLimits::Cap
+                               : archiveBytes * UnpackLimits::Ratio;
+    return qBound(UnpackLimits::Floor, byRatio, UnpackLimits::Cap);
+}
+
 Handle RAROpenArchive(RAROpenArchiveData &data)
 {
     data.OpenResult = ERAR_SUCCESS;
@@ -341,6 +369,7 @@ Handle RAROpenArchive(RAROpenArchiveData &data)
     }
     auto *h = new Archive;
     h->a = a;
+    h->limit = UnpackLimit(info.size());
     h->path = data.ArcName;
     h->mode = data.OpenMode;
     return h;

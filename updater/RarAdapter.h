@@ -20,9 +20,21 @@ enum : int {
     ERAR_EREAD = 18,
     ERAR_EWRITE = 19,
     ERAR_SMALL_BUF = 20,
+    // Ours: the archive unpacks to more than its limit (a compression bomb).
+    ERAR_UNPACK_LIMIT = 30,
 };
 
 enum : int { RAR_OM_LIST = 0, RAR_OM_EXTRACT = 1 };
+
+// What one archive may unpack to: a hundred times its own size, at least
+// 64 MB and never more than 8 GB. Real updates (text, databases) stay far
+// below; a compression bomb is refused before it fills the disk.
+struct UnpackLimits {
+    static constexpr qint64 Floor = qint64(64) * 1024 * 1024;
+    static constexpr qint64 Ratio = 100;
+    static constexpr qint64 Cap = qint64(8) * 1024 * 1024 * 1024;
+};
+qint64 UnpackLimit(qint64 archiveBytes);
 enum : int { RAR_SKIP = 0, RAR_TEST = 1, RAR_EXTRACT = 2 };
 
 struct RAROpenArchiveData {

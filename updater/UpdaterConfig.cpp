@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace kova::updater
 {
@@ -60,6 +61,19 @@ QString joinUrl(const QString &base, const QString &piece)
     return base + QLatin1Char('/') + piece;
 }
 
+namespace
+{
+// CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension: Windows
+// opens the device instead of a file of that name.
+bool isDeviceName(const QString &part)
+{
+    static const QRegularExpression device(
+        QStringLiteral("^(con|prn|aux|nul|com[1-9]|lpt[1-9])\\s*(\\..*)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return device.match(part).hasMatch();
+}
+} // namespace
+
 bool isSafeRelativeName(const QString &name, bool allowSubfolders)
 {
     if (name.isEmpty() || name.size() > 1024)
@@ -74,7 +88,7 @@ bool isSafeRelativeName(const QString &name, bool allowSubfolders)
     if (!allowSubfolders && parts.size() != 1)
         return false;
     for (const QString &p : parts)
-        if (p.isEmpty() || p == QLatin1String(".") || p == QLatin1String(".."))
+        if (p.isEmpty() || p == QLatin1String(".") || p == QLatin1String("..") || isDeviceName(p))
             return false;
     return true;
 }

@@ -498,4 +498,169 @@ TEST_F(ArchiveTest, ABrokenEntryLeavesNoHalfWrittenFile)
     EXPECT_EQ(missing.OpenResult, ERAR_EOPEN);
 }
 
+TEST_F(ArchiveTest, EveryRarFixtureLeavesNothingOutside)
+{
+    // Whatever lies in the fixture folder, valid or hostile, now or later.
+    const QDir fixtures(test::fixture(QStringLiteral("rar")));
+    const QStringList names = fixtures.entryList({QStringLiteral("*.rar")}, QDir::Files, QDir::Name);
+    ASSERT_GE(names.size(), 20);
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QDir(sandbox).removeRecursively();
+        QDir().mkpath(dest);
+        prompter.clear();
+        const auto outcome = install(name);
+        expectNothingOutside();
+        // A refused or broken archive says so and leaves the folder empty.
+        if (outcome != Installer::Outcome::Completed) {
+            EXPECT_FALSE(prompter.messages().isEmpty());
+            EXPECT_EQ(tree(dest), QStringList());
+        }
+    }
+}
+
+// Writes a zip of one entry of `bytes` zero bytes, written in 1 MB blocks;
+// with `declared` the header states the size, else it only follows the data.
+void makeZeroZip(const QString &path, qint64 bytes, bool declared)
+{
+    struct archive *a = archive_write_new();
+    archive_write_set_format_zip(a);
+    archive_write_set_options(a, "zip:compression-level=9");
+    ASSERT_EQ(archive_write_open_filename(a, QFile::encodeName(path).constData()), ARCHIVE_OK);
+    struct archive_entry *e = archive_entry_new();
+    archive_entry_set_pathname(e, "zeros.bin");
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0644);
+    if (declared)
+        archive_entry_set_size(e, bytes);
+    ASSERT_EQ(archive_write_header(a, e), ARCHIVE_OK);
+    const QByteArray block(1024 * 1024, '\0');
+    for (qint64 done = 0; done < bytes; done += block.size())
+        ASSERT_EQ(archive_write_data(a, block.constData(), size_t(qMin<qint64>(block.size(), bytes - done))),
+                  qMin<qint64>(block.size(), bytes - done));
+    archive_entry_free(e);
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
+TEST_F(ArchiveTest, CompressionBombIsRefusedWithAClearMessage)
+{
+    test::writeAll(dest + "kept.txt", "mine");
+    const QStringList before = snapshot(dest);
+    for (const bool declared : {true, false}) {
+        SCOPED_TRACE(declared ? "size in the header" : "size only after the data");
+        const QString bomb = dir.path() + (declared ? "/bomb.zip" : "/streamed-bomb.zip");
+        makeZeroZip(bomb, qint64(1024) * 1024 * 1024, declared);
+        const qint64 packed = QFileInfo(bomb).size();
+        ASSERT_LT(packed, 2 * 1024 * 1024); // 1 GB from about 1 MB
+        prompter.clear();
+        Installer installer(prompter, &view);
+        EXPECT_EQ(installer.ExtractArchive(dest, bomb), Installer::Outcome::Stopped);
+        ASSERT_EQ(prompter.messages().size(), 1);
+        const QRegularExpression expected(
+            "^Error: " + QRegularExpression::escape(bomb) +
+            " unpacks to more than [0-9.]+ MB \\(over 100 times its own size\\)\\. "
+            "It may be a compression bomb and is not installed\\.$");
+        EXPECT_TRUE(expected.match(prompter.last().text).hasMatch()) << prompter.last().text.toStdString();
+        EXPECT_EQ(snapshot(dest), before);
+        expectNothingOutside();
+        // The refusal came at the limit, not after the whole gigabyte.
+        EXPECT_LE(installer.totalSize(), qint64(1024) * 1024 * 1024);
+    }
+    // The limit follows the archive: a hundred times its size, 64 MB at least, 8 GB at most.
+    EXPECT_EQ(UnpackLimit(1000), UnpackLimits::Floor);
+    EXPECT_EQ(UnpackLimit(qint64(10) * 1024 * 1024), qint64(1000) * 1024 * 1024);
+    EXPECT_EQ(UnpackLimit(qint64(1) << 40), UnpackLimits::Cap);
+}
+
+TEST_F(ArchiveTest, HighlyPackedFilesBelowTheLimitInstall)
+{
+    // 48 MB of zeros pack to a few kilobytes: far over the ratio, below the floor.
+    const QString archive = dir.path() + "/zeros.zip";
+    makeZeroZip(archive, qint64(48) * 1024 * 1024, true);
+    Installer installer(prompter, &view);
+    EXPECT_EQ(installer.ExtractArchive(dest, archive), Installer::Outcome::Completed);
+    EXPECT_EQ(QFileInfo(dest + "zeros.bin").size(), qint64(48) * 1024 * 1024);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+TEST_F(ArchiveTest, DeviceNamesAndOverlongNamesAreRefused)
+{
+    const QString longPart(300, QLatin1Char('n'));
+    QString longPath;
+    for (int i = 0; i < 12; ++i)
+        longPath += QString(100, QChar(QLatin1Char('a' + i))) + "/";
+    longPath += "leaf.txt";
+    const struct {
+        QString name;
+    } cases[] = {
+        {"CON"},   {"Sub/nul.txt"}, {"aux"}, {"COM1.dat"}, {"lpt9"}, {longPart}, {"Sub/" + longPart + ".txt"},
+        {longPath}};
+    test::writeAll(dest + "kept.txt", "mine");
+    const QStringList before = snapshot(dest);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.left(60).toStdString());
+        for (const char *format : {"zip", "pax"}) {
+            SCOPED_TRACE(format);
+            const QString archive = dir.path() + "/names." + format;
+            QFile::remove(archive);
+            makeArchive(archive, format, {{"good.txt", "fine"}, {c.name, "bad"}});
+            prompter.clear();
+            Installer installer(prompter, &view);
+            EXPECT_EQ(installer.ExtractArchive(dest, archive), Installer::Outcome::Failed);
+            EXPECT_EQ(messageTexts(), QStringList({"Error: writing file " + c.name}));
+            EXPECT_EQ(snapshot(dest), before);
+            expectNothingOutside();
+        }
+    }
+}
+
+TEST_F(ArchiveTest, DevicesAndPipesAreNotCreated)
+{
+    const QString archive = dir.path() + "/nodes.tar";
+    struct archive *a = archive_write_new();
+    archive_write_set_format_pax_restricted(a);
+    ASSERT_EQ(archive_write_open_filename(a, QFile::encodeName(archive).constData()), ARCHIVE_OK);
+    for (const auto &[name, type] : {std::pair{"dev/null", AE_IFCHR}, std::pair{"disk", AE_IFBLK},
+                                     std::pair{"pipe", AE_IFIFO}, std::pair{"file.txt", AE_IFREG}}) {
+        struct archive_entry *e = archive_entry_new();
+        archive_entry_set_pathname(e, name);
+        archive_entry_set_filetype(e, type);
+        archive_entry_set_perm(e, 0666);
+        archive_entry_set_rdevmajor(e, 1);
+        archive_entry_set_rdevminor(e, 3);
+        archive_entry_set_size(e, type == AE_IFREG ? 2 : 0);
+        archive_write_header(a, e);
+        if (type == AE_IFREG)
+            archive_write_data(a, "ok", 2);
+        archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+    Installer installer(prompter, &view);
+    EXPECT_EQ(installer.ExtractArchive(dest, archive), Installer::Outcome::Completed)
+        << messageTexts().join(" | ").toStdString();
+    EXPECT_EQ(tree(dest).join(" ").toStdString(), "file.txt");
+    expectNothingOutside();
+}
+
+TEST_F(ArchiveTest, AHundredThousandEntriesInstall)
+{
+    const QString archive = dir.path() + "/many.tar";
+    QList<std::pair<QString, QByteArray>> entries;
+    constexpr int Count = 100000;
+    entries.reserve(Count);
+    for (int i = 0; i < Count; ++i)
+        entries.append({QStringLiteral("d%1/f%2.txt").arg(i / 1000).arg(i), QByteArray::number(i)});
+    makeArchive(archive, "ustar", entries);
+    test::writeAll(dest + "kept.txt", "mine");
+    Installer installer(prompter, &view);
+    EXPECT_EQ(installer.ExtractArchive(dest, archive), Installer::Outcome::Completed);
+    EXPECT_EQ(installer.entriesExtracted(), Count);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_EQ(test::readAll(dest + "d99/f99999.txt"), QByteArray("99999"));
+    EXPECT_EQ(test::readAll(dest + "kept.txt"), QByteArray("mine"));
+    expectNothingOutside();
+}
+
 } // namespace

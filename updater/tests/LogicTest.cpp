@@ -191,11 +191,14 @@ TEST(UpdaterConfigTest, UrlsAndNames)
     EXPECT_EQ(joinUrl("http://h/files", "Cheats"), "http://h/files/Cheats");
     EXPECT_EQ(joinUrl("http://h/files/", "/Cheats"), "http://h/files/Cheats");
     EXPECT_EQ(joinUrl(joinUrl("http://h/", "Cheats"), "a b.rar"), "http://h/Cheats/a b.rar");
-    for (const char *bad : {"", "..", "../x", "a/../b", "/etc/passwd", "a\\b", "C:x", "a//b", "./a"})
+    for (const char *bad : {"", "..", "../x", "a/../b", "/etc/passwd", "a\\b", "C:x", "a//b", "./a", "CON",
+                            "sub/nul.txt", "Aux", "com1.dat", "LPT9", "prn .txt"})
         EXPECT_FALSE(isSafeRelativeName(QString::fromLatin1(bad), true)) << bad;
     EXPECT_TRUE(isSafeRelativeName("sub/dir/file.txt", true));
     EXPECT_FALSE(isSafeRelativeName("sub/file.txt", false));
     EXPECT_TRUE(isSafeRelativeName("..hidden", false));
+    for (const char *good : {"console.txt", "con1", "com10", "nul_", "lpt0.txt", "icon.txt"})
+        EXPECT_TRUE(isSafeRelativeName(QString::fromLatin1(good), true)) << good;
     EXPECT_EQ(safeLocalPath("/tmp/u", "../x"), "");
 }
 

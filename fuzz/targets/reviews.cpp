@@ -1,0 +1,45 @@
+// Review files, the reviews' catalogue entries and "Companys.ini".
+#include "CompanyFile.h"
+#include "FuzzSupport.h"
+#include "INIFunctions.h"
+#include "ReviewFile.h"
+
+#include <QDir>
+
+using namespace kova;
+using namespace kova::resources;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::ensureCoreApp();
+    const QList<QByteArray> parts = fuzz::splitInput(fuzz::bytesOf(data, size), 2);
+    const QString file = fuzz::writeScratch(QStringLiteral("review.ini"), parts.at(0));
+    fuzz::NullPrompter prompter;
+    INIFunctions ini(prompter);
+
+    const QStringList names = sectionNames(ini, file);
+    sortedWithoutCase(names);
+    for (const QString &name : names.mid(0, 16)) {
+        const Review review = readReview(ini, file, name);
+        review.keyValues();
+        review.reviewText();
+        const Company company = readCompany(ini, file, name);
+        company.keyValues();
+        company.addressText();
+        company.ftpTarget();
+        company.emailTarget(0);
+    }
+
+    const QString catalogue = fuzz::writeScratch(QStringLiteral("CheatDB.ini"), parts.at(1));
+    const QString folder = fuzz::scratchFolder() + QStringLiteral("/Reviews");
+    QDir().mkpath(folder);
+    const QStringList systems = reviewSystems(ini, catalogue);
+    for (const QString &system : systems.mid(0, 8)) {
+        QString why;
+        const QString found = reviewFileFor(ini, catalogue, folder, system, &why);
+        // A review file is looked for in the reviews folder only.
+        if (!found.isEmpty() && !QDir::cleanPath(found).startsWith(folder + QLatin1Char('/')))
+            fuzz::fail("a review file outside the reviews folder", found);
+    }
+    return 0;
+}
