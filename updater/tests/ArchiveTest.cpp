@@ -646,7 +646,15 @@ TEST_F(ArchiveTest, DevicesAndPipesAreNotCreated)
 
 TEST_F(ArchiveTest, AHundredThousandEntriesInstall)
 {
-    const QString archive = dir.path() + "/many.tar";
+    // In memory where the system has it: the test is about the installer's
+    // own work per entry, not the disk's.
+    QTemporaryDir memory(QDir("/dev/shm").exists() ? "/dev/shm/updater_archive_test-XXXXXX"
+                                                   : QDir::tempPath() + "/updater_archive_test-XXXXXX");
+    ASSERT_TRUE(memory.isValid());
+    sandbox = memory.path() + "/sandbox";
+    dest = sandbox + QStringLiteral("/a/b/Ziel-\u00e4/");
+    QDir().mkpath(dest);
+    const QString archive = memory.path() + "/many.tar";
     QList<std::pair<QString, QByteArray>> entries;
     constexpr int Count = 100000;
     entries.reserve(Count);
