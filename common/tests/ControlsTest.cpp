@@ -277,6 +277,15 @@ TEST(PictureRenderingTest, TransparentGreyEmbossed)
     EXPECT_EQ(qAlpha(e.pixel(0, 0)), 0); // the mask colour never belongs to the shape
 
     EXPECT_EQ(axButton::averageColour(QColor(10, 20, 31), QColor(20, 41, 0)), QColor(15, 30, 15));
+
+    // A picture drawn for a high-DPI screen stays one in every rendering: not shown twice as big
+    // or blown up from half the pixels.
+    QPixmap sharp(8, 8);
+    sharp.fill(QColor(255, 0, 0));
+    sharp.setDevicePixelRatio(2);
+    for (const QImage &r : {axButton::transparentImage(sharp, mask), axButton::greyImage(sharp, mask),
+                            axButton::embossedImage(sharp, mask, hi, sh)})
+        EXPECT_EQ(r.devicePixelRatio(), 2.0);
 }
 
 TEST_F(ButtonTest, DisabledPictureIsEmbossed)

@@ -468,6 +468,7 @@ QImage axButton::embossedImage(const QPixmap &picture, const QColor &mask, const
 {
     const QImage shape = transparentImage(picture, mask);
     QImage out(shape.width() + 1, shape.height() + 1, QImage::Format_ARGB32);
+    out.setDevicePixelRatio(shape.devicePixelRatio()); // a high-DPI picture stays one
     out.fill(Qt::transparent);
     // The shape is every pixel that is not the mask colour: first in the
     // highlight colour one pixel right and down, then in the shadow colour.

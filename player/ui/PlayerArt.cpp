@@ -37,9 +37,11 @@ void drawNote(QPainter &p, const QRectF &r, const QColor &color)
     p.drawPath(beam);
 }
 
-QPixmap glyphPixmap(Glyph glyph, int size, const QColor &color)
+QPixmap glyphPixmap(Glyph glyph, int size, const QColor &color, qreal ratio = 1)
 {
-    QPixmap pm(size, size);
+    // Drawn for the screen's pixel ratio: sharp on a high-DPI screen, not a 1x picture blown up.
+    QPixmap pm(qRound(size * ratio), qRound(size * ratio));
+    pm.setDevicePixelRatio(ratio);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -108,9 +110,11 @@ QPixmap glyphPixmap(Glyph glyph, int size, const QColor &color)
 QIcon glyphIcon(Glyph glyph, int size)
 {
     QIcon icon;
-    icon.addPixmap(glyphPixmap(glyph, size, QColor(225, 235, 225)), QIcon::Normal);
-    icon.addPixmap(glyphPixmap(glyph, size, Accent), QIcon::Active);
-    icon.addPixmap(glyphPixmap(glyph, size, QColor(90, 90, 90)), QIcon::Disabled);
+    for (qreal ratio : {1.0, 1.5, 2.0, 3.0}) {
+        icon.addPixmap(glyphPixmap(glyph, size, QColor(225, 235, 225), ratio), QIcon::Normal);
+        icon.addPixmap(glyphPixmap(glyph, size, Accent, ratio), QIcon::Active);
+        icon.addPixmap(glyphPixmap(glyph, size, QColor(90, 90, 90), ratio), QIcon::Disabled);
+    }
     return icon;
 }
 
