@@ -2,6 +2,8 @@
 
 #include "CodePage.h"
 
+#include <cstring>
+
 namespace kova::Html
 {
 
@@ -106,26 +108,47 @@ QString fileAddress(const QString &fileName)
 QByteArray encode(const QString &page)
 {
     QByteArray out;
-    out.reserve(page.size());
-    const QChar *src = page.constData();
-    const qsizetype n = page.size();
-    qsizetype from = 0; // start of the run that the code page holds
-    for (qsizetype i = 0; i < n; ++i) {
-        char32_t c = src[i].unicode();
+    encodeTo(out, page);
+    return out;
+}
+
+void encodeTo(QByteArray &out, QStringView page)
+{
+    // One pass: plain ASCII is copied as it is, the rest goes through the
+    // code page's table or becomes a reference.
+    const qsizetype start = out.size();
+    out.resize(start + page.size());
+    char *dst = out.data() + start;
+    qsizetype n = 0;
+    const QChar *src = page.data();
+    const qsizetype size = page.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = src[i].unicode();
+        if (u < 0x80) {
+            dst[n++] = char(u);
+            continue;
+        }
+        char32_t c = u;
         qsizetype width = 1;
-        if (src[i].isHighSurrogate() && i + 1 < n && src[i + 1].isLowSurrogate()) {
+        if (src[i].isHighSurrogate() && i + 1 < size && src[i + 1].isLowSurrogate()) {
             c = QChar::surrogateToUcs4(src[i], src[i + 1]);
             width = 2;
         }
-        if (width == 1 && CodePage::holds(c))
+        const int b = width == 1 ? CodePage::byteFor(c) : -1;
+        if (b >= 0) {
+            dst[n++] = char(b);
             continue;
-        out += CodePage::encode(QString(src + from, i - from));
-        out += "&#" + QByteArray::number(quint32(c)) + ';';
+        }
+        const QByteArray ref = "&#" + QByteArray::number(quint32(c)) + ';';
+        // The reference is longer than the character: make room for it and
+        // for the rest of the page.
+        out.resize(start + n + ref.size() + (size - i - width));
+        dst = out.data() + start;
+        memcpy(dst + n, ref.constData(), size_t(ref.size()));
+        n += ref.size();
         i += width - 1;
-        from = i + 1;
     }
-    out += CodePage::encode(QString(src + from, n - from));
-    return out;
+    out.resize(start + n);
 }
 
 } // namespace kova::Html

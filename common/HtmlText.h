@@ -30,5 +30,7 @@ QString fileAddress(const QString &fileName);
 // The page in the code page; every character the code page cannot hold is
 // written as a numeric character reference ("&#26085;"), never as "?".
 QByteArray encode(const QString &page);
+// The same, appended to `out` (the site writer builds many pages in one buffer).
+void encodeTo(QByteArray &out, QStringView page);
 
 } // namespace kova::Html

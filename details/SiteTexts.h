@@ -9,8 +9,9 @@ class Database;
 namespace kova::details
 {
 
-// One phase's texts of every item of a cheat database ("Code", "Notes" or
-// "Example" by ID), read with one query instead of a record per node.
-WebsiteGenerator::TextTable ReadSiteTexts(cheatdb::Database &db, SitePhase phase);
+// Hands one phase's text of every item of a cheat database ("Code", "Notes"
+// or "Example", by ID) to the sink, a row at a time: a large database is
+// never held in memory. A read failure throws the engine's error.
+void StreamSiteTexts(cheatdb::Database &db, SitePhase phase, const WebsiteGenerator::TextSink &sink);
 
 } // namespace kova::details

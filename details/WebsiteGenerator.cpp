@@ -1,21 +1,583 @@
 #include "WebsiteGenerator.h"
 
+#include "CodePage.h"
 #include "HtmlText.h"
-#include "TextFile.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSaveFile>
+#endif
 
 namespace kova::details
 {
 
 using namespace HtmlExport;
 
+namespace
+{
+
+const QString CrLf = QStringLiteral("\r\n");
+// Names of the generator's own in the html folder: the manifest and the
+// temporary file a page is written to before it takes the page's place.
+const char ManifestFile[] = ".kovasite";
+const char TempFile[] = ".kovasite.tmp";
+const char IndexFile[] = "index.html";
+// Changes whenever the pages made from the same inputs change, so that a
+// manifest of an older program means a full run.
+const char ManifestHead[] = "kovasite 2";
+
+// ------------------------------------------------------------------ hashes
+
+// A 64-bit hash that is quick on whole texts: a word at a time through an
+// invertible mix, so a change of one word always changes the result.
+quint64 hashBytes(const void *data, qsizetype size, quint64 seed)
+{
+    constexpr quint64 K = 0x9E3779B97F4A7C15ull;
+    const auto *p = static_cast<const unsigned char *>(data);
+    quint64 h = seed ^ (quint64(size) * 0xC2B2AE3D27D4EB4Full);
+    while (size >= 8) {
+        quint64 w;
+        std::memcpy(&w, p, 8);
+        h ^= w;
+        h *= K;
+        h ^= h >> 29;
+        p += 8;
+        size -= 8;
+    }
+    quint64 w = 0;
+    if (size > 0)
+        std::memcpy(&w, p, size_t(size));
+    h ^= w ^ (quint64(size) << 56);
+    h *= K;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+quint64 hashText(QStringView text, quint64 seed)
+{
+    return hashBytes(text.data(), text.size() * qsizetype(sizeof(QChar)), seed);
+}
+
+quint64 nameHash(QByteArrayView fileName)
+{
+    return hashBytes(fileName.data(), fileName.size(), 0x6B6F7661);
+}
+
+QByteArray hex(quint64 value)
+{
+    return QByteArray::number(value, 16).rightJustified(16, '0');
+}
+
+bool contains(const std::vector<quint64> &sorted, quint64 value)
+{
+    return std::binary_search(sorted.begin(), sorted.end(), value);
+}
+
+// ------------------------------------------------------------------ pages
+
+enum Tag { Head, Title, Cheat, System, NoTag };
+
+const QString &tagText(int tag)
+{
+    static const QString texts[4] = {QStringLiteral("<:gametitlehead:>"), QStringLiteral("<:gametitle:>"),
+                                     QStringLiteral("<:gamecheat:>"), QStringLiteral("<:gamesystem:>")};
+    return texts[tag];
+}
+
+// The template taken apart once: each line as literal pieces and tags. A line
+// with "<:" or ":>" outside its tags could form a new tag out of a value and
+// the text around it; such a line is expanded the slow way, tag after tag,
+// exactly as the single page does.
+class PageRenderer
+{
+public:
+    PageRenderer(const QString &pageTemplate, const PageBlocks &blocks)
+    {
+        for (const QString &line : TemplateLines(pageTemplate))
+            m_lines.push_back(compile(line));
+        m_tail = QStringLiteral("</PRE>\r\n") + CrLf + blocks.credit + CrLf + blocks.closing + CrLf;
+    }
+
+    // WebsitePage(ExpandTemplate(...)) in the code page, into `out`.
+    void render(QByteArray &out, const TagValues &values)
+    {
+        m_text.resize(0);
+        for (size_t i = 0; i < m_lines.size(); ++i) {
+            if (i)
+                m_text += CrLf;
+            const qsizetype start = m_text.size();
+            const Line &line = m_lines[i];
+            if (line.fast) {
+                for (const Piece &piece : line.pieces)
+                    m_text += piece.tag == NoTag ? piece.literal : value(values, piece.tag);
+            } else if (line.raw.contains(QLatin1String("<:"))) {
+                QString text = line.raw;
+                for (int tag = Head; tag < NoTag; ++tag)
+                    text = ReplaceString(text, tagText(tag), value(values, tag));
+                m_text += text;
+            } else {
+                m_text += line.raw;
+            }
+            colourComment(start);
+        }
+        m_text += m_tail;
+        out.resize(0);
+        Html::encodeTo(out, m_text);
+    }
+
+private:
+    struct Piece {
+        int tag = NoTag;
+        QString literal;
+    };
+    struct Line {
+        bool fast = true;
+        QString raw;
+        std::vector<Piece> pieces;
+    };
+
+    static const QString &value(const TagValues &values, int tag)
+    {
+        switch (tag) {
+        case Head:
+            return values.gametitlehead;
+        case Title:
+            return values.gametitle;
+        case Cheat:
+            return values.gamecheat;
+        default:
+            return values.gamesystem;
+        }
+    }
+
+    static Line compile(const QString &raw)
+    {
+        Line line;
+        line.raw = raw;
+        const QStringView text(raw);
+        qsizetype i = 0;
+        qsizetype literal = 0;
+        while (i < text.size()) {
+            int found = NoTag;
+            for (int tag = Head; tag < NoTag; ++tag) {
+                if (text.mid(i).startsWith(tagText(tag))) {
+                    found = tag;
+                    break;
+                }
+            }
+            if (found != NoTag) {
+                if (i > literal)
+                    line.pieces.push_back({NoTag, raw.mid(literal, i - literal)});
+                line.pieces.push_back({found, QString()});
+                i += tagText(found).size();
+                literal = i;
+                continue;
+            }
+            if (text.mid(i).startsWith(u"<:") || text.mid(i).startsWith(u":>")) {
+                line.fast = false;
+                line.pieces.clear();
+                return line;
+            }
+            ++i;
+        }
+        if (literal < text.size())
+            line.pieces.push_back({NoTag, raw.mid(literal)});
+        return line;
+    }
+
+    // ColourComments on the line that begins at `start`, in place.
+    void colourComment(qsizetype start)
+    {
+        const QChar *d = m_text.constData();
+        bool quoted = false;
+        for (qsizetype j = start; j < m_text.size(); ++j) {
+            const char16_t c = d[j].unicode();
+            if (c == u'"') {
+                quoted = !quoted;
+            } else if (c == u'\'' && !quoted) {
+                m_text.insert(j, QLatin1String("<font colour=#007F00>"));
+                m_text += QLatin1String("</font>");
+                return;
+            }
+        }
+    }
+
+    std::vector<Line> m_lines;
+    QString m_tail;
+    QString m_text;
+};
+
+// ------------------------------------------------------------------ the folder
+
+// The html folder, addressed by names relative to it. A page goes to an
+// unnamed or temporary file first and takes its name only when it is whole.
+class SiteFolder
+{
+public:
+    ~SiteFolder()
+    {
+#ifdef Q_OS_UNIX
+        if (m_fd >= 0)
+            ::close(m_fd);
+#endif
+    }
+
+    bool open(const QString &path, QString *error)
+    {
+        m_path = path;
+#ifdef Q_OS_UNIX
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        return true;
+#else
+        if (QFileInfo(path).isDir())
+            return true;
+        *error = QStringLiteral("not a folder");
+        return false;
+#endif
+    }
+
+    // The hashes of the names of the regular files and of everything else.
+    void list(std::vector<quint64> &files, std::vector<quint64> &others) const
+    {
+#ifdef Q_OS_UNIX
+        const int fd = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR *dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+        if (!dir) {
+            if (fd >= 0)
+                ::close(fd);
+            return;
+        }
+        while (const dirent *entry = ::readdir(dir)) {
+            const char *name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                continue;
+            bool file = entry->d_type == DT_REG;
+            if (entry->d_type == DT_UNKNOWN) {
+                struct stat st;
+                file = ::fstatat(m_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+            }
+            (file ? files : others).push_back(nameHash(QByteArrayView(name, qsizetype(std::strlen(name)))));
+        }
+        ::closedir(dir);
+#else
+        QDirIterator it(m_path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        while (it.hasNext()) {
+            it.next();
+            (it.fileInfo().isFile() && !it.fileInfo().isSymLink() ? files : others)
+                .push_back(nameHash(QFile::encodeName(it.fileName())));
+        }
+#endif
+    }
+
+    QByteArray read(const char *name, bool *found) const
+    {
+        QFile file(QDir(m_path).filePath(QString::fromLatin1(name)));
+        *found = file.open(QIODevice::ReadOnly);
+        return *found ? file.readAll() : QByteArray();
+    }
+
+    // Writes a file whole in place of any file of that name. `mayExist`
+    // says whether a file or folder of that name may be there already.
+    bool write(const QByteArray &name, const QByteArray &bytes, bool mayExist, QString *error)
+    {
+#ifdef Q_OS_UNIX
+        if (m_direct) {
+            // A folder no one sees yet: each file is written straight.
+            const int fd = ::openat(m_fd, name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                *error = QString::fromLocal8Bit(std::strerror(errno));
+                return false;
+            }
+            if (!writeAll(fd, bytes)) {
+                *error = QString::fromLocal8Bit(std::strerror(errno));
+                ::close(fd);
+                return false;
+            }
+            return closeFile(fd, error);
+        }
+        if (!mayExist && m_unnamed) {
+            // A new page: written unnamed, then given its name in one step.
+            const int fd = ::openat(m_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                if (!writeAll(fd, bytes)) {
+                    *error = QString::fromLocal8Bit(std::strerror(errno));
+                    ::close(fd);
+                    return false;
+                }
+                if (::linkat(fd, "", m_fd, name.constData(), AT_EMPTY_PATH) == 0)
+                    return closeFile(fd, error);
+                if (errno != EEXIST)
+                    m_unnamed = false; // not allowed here: named temporary files from now on
+                ::close(fd);
+            } else {
+                m_unnamed = false;
+            }
+        }
+        const int fd = ::openat(m_fd, TempFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        bool ok = writeAll(fd, bytes);
+        int failure = errno;
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            failure = errno;
+        }
+        if (ok && ::renameat(m_fd, TempFile, m_fd, name.constData()) == 0)
+            return true;
+        if (ok)
+            failure = errno;
+        ::unlinkat(m_fd, TempFile, 0);
+        *error = QString::fromLocal8Bit(std::strerror(failure));
+        return false;
+#else
+        Q_UNUSED(mayExist);
+        QSaveFile file(QDir(m_path).filePath(QFile::decodeName(name)));
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+            return true;
+        *error = file.errorString();
+        return false;
+#endif
+    }
+
+    bool remove(const QByteArray &name, QString *error)
+    {
+#ifdef Q_OS_UNIX
+        if (::unlinkat(m_fd, name.constData(), 0) == 0)
+            return true;
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+#else
+        QFile file(QDir(m_path).filePath(QFile::decodeName(name)));
+        if (file.remove())
+            return true;
+        *error = file.errorString();
+        return false;
+#endif
+    }
+
+private:
+#ifdef Q_OS_UNIX
+    static bool writeAll(int fd, const QByteArray &bytes)
+    {
+        const char *p = bytes.constData();
+        qsizetype left = bytes.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd, p, size_t(left));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            p += n;
+            left -= n;
+        }
+        return true;
+    }
+    static bool closeFile(int fd, QString *error)
+    {
+        if (::close(fd) == 0)
+            return true;
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    int m_fd = -1;
+    bool m_unnamed = true;
+#endif
+    QString m_path;
+
+public:
+    bool m_direct = false;
+};
+
+// ------------------------------------------------------------------ the manifest
+
+// The manifest of the last run as read: its state and, per page, the hash of
+// its name and of what it was made of (0 when unknown).
+struct OldManifest {
+    enum class State { Missing, Foreign, Unfinished, Complete } state = State::Missing;
+    quint64 options = 0;
+    quint64 indexInputs = 0; // what the index showed: titles of the nodes with pages
+    QByteArray bytes;
+    struct Entry {
+        quint64 name;
+        quint64 content;
+        int offset; // of the name in bytes
+        int length;
+    };
+    std::vector<Entry> entries; // sorted by name hash
+
+    QByteArray nameOf(const Entry &e) const { return bytes.mid(e.offset, e.length); }
+    const Entry *find(quint64 name) const
+    {
+        const auto it = std::lower_bound(entries.begin(), entries.end(), name,
+                                         [](const Entry &e, quint64 h) { return e.name < h; });
+        return it != entries.end() && it->name == name ? &*it : nullptr;
+    }
+};
+
+// A name a manifest may list: a plain file name in the folder, none of the
+// generator's own.
+bool isPageName(QByteArrayView name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\\') &&
+           !name.contains('\0') && !name.startsWith(ManifestFile);
+}
+
+OldManifest readManifest(const SiteFolder &folder)
+{
+    OldManifest m;
+    bool found = false;
+    m.bytes = folder.read(ManifestFile, &found);
+    if (!found)
+        return m;
+    m.state = OldManifest::State::Foreign;
+    // A manifest that cannot be read whole lists nothing: nothing is removed
+    // on its word.
+    auto foreign = [&m] {
+        m.entries.clear();
+        return m;
+    };
+    const QByteArray &b = m.bytes;
+    qsizetype pos = 0;
+    auto nextLine = [&](QByteArrayView *line) {
+        if (pos >= b.size())
+            return false;
+        qsizetype end = b.indexOf('\n', pos);
+        if (end < 0)
+            end = b.size();
+        *line = QByteArrayView(b.constData() + pos, end - pos);
+        pos = end + 1;
+        return true;
+    };
+    QByteArrayView head, options, index, state;
+    if (!nextLine(&head) || head != ManifestHead || !nextLine(&options) || !options.startsWith("options ") ||
+        !nextLine(&index) || !index.startsWith("index ") || !nextLine(&state) ||
+        (state != "complete" && state != "unfinished"))
+        return foreign();
+    bool ok = false;
+    bool indexOk = false;
+    m.options = options.sliced(8).toULongLong(&ok, 16);
+    m.indexInputs = index.sliced(6).toULongLong(&indexOk, 16);
+    if (!ok || !indexOk)
+        return foreign();
+    QByteArrayView line;
+    while (nextLine(&line)) {
+        if (line.size() < 18 || line.at(16) != ' ')
+            return foreign();
+        const quint64 content = line.first(16).toULongLong(&ok, 16);
+        const QByteArrayView name = line.sliced(17);
+        if (!ok || !isPageName(name))
+            return foreign();
+        m.entries.push_back({nameHash(name), content, int(name.data() - b.constData()), int(name.size())});
+    }
+    std::sort(m.entries.begin(), m.entries.end(),
+              [](const OldManifest::Entry &a, const OldManifest::Entry &c) { return a.name < c.name; });
+    m.state = state == "complete" ? OldManifest::State::Complete : OldManifest::State::Unfinished;
+    return m;
+}
+
+QByteArray manifestLine(quint64 content, const QByteArray &name)
+{
+    return hex(content) + ' ' + name + '\n';
+}
+
+// The page name with every space as "_", compared without building it.
+bool pageNameLess(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = a[i] == u' ' ? u'_' : a[i].unicode();
+        const char16_t y = b[i] == u' ' ? u'_' : b[i].unicode();
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ report
+
+QString SiteReport::counts() const
+{
+    QString out = QStringLiteral("%1 pages written, %2 kept, %3 removed; index.html %4.")
+                      .arg(written)
+                      .arg(kept)
+                      .arg(removed)
+                      .arg(indexWritten ? QStringLiteral("written") : QStringLiteral("unchanged"));
+    if (fullRun && !fullReason.isEmpty())
+        out += QStringLiteral(" Every page was written: ") + fullReason + QLatin1Char('.');
+    return out;
+}
+
+namespace
+{
+void listLines(QString &out, const QString &heading, const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return;
+    // A long list is cut: the message must still fit on the screen.
+    constexpr int Shown = 15;
+    out += QStringLiteral("\r\n\r\n") + heading;
+    for (int i = 0; i < lines.size() && i < Shown; ++i)
+        out += QStringLiteral("\r\n    ") + lines.at(i);
+    if (lines.size() > Shown)
+        out += QStringLiteral("\r\n    and %1 more").arg(lines.size() - Shown);
+}
+} // namespace
+
+QString SiteReport::text(const QString &folder) const
+{
+    QString out = QStringLiteral("The web site was saved in ") + QDir::toNativeSeparators(folder) +
+                  (pagesMissing() ? QStringLiteral(", but some pages are missing.") : QStringLiteral("."));
+    listLines(
+        out,
+        QStringLiteral("Not saved, because the title cannot be a file name (it holds one of \\ / : * ? \" "
+                       "< > | or a control character):"),
+        unnamable);
+    listLines(out, QStringLiteral("Not saved, because the file could not be written:"), notWritten);
+    listLines(out,
+              QStringLiteral("Saved on one page for several entries of the same title (the page shows the "
+                             "last of them):"),
+              shared);
+    listLines(out, QStringLiteral("Pages of entries that are gone could not be removed:"), notRemoved);
+    out += QStringLiteral("\r\n\r\n") + counts();
+    return out;
+}
+
+// ------------------------------------------------------------------ generator
+
 WebsiteGenerator::WebsiteGenerator(Options options, QVector<SiteNode> nodes)
     : m_options(std::move(options)), m_nodes(std::move(nodes))
 {
-    m_templateLines = TemplateLines(m_options.pageTemplate);
 }
+
+WebsiteGenerator::~WebsiteGenerator() = default;
 
 QString WebsiteGenerator::EmptyText(SitePhase phase)
 {
@@ -49,131 +611,14 @@ QString WebsiteGenerator::IndexLine(const SiteNode &node)
            Html::text(node.text) + QStringLiteral("</a><br>");
 }
 
-namespace
+QString WebsiteGenerator::ManifestName()
 {
-void listLines(QString &out, const QString &heading, const QStringList &lines)
-{
-    if (lines.isEmpty())
-        return;
-    // A long list is cut: the message must still fit on the screen.
-    constexpr int Shown = 15;
-    out += QStringLiteral("\r\n\r\n") + heading;
-    for (int i = 0; i < lines.size() && i < Shown; ++i)
-        out += QStringLiteral("\r\n    ") + lines.at(i);
-    if (lines.size() > Shown)
-        out += QStringLiteral("\r\n    and %1 more").arg(lines.size() - Shown);
-}
-} // namespace
-
-QString SiteReport::text(const QString &folder) const
-{
-    if (clean())
-        return QString();
-    QString out = pagesMissing()
-                      ? QStringLiteral("The web site was saved in ") + QDir::toNativeSeparators(folder) +
-                            QStringLiteral(", but some pages are missing.")
-                      : QStringLiteral("The web site was saved in ") + QDir::toNativeSeparators(folder) +
-                            QStringLiteral(".");
-    listLines(
-        out,
-        QStringLiteral("Not saved, because the title cannot be a file name (it holds one of \\ / : * ? \" "
-                       "< > | or a control character):"),
-        unnamable);
-    listLines(out, QStringLiteral("Not saved, because the file could not be written:"), notWritten);
-    listLines(out,
-              QStringLiteral("Saved on one page for several entries of the same title (the page shows the "
-                             "last of them):"),
-              shared);
-    return out;
+    return QString::fromLatin1(ManifestFile);
 }
 
 QString WebsiteGenerator::indexPath() const
 {
-    return QDir(m_options.folder).filePath(QStringLiteral("index.html"));
-}
-
-QString WebsiteGenerator::PageText(SitePhase phase, const SiteNode &node, const TextTable &texts) const
-{
-    // The text as the editor's box would hold it: a node without a record
-    // shows the empty state on the cheats page and nothing on the others.
-    QString text;
-    bool found = false;
-    if (node.key.startsWith(QLatin1Char('C'))) {
-        bool ok = false;
-        const qint64 id = QStringView(node.key).mid(1).toLongLong(&ok);
-        if (ok) {
-            const auto it = texts.constFind(id);
-            if (it != texts.constEnd()) {
-                text = BoxText(*it);
-                found = true;
-            }
-        }
-    }
-    if (!found && phase == SitePhase::Cheats)
-        text = m_options.emptyStateText;
-    return text.isEmpty() ? EmptyText(phase) : text;
-}
-
-bool WebsiteGenerator::writeFile(const QString &fileName, const QString &text)
-{
-    QString error;
-    if (WriteTextFile(QDir(m_options.folder).filePath(fileName), text, &error))
-        return true;
-    m_report.notWritten << fileName + QStringLiteral(": ") + error;
-    return false;
-}
-
-bool WebsiteGenerator::writePage(const SiteNode &node, SitePhase phase, const QString &text)
-{
-    const QString name = PageName(node.text);
-    if (!IsWritablePageName(name)) {
-        ++m_skipped;
-        if (phase == SitePhase::Cheats)
-            m_report.unnamable << node.text;
-        return false;
-    }
-    const TagValues values = PageValues(node.text, name, m_options.system, ConvertLineBreaks(text));
-    const QString page = WebsitePage(ExpandTemplate(m_templateLines, values), m_options.blocks);
-    if (!writeFile(name + Suffix(phase) + QStringLiteral(".htm"), page)) {
-        ++m_skipped;
-        return false;
-    }
-    ++m_written;
-    return true;
-}
-
-void WebsiteGenerator::WritePages(SitePhase phase, const TextTable &texts, const Observer &observer)
-{
-    if (observer.phaseStarted)
-        observer.phaseStarted(phase);
-    QHash<QString, int> titles; // page name -> nodes seen with it
-    if (phase == SitePhase::Cheats) {
-        m_index.clear();
-        m_cheatPages.clear();
-        m_report = SiteReport();
-    }
-    const int count = int(m_nodes.size());
-    for (int i = 0; i < count; ++i) {
-        const SiteNode &node = m_nodes.at(i);
-        const bool written = writePage(node, phase, PageText(phase, node, texts));
-        if (phase == SitePhase::Cheats) {
-            const QString name = PageName(node.text);
-            if (written)
-                m_cheatPages.insert(name);
-            // The index links only to pages that are there.
-            if (m_cheatPages.contains(name))
-                m_index += QStringLiteral("\r\n") + IndexLine(node);
-            if (IsWritablePageName(name) && ++titles[name] == 2)
-                m_report.shared << node.text;
-        }
-        if (observer.pageDone)
-            observer.pageDone(phase, i, count);
-    }
-}
-
-bool WebsiteGenerator::WriteIndex()
-{
-    return writeFile(QStringLiteral("index.html"), m_index + QStringLiteral("\r\n"));
+    return QDir(m_options.folder).filePath(QString::fromLatin1(IndexFile));
 }
 
 void WebsiteGenerator::SortLines(QStringList &lines)
@@ -183,32 +628,381 @@ void WebsiteGenerator::SortLines(QStringList &lines)
     });
 }
 
-QString WebsiteGenerator::LoadSaveHTML()
+WebsiteGenerator::Result WebsiteGenerator::Run(const TextSource &source, const Observer &observer)
 {
-    TextFile file;
-    file.Load(indexPath());
-    if (file.ErrorNum != 0)
-        return file.ErrorMsg;
-    QStringList lines = file.lineList();
-    SortLines(lines);
-    QString out;
-    for (const QString &line : lines)
-        out += line + QStringLiteral("\r\n");
-    writeFile(QStringLiteral("index.html"), out);
-    return QString();
-}
+    m_report = SiteReport();
+    m_skipped = 0;
+    SiteReport &report = m_report;
+    const int count = int(m_nodes.size());
 
-WebsiteGenerator::Result WebsiteGenerator::Run(const TextReader &reader, const Observer &observer)
-{
     QDir().mkpath(m_options.folder);
-    WritePages(SitePhase::Cheats, reader(SitePhase::Cheats), observer);
-    if (!WriteIndex())
+    SiteFolder folder;
+    {
+        QString error;
+        if (!folder.open(m_options.folder, &error)) {
+            report.notWritten << QString::fromLatin1(IndexFile) + QStringLiteral(": ") + error;
+            return Result::IndexNotWritten;
+        }
+    }
+
+    // What the pages are made of besides their own title and text.
+    quint64 optionsHash = hashBytes(ManifestHead, qsizetype(sizeof(ManifestHead)), 1);
+    for (const QString *part : {&m_options.pageTemplate, &m_options.system, &m_options.blocks.credit,
+                                &m_options.blocks.closing, &m_options.emptyStateText})
+        optionsHash = hashText(*part, optionsHash + quint64(part->size()));
+
+    const OldManifest old = readManifest(folder);
+    std::vector<quint64> files;
+    std::vector<quint64> others;
+    folder.list(files, others);
+    // A temporary file left by a run that was stopped is ours to clear.
+    if (std::find(files.begin(), files.end(), nameHash(TempFile)) != files.end()) {
+        QString ignored;
+        folder.remove(TempFile, &ignored);
+    }
+
+    // A site made into an empty folder is made in a new folder beside it,
+    // which takes its place whole at the end: every page is written once,
+    // straight, and a run that is stopped leaves the folder as it was.
+    SiteFolder staged;
+    SiteFolder *target = &folder;
+    QString staging;
+    // Whatever way the run ends, what it made shows in the folder.
+    struct Swap {
+        QString staging;
+        QString folder;
+        bool swap(QString *error)
+        {
+            if (staging.isEmpty())
+                return true;
+            const QString from = std::exchange(staging, QString());
+#ifdef Q_OS_UNIX
+            if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(folder).constData()) == 0)
+                return true;
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+#endif
+            QDir(from).removeRecursively();
+            return false;
+        }
+        ~Swap()
+        {
+            QString ignored;
+            swap(&ignored);
+        }
+    } swap;
+    swap.folder = QDir::cleanPath(QDir(m_options.folder).absolutePath());
+#ifdef Q_OS_UNIX
+    const QFileInfo info(QDir::cleanPath(QDir(m_options.folder).absolutePath()));
+    struct stat own, parent;
+    // Only where the new folder can take the old one's place by a rename: a
+    // plain folder (no link, no mount point of its own).
+    if (files.empty() && others.empty() && !info.isSymLink() &&
+        ::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &own) == 0 &&
+        ::stat(QFile::encodeName(info.absolutePath()).constData(), &parent) == 0 &&
+        own.st_dev == parent.st_dev) {
+        staging =
+            info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".kovasite-new");
+        QDir(staging).removeRecursively(); // ours, left by a run that was stopped
+        QString ignored;
+        if (QDir().mkdir(staging) && staged.open(staging, &ignored)) {
+            staged.m_direct = true;
+            target = &staged;
+            swap.staging = staging;
+        } else {
+            QDir(staging).removeRecursively();
+            staging.clear();
+        }
+    }
+#endif
+    std::sort(files.begin(), files.end());
+    std::sort(others.begin(), others.end());
+
+    bool incremental = false;
+    if (m_options.full)
+        report.fullReason = QStringLiteral("a full run was asked for");
+    else if (old.state == OldManifest::State::Missing)
+        report.fullReason = QStringLiteral("the folder has no manifest of an earlier run");
+    else if (old.state == OldManifest::State::Foreign)
+        report.fullReason = QStringLiteral("the manifest is not one this program wrote");
+    else if (old.state == OldManifest::State::Unfinished)
+        report.fullReason = QStringLiteral("the last run did not finish");
+    else if (old.options != optionsHash)
+        report.fullReason = QStringLiteral("the template, system name or page blocks changed");
+    else
+        incremental = true;
+    if (incremental) {
+        for (const OldManifest::Entry &e : old.entries) {
+            if (!contains(files, e.name)) {
+                incremental = false;
+                report.fullReason = QStringLiteral("the manifest does not match the files in the folder");
+                break;
+            }
+        }
+    }
+    report.fullRun = !incremental;
+
+    // Which node writes which pages: nodes with equal page names share one
+    // set, and the last of them in node order gives it its texts.
+    std::vector<char> writable(size_t(count), 0);
+    std::vector<int> writer(size_t(count), -1);
+    {
+        std::vector<int> order;
+        order.reserve(size_t(count));
+        for (int i = 0; i < count; ++i) {
+            writable[size_t(i)] = IsWritablePageName(PageName(m_nodes.at(i).text)) ? 1 : 0;
+            if (writable[size_t(i)])
+                order.push_back(i);
+            else
+                report.unnamable << m_nodes.at(i).text;
+        }
+        std::sort(order.begin(), order.end(), [this](int a, int b) {
+            const QString &x = m_nodes.at(a).text;
+            const QString &y = m_nodes.at(b).text;
+            if (pageNameLess(x, y))
+                return true;
+            if (pageNameLess(y, x))
+                return false;
+            return a < b;
+        });
+        std::vector<int> second;
+        for (size_t g = 0; g < order.size();) {
+            size_t end = g + 1;
+            const QString &name = m_nodes.at(order[g]).text;
+            while (end < order.size() && !pageNameLess(name, m_nodes.at(order[end]).text))
+                ++end;
+            for (size_t k = g; k < end; ++k)
+                writer[size_t(order[k])] = order[end - 1];
+            if (end - g > 1)
+                second.push_back(order[g + 1]);
+            g = end;
+        }
+        std::sort(second.begin(), second.end());
+        for (int i : second)
+            report.shared << m_nodes.at(i).text;
+    }
+
+    // Item IDs to nodes.
+    std::vector<std::pair<qint64, int>> ids;
+    ids.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const QString &key = m_nodes.at(i).key;
+        bool ok = false;
+        const qint64 id = key.startsWith(QLatin1Char('C')) ? QStringView(key).mid(1).toLongLong(&ok) : 0;
+        if (ok)
+            ids.push_back({id, i});
+    }
+    std::sort(ids.begin(), ids.end());
+
+    const SitePhase phases[3] = {SitePhase::Cheats, SitePhase::Strategy, SitePhase::Tips};
+    // Each writing node's page name as a file name, made once.
+    std::vector<QByteArray> baseNames(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        if (writable[size_t(i)] && writer[size_t(i)] == i)
+            baseNames[size_t(i)] = QFile::encodeName(PageName(m_nodes.at(i).text));
+    static const QByteArray suffixes[3] = {".htm", "-strategy.htm", "-tips.htm"};
+    auto fileName = [&baseNames](int node, SitePhase phase) {
+        return baseNames[size_t(node)] + suffixes[int(phase)];
+    };
+
+    // Every page this run makes, for the removals.
+    std::vector<quint64> pages;
+    pages.reserve(size_t(count) * 3 + 1);
+    for (int i = 0; i < count; ++i)
+        if (writable[size_t(i)] && writer[size_t(i)] == i)
+            for (SitePhase phase : phases)
+                pages.push_back(nameHash(fileName(i, phase)));
+    pages.push_back(nameHash(IndexFile));
+    std::sort(pages.begin(), pages.end());
+
+    // Before the first change the manifest says that a run is under way,
+    // listing the pages of the last run and of this one, so that a run that
+    // is stopped part-way leads to a full run that still knows its pages.
+    bool unfinishedMarked = false;
+    bool changed = !incremental;
+    auto markUnfinished = [&]() -> bool {
+        if (unfinishedMarked)
+            return true;
+        unfinishedMarked = true;
+        QByteArray marker = QByteArray(ManifestHead) + "\noptions " + hex(optionsHash) +
+                            "\nindex 0000000000000000\nunfinished\n";
+        for (const OldManifest::Entry &e : old.entries)
+            marker += manifestLine(0, old.nameOf(e));
+        for (int i = 0; i < count; ++i)
+            if (writable[size_t(i)] && writer[size_t(i)] == i)
+                for (SitePhase phase : phases)
+                    marker += manifestLine(0, fileName(i, phase));
+        QString error;
+        if (target->write(ManifestFile, marker, true, &error))
+            return true;
+        report.notWritten << ManifestName() + QStringLiteral(": ") + error;
+        return false;
+    };
+    if (!incremental && !markUnfinished())
         return Result::IndexNotWritten;
-    const QString error = LoadSaveHTML();
-    if (!error.isEmpty() && observer.indexNotSorted)
-        observer.indexNotSorted(error);
-    WritePages(SitePhase::Strategy, reader(SitePhase::Strategy), observer);
-    WritePages(SitePhase::Tips, reader(SitePhase::Tips), observer);
+
+    QByteArray manifest;
+    quint64 newIndexInputs = 0;
+    PageRenderer renderer(m_options.pageTemplate, m_options.blocks);
+    QByteArray page;
+    std::vector<char> cheatThere(size_t(count), 0);
+    std::vector<char> seen(size_t(count), 0);
+    const QString system = Html::attribute(m_options.system);
+
+    auto mayExist = [&](quint64 name) { return contains(files, name) || contains(others, name); };
+
+    for (SitePhase phase : phases) {
+        if (observer.phaseStarted)
+            observer.phaseStarted(phase);
+        std::fill(seen.begin(), seen.end(), 0);
+        int done = 0;
+        auto pageOf = [&](int i, bool hasRecord, QByteArrayView utf8) {
+            const SiteNode &node = m_nodes.at(i);
+            if (!writable[size_t(i)]) {
+                ++m_skipped;
+            } else if (writer[size_t(i)] == i) {
+                const QByteArray file = fileName(i, phase);
+                const quint64 name = nameHash(file);
+                quint64 content = hashBytes(utf8.data(), utf8.size(),
+                                            hashText(node.text, quint64(phase) * 2 + hasRecord + 1));
+                content += content == 0;
+                const OldManifest::Entry *before = incremental ? old.find(name) : nullptr;
+                if (before && before->content == content) {
+                    ++report.kept;
+                    manifest += manifestLine(content, file);
+                    if (phase == SitePhase::Cheats)
+                        cheatThere[size_t(i)] = 1;
+                } else {
+                    changed = true;
+                    if (!markUnfinished())
+                        return false;
+                    QString text;
+                    if (hasRecord)
+                        text = BoxText(QString::fromUtf8(utf8));
+                    else if (phase == SitePhase::Cheats)
+                        text = m_options.emptyStateText;
+                    if (text.isEmpty())
+                        text = EmptyText(phase);
+                    const QString pageName = PageName(node.text);
+                    TagValues values;
+                    values.gametitlehead = Html::attribute(node.text);
+                    values.gametitle = Html::fileAddress(pageName);
+                    values.gamecheat = ConvertLineBreaks(text);
+                    values.gamesystem = system;
+                    renderer.render(page, values);
+                    QString error;
+                    if (target->write(file, page, mayExist(name), &error)) {
+                        ++report.written;
+                        manifest += manifestLine(content, file);
+                        if (phase == SitePhase::Cheats)
+                            cheatThere[size_t(i)] = 1;
+                    } else {
+                        ++m_skipped;
+                        report.notWritten << QFile::decodeName(file) + QStringLiteral(": ") + error;
+                        // An earlier page of that name is still there, whole:
+                        // it stays listed, to be written next time.
+                        if (old.find(name) && contains(files, name))
+                            manifest += manifestLine(0, file);
+                    }
+                }
+            }
+            if (observer.pageDone)
+                observer.pageDone(phase, i, ++done, count);
+            return true;
+        };
+        bool ok = true;
+        source(phase, [&](qint64 id, QByteArrayView utf8) {
+            if (!ok)
+                return;
+            const auto it = std::lower_bound(ids.begin(), ids.end(), std::make_pair(id, -1));
+            if (it == ids.end() || it->first != id || seen[size_t(it->second)])
+                return;
+            seen[size_t(it->second)] = 1;
+            ok = pageOf(it->second, true, utf8);
+        });
+        for (int i = 0; ok && i < count; ++i)
+            if (!seen[size_t(i)])
+                ok = pageOf(i, false, QByteArrayView());
+        if (!ok)
+            return Result::IndexNotWritten;
+
+        if (phase != SitePhase::Cheats)
+            continue;
+        // What the index shows: the titles, in node order, of the nodes
+        // whose page is there. When that is as the manifest recorded it and
+        // the index is there as written, it is not made again.
+        quint64 indexInputs = 3;
+        for (int i = 0; i < count; ++i)
+            if (writable[size_t(i)] && cheatThere[size_t(writer[size_t(i)])])
+                indexInputs = hashText(m_nodes.at(i).text, indexInputs + 1);
+        const quint64 indexName = nameHash(IndexFile);
+        const OldManifest::Entry *indexBefore = incremental ? old.find(indexName) : nullptr;
+        if (indexBefore && indexBefore->content != 0 && old.indexInputs == indexInputs) {
+            manifest += manifestLine(indexBefore->content, IndexFile);
+            newIndexInputs = indexInputs;
+            continue;
+        }
+        newIndexInputs = indexInputs;
+        // The index: one line per node whose page is there, sorted as the
+        // lines read back from the file would be (characters the code page
+        // lacks are references by then).
+        QStringList lines;
+        lines.reserve(count);
+        for (int i = 0; i < count; ++i)
+            if (writable[size_t(i)] && cheatThere[size_t(writer[size_t(i)])])
+                lines << CodePage::decode(Html::encode(IndexLine(m_nodes.at(i))));
+        SortLines(lines);
+        QByteArray index = "\r\n";
+        for (const QString &line : std::as_const(lines)) {
+            Html::encodeTo(index, line);
+            index += "\r\n";
+        }
+        lines = QStringList();
+        quint64 indexHash = hashBytes(index.constData(), index.size(), 2);
+        indexHash += indexHash == 0;
+        if (!indexBefore || indexBefore->content != indexHash) {
+            changed = true;
+            if (!markUnfinished())
+                return Result::IndexNotWritten;
+            QString error;
+            if (!target->write(IndexFile, index, mayExist(indexName), &error)) {
+                report.notWritten << QString::fromLatin1(IndexFile) + QStringLiteral(": ") + error;
+                return Result::IndexNotWritten;
+            }
+            report.indexWritten = true;
+        }
+        manifest += manifestLine(indexHash, IndexFile);
+    }
+
+    // Pages of the last run that no node makes any more; only what the
+    // manifest lists, and only files.
+    for (const OldManifest::Entry &e : old.entries) {
+        if (contains(pages, e.name) || !contains(files, e.name))
+            continue;
+        changed = true;
+        if (!markUnfinished())
+            return Result::Done;
+        const QByteArray name = old.nameOf(e);
+        QString error;
+        if (target->remove(name, &error)) {
+            ++report.removed;
+        } else {
+            report.notRemoved << QFile::decodeName(name) + QStringLiteral(": ") + error;
+            manifest += manifestLine(0, name);
+        }
+    }
+
+    if (changed) {
+        manifest.prepend(QByteArray(ManifestHead) + "\noptions " + hex(optionsHash) + "\nindex " +
+                         hex(newIndexInputs) + "\ncomplete\n");
+        QString error;
+        if (!target->write(ManifestFile, manifest, true, &error))
+            report.notWritten << ManifestName() + QStringLiteral(": ") + error;
+    }
+    QString error;
+    if (!swap.swap(&error)) {
+        report.notWritten << QString::fromLatin1(IndexFile) + QStringLiteral(": ") + error;
+        return Result::IndexNotWritten;
+    }
     return Result::Done;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 #include "HtmlExport.h"
 
-#include <QHash>
-#include <QSet>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -20,8 +19,8 @@ struct SiteNode {
 
 enum class SitePhase { Cheats, Strategy, Tips };
 
-// What a site run could not do as asked: nodes without pages of their own
-// and pages that could not be written. The window and kovadb show it alike.
+// What a site run did and what it could not do as asked. The window and
+// kovadb show it alike.
 struct SiteReport {
     // Node titles whose page names cannot be files (no pages, no index line).
     QStringList unnamable;
@@ -30,17 +29,41 @@ struct SiteReport {
     // Titles that more than one node carries: those nodes share one set of
     // pages, and the later node's texts are on them.
     QStringList shared;
+    // Pages of earlier runs that could not be removed: the file name, ": "
+    // and the reason. They stay listed and are tried again next time.
+    QStringList notRemoved;
+
+    // Pages (the index not counted) written, left as they were because
+    // their content had not changed, and removed because their node is gone.
+    qint64 written = 0;
+    qint64 kept = 0;
+    qint64 removed = 0;
+    bool indexWritten = false;
+    // Whether every page was written; then why (no manifest, other options...).
+    bool fullRun = true;
+    QString fullReason;
 
     bool pagesMissing() const { return !unnamable.isEmpty() || !notWritten.isEmpty(); }
-    bool clean() const { return !pagesMissing() && shared.isEmpty(); }
-    // The message that lists everything above (empty for a clean run).
+    bool clean() const { return !pagesMissing() && shared.isEmpty() && notRemoved.isEmpty(); }
+    // "12 pages written, 30000 kept, 3 removed; index.html written."
+    QString counts() const;
+    // The closing message: where the site went, the counts, and every list
+    // above that is not empty.
     QString text(const QString &folder) const;
 };
 
 // A static web site of a whole cheat database: for every node a cheat, a
 // strategy and a tips page, and index.html with one link per node, sorted.
-// The texts come per phase as a table by item ID (the stored text, as the
-// database holds it); a node whose ID is not in the table has no record.
+//
+// The folder keeps a manifest of what the last run wrote (".kovasite": every
+// page's name and a hash of what it is made of, and a hash of the template,
+// system name and blocks). A run over a folder whose manifest matches writes
+// only the pages whose content changed, removes the pages the manifest lists
+// that no node makes any more (never another file), and rewrites the index
+// only when it changed. Anything unexpected means every page is written.
+// Each page replaces the old one whole; the manifest is marked unfinished
+// before the first change and written last, so a run that was stopped leads
+// to a full run next time.
 class WebsiteGenerator
 {
 public:
@@ -50,43 +73,40 @@ public:
         QString system;       // "<:gamesystem:>"
         HtmlExport::PageBlocks blocks;
         QString emptyStateText; // what the editor shows for a node without a record
+        bool full = false;      // write every page whatever the manifest says
     };
-    using TextTable = QHash<qint64, QString>;
-    // Reads one phase's texts: "code", "Notes" or "Example" of every item.
-    using TextReader = std::function<TextTable(SitePhase)>;
+    // One item's stored text as UTF-8 ("code", "Notes" or "Example").
+    using TextSink = std::function<void(qint64 id, QByteArrayView utf8)>;
+    // Hands every item's text of one phase to the sink, in any order; a node
+    // whose ID never comes has no record.
+    using TextSource = std::function<void(SitePhase, const TextSink &)>;
 
     struct Observer {
         std::function<void(SitePhase)> phaseStarted;
-        // After each node's page (index 0-based, in node order).
-        std::function<void(SitePhase, int index, int count)> pageDone;
-        // index.html could not be read back to be sorted (the error text);
-        // it stays unsorted and the generation goes on.
-        std::function<void(const QString &)> indexNotSorted;
+        // After each node of a phase (its index in node order), with the
+        // number of nodes of the phase done so far.
+        std::function<void(SitePhase, int node, int done, int count)> pageDone;
     };
 
     enum class Result { Done, IndexNotWritten };
 
     WebsiteGenerator(Options options, QVector<SiteNode> nodes);
+    ~WebsiteGenerator();
+    WebsiteGenerator(const WebsiteGenerator &) = delete;
+    WebsiteGenerator &operator=(const WebsiteGenerator &) = delete;
 
-    // Runs the three phases and the index (written, then sorted). With
-    // IndexNotWritten the strategy and tips pages have not been written.
-    Result Run(const TextReader &reader, const Observer &observer = {});
+    // Runs the three phases, the index after the cheat pages, the removals
+    // and the manifest. With IndexNotWritten the strategy and tips pages have
+    // not been written.
+    Result Run(const TextSource &source, const Observer &observer = {});
 
-    // The steps, for callers that drive them one by one.
-    void WritePages(SitePhase phase, const TextTable &texts, const Observer &observer = {});
-    bool WriteIndex();
-    // Sorts index.html line by line; the error text when it cannot be read
-    // back (the index then stays unsorted), else empty.
-    QString LoadSaveHTML();
-
-    // The text a node's page shows before conversion (the empty-text
-    // fallbacks applied).
-    QString PageText(SitePhase phase, const SiteNode &node, const TextTable &texts) const;
     static QString EmptyText(SitePhase phase);
     static QString Suffix(SitePhase phase);
     static QString IndexLine(const SiteNode &node);
+    // The manifest's file name in the html folder.
+    static QString ManifestName();
 
-    int pagesWritten() const { return m_written; }
+    int pagesWritten() const { return int(m_report.written); }
     int pagesSkipped() const { return m_skipped; }
     const SiteReport &report() const { return m_report; }
     QString indexPath() const;
@@ -96,17 +116,11 @@ public:
     static void SortLines(QStringList &lines);
 
 private:
-    bool writePage(const SiteNode &node, SitePhase phase, const QString &text);
-    bool writeFile(const QString &fileName, const QString &text);
-
+    struct State;
     Options m_options;
-    QStringList m_templateLines;
     QVector<SiteNode> m_nodes;
-    QString m_index;
-    int m_written = 0;
     int m_skipped = 0;
     SiteReport m_report;
-    QSet<QString> m_cheatPages; // page names whose cheat page exists
 };
 
 } // namespace kova::details

@@ -54,11 +54,15 @@ const CommandHelp Help[] = {
     {"import", "import DB ID IN.kvd",
      "Adds the items of a data-update file below the item ID (0 for the root), keeping their\n"
      "hierarchy, all or nothing: after a failure nothing of the file is in the database.\n"},
-    {"site", "site DB OUTDIR [--template FILE] [--system NAME]",
+    {"site", "site DB OUTDIR [--template FILE] [--system NAME] [--full]",
      "Generates the web site of the database into OUTDIR, the same files as the program's File >\n"
      "Save As > Website: three pages per node of the code tree and index.html. --template names the\n"
      "page template (default: the template set in the program's options); --system names the game\n"
-     "system the pages show (default: the system the catalogue gives the database).\n"},
+     "system the pages show (default: the system the catalogue gives the database).\n"
+     "OUTDIR keeps a manifest (.kovasite) of what was written: a later run writes only the pages\n"
+     "whose content changed and removes the pages of entries that are gone (only pages the manifest\n"
+     "lists). --full writes every page whatever the manifest says. Prints how many pages were\n"
+     "written, kept and removed.\n"},
 };
 
 const CommandHelp *findHelp(const QString &command)
@@ -86,9 +90,10 @@ QString Usage(const QString &command)
     QString text = QStringLiteral("Usage: kovadb [--yes] COMMAND ARGUMENTS\n\nCommands:\n");
     for (const CommandHelp &h : Help)
         text += QStringLiteral("  kovadb ") + QLatin1String(h.synopsis) + QLatin1Char('\n');
-    text += QStringLiteral("\n'kovadb COMMAND --help' describes one command. --yes answers Yes to the questions\n"
-                           "the program would ask (otherwise they get the safe answer).\n"
-                           "Exit codes: 0 success, 1 failure (reason on stderr), 2 bad usage.\n");
+    text +=
+        QStringLiteral("\n'kovadb COMMAND --help' describes one command. --yes answers Yes to the questions\n"
+                       "the program would ask (otherwise they get the safe answer).\n"
+                       "Exit codes: 0 success, 1 failure (reason on stderr), 2 bad usage.\n");
     return text;
 }
 

@@ -4,7 +4,6 @@
 #ifdef KOVADB_HAVE_SITE
 #include "AppPaths.h"
 #include "CodePage.h"
-#include "ConsolePrompter.h"
 #include "Database.h"
 #include "DbAccess.h"
 #include "HtmlExport.h"
@@ -30,7 +29,7 @@ static const char *const EmptyStateText = "Welcome to Kovador! Have Fun!!";
 
 int cmdSite(const QStringList &args, Console &console)
 {
-    const ParsedArgs p = ParsedArgs::parse(QStringLiteral("site"), args, {},
+    const ParsedArgs p = ParsedArgs::parse(QStringLiteral("site"), args, {QStringLiteral("--full")},
                                            {QStringLiteral("--template"), QStringLiteral("--system")});
     if (p.help)
         return printUsage(console, QStringLiteral("site"));
@@ -72,54 +71,46 @@ int cmdSite(const QStringList &args, Console &console)
     options.system = system;
     options.blocks = HtmlExport::DefaultPageBlocks(&settings);
     options.emptyStateText = QString::fromLatin1(EmptyStateText);
-    WebsiteGenerator generator(options, nodes);
+    options.full = p.flags.contains(QStringLiteral("--full"));
+    const qint64 nodeCount = nodes.size();
+    WebsiteGenerator generator(options, std::move(nodes));
 
-    WebsiteGenerator::TextTable texts[3];
-    texts[0] = ReadSiteTexts(*db, SitePhase::Cheats);
-    texts[1] = ReadSiteTexts(*db, SitePhase::Strategy);
-    texts[2] = ReadSiteTexts(*db, SitePhase::Tips);
-    db->Close();
-
-    ConsolePrompter prompter(console.err, console.assumeYes);
-    Progress progress(console, QStringLiteral("Saving the web site"), qint64(nodes.size()) * 3);
+    // The texts come from the database a row at a time while the pages are
+    // written: a large database is never held in memory.
+    Progress progress(console, QStringLiteral("Saving the web site"), nodeCount * 3);
     WebsiteGenerator::Observer observer;
-    observer.pageDone = [&](SitePhase phase, int index, int count) {
-        progress.set(qint64(phase) * count + index + 1);
+    observer.pageDone = [&](SitePhase phase, int, int done, int count) {
+        progress.set(qint64(phase) * count + done);
     };
-    observer.indexNotSorted = [&](const QString &error) {
-        progress.finish();
-        prompter.message(error, QStringLiteral("Quillmere HTML Generator"), Buttons::Ok, Icon::Information);
-    };
-    const WebsiteGenerator::Result result =
-        generator.Run([&texts](SitePhase phase) { return texts[int(phase)]; }, observer);
+    const WebsiteGenerator::Result result = generator.Run(
+        [&db](SitePhase phase, const WebsiteGenerator::TextSink &sink) { StreamSiteTexts(*db, phase, sink); },
+        observer);
+    db->Close();
     progress.finish();
     if (result == WebsiteGenerator::Result::IndexNotWritten)
         throw CliFailure(QStringLiteral("The index page could not be written to ") +
                          QDir::toNativeSeparators(generator.indexPath()) +
                          QStringLiteral(". The web site was not saved."));
-    out(console, QStringLiteral("Saved the web site of %1 nodes to %2: %3 pages written, %4 skipped (names the file "
-                                "system refuses), and index.html")
-                     .arg(nodes.size())
-                     .arg(folder)
-                     .arg(generator.pagesWritten())
-                     .arg(generator.pagesSkipped()));
-    // The same report as the window's message: pages skipped, pages not
-    // written, entries sharing a page.
+    // What was written, kept and removed; then, as in the window's message,
+    // pages skipped, pages not written, entries sharing a page.
     const SiteReport &report = generator.report();
+    out(console, QStringLiteral("Saved the web site of %1 nodes to %2: %3")
+                     .arg(nodeCount)
+                     .arg(folder, report.counts()));
     if (!report.clean()) {
         const QStringList lines = report.text(folder).split(QStringLiteral("\r\n"));
         for (const QString &line : lines)
             std::fprintf(console.err, "%s\n", line.toLocal8Bit().constData());
         std::fflush(console.err);
     }
-    return report.notWritten.isEmpty() ? Success : Failure;
+    return report.notWritten.isEmpty() && report.notRemoved.isEmpty() ? Success : Failure;
 }
 
 #else
 
 int cmdSite(const QStringList &args, Console &console)
 {
-    const ParsedArgs p = ParsedArgs::parse(QStringLiteral("site"), args, {},
+    const ParsedArgs p = ParsedArgs::parse(QStringLiteral("site"), args, {QStringLiteral("--full")},
                                            {QStringLiteral("--template"), QStringLiteral("--system")});
     if (p.help)
         return printUsage(console, QStringLiteral("site"));

@@ -6,7 +6,7 @@
 namespace kova::kovadb
 {
 
-// kovadb site DB OUTDIR [--template FILE] [--system NAME]
+// kovadb site DB OUTDIR [--template FILE] [--system NAME] [--full]
 int cmdSite(const QStringList &args, Console &console);
 
 } // namespace kova::kovadb

@@ -1,12 +1,16 @@
 // Generates the web site of a generated cheat database (three pages for every
-// node and the index) and, in the same run, has Hugo build the same pages
-// from the same texts as plain pages: content given as HTML (no Markdown
-// rendering), flat files (uglyURLs), no home, section, taxonomy or feed pages,
-// and a layout made of the same page template. Prints pages per second and
-// the peak memory of both. A failed self-check ends it with a non-zero exit
-// code.
+// node and the index) and, in the same run:
+// - the file-creation floor: a loop that only creates the same files (same
+//   names, same sizes, same folder) with open, write and close;
+// - Hugo building the same pages from the same texts as plain pages: content
+//   given as HTML (no Markdown rendering), flat files (uglyURLs), no home,
+//   section, taxonomy or feed pages, and a layout made of the same template;
+// - the run after one item's text was edited (the manifest lets it write
+//   that item's page alone).
+// Prints times, pages per second and peak memory. A failed self-check ends it
+// with a non-zero exit code; a median that misses its target prints FAILED.
 //   bench_publish_site [items=10000] [folder] [hugo|ours]
-// "ours" leaves Hugo out (the large run).
+// "ours" leaves Hugo and the floor out (the large run).
 #include "CodeTreeLayout.h"
 #include "Database.h"
 #include "HtmlExport.h"
@@ -25,7 +29,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <map>
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace kova;
 using namespace kova::bench;
@@ -131,7 +139,8 @@ WebsiteGenerator::Options siteOptions(const QString &folder)
 struct Figure {
     double seconds = 0;
     double peakMb = 0; // the whole process's peak resident memory
-    int pages = 0;
+    int pages = 0;     // pages written (the index not counted)
+    SiteReport report;
     QString fault;
 };
 
@@ -143,16 +152,80 @@ Figure generateSite(const QString &dbPath, const QString &folder)
     auto db = cheatdb::Database::Open(dbPath);
     WebsiteGenerator generator(siteOptions(folder), siteNodes(*db));
     const WebsiteGenerator::Result result =
-        generator.Run([&db](SitePhase phase) { return ReadSiteTexts(*db, phase); });
+        generator.Run([&db](SitePhase phase, const WebsiteGenerator::TextSink &sink) {
+            StreamSiteTexts(*db, phase, sink);
+        });
     Figure f;
     f.seconds = t.nsecsElapsed() / 1e9;
     f.peakMb = peak.peakKb() / 1024.0;
     f.pages = generator.pagesWritten();
+    f.report = generator.report();
     if (result != WebsiteGenerator::Result::Done || generator.pagesSkipped() != 0 ||
         !QFileInfo::exists(generator.indexPath()))
         f.fault =
             QStringLiteral("the site was not written whole (%1 pages skipped)").arg(generator.pagesSkipped());
     return f;
+}
+
+// The files of a folder as the floor creates them again: name and size, in
+// the order the folder lists them (hidden ones included: the manifest too).
+struct FloorFile {
+    QByteArray name;
+    qint64 size;
+};
+
+std::vector<FloorFile> folderFiles(const QString &folder)
+{
+    std::vector<FloorFile> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        it.next();
+        files.push_back({QFile::encodeName(it.fileName()), it.fileInfo().size()});
+    }
+    return files;
+}
+
+// Nothing but creating the files: one open, write and close each, names
+// relative to the folder, bytes prepared beforehand.
+double fileFloor(const QString &folder, const std::vector<FloorFile> &files)
+{
+    qint64 largest = 0;
+    for (const FloorFile &f : files)
+        largest = std::max(largest, f.size);
+    const QByteArray bytes(largest, 'x');
+    QDir(folder).removeRecursively();
+    QElapsedTimer t;
+    t.start();
+    QDir().mkpath(folder);
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return -1;
+    for (const FloorFile &f : files) {
+        const int fd = ::openat(dir, f.name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0 || ::write(fd, bytes.constData(), size_t(f.size)) != f.size) {
+            ::close(dir);
+            return -1;
+        }
+        ::close(fd);
+    }
+    ::close(dir);
+    const double seconds = t.nsecsElapsed() / 1e9;
+    QDir(folder).removeRecursively();
+    return seconds;
+}
+
+// One item's cheat text changed in the database file, as an edit would.
+bool editItem(const QString &dbPath, int id, int round)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(QFile::encodeName(dbPath).constData(), &db) != SQLITE_OK)
+        return false;
+    const QByteArray sql = "UPDATE codeitems SET Code = Code || ' edit " + QByteArray::number(round) +
+                           "' WHERE ID = " + QByteArray::number(id);
+    const bool ok =
+        sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK && sqlite3_changes(db) == 1;
+    sqlite3_close(db);
+    return ok;
 }
 
 QString escapeHtml(const QString &text)
@@ -198,10 +271,23 @@ int prepareHugo(const QString &dbPath, const QString &root)
 
     auto db = cheatdb::Database::Open(dbPath);
     const QVector<SiteNode> nodes = siteNodes(*db);
-    WebsiteGenerator generator(siteOptions(QString()), nodes);
+    const WebsiteGenerator::Options options = siteOptions(QString());
     int pages = 0;
     for (SitePhase phase : {SitePhase::Cheats, SitePhase::Strategy, SitePhase::Tips}) {
-        const WebsiteGenerator::TextTable texts = ReadSiteTexts(*db, phase);
+        QHash<qint64, QString> texts;
+        StreamSiteTexts(*db, phase, [&texts](qint64 id, QByteArrayView utf8) {
+            texts.insert(id, QString::fromUtf8(utf8));
+        });
+        // The text each page shows, as the generator picks it.
+        auto pageText = [&](const SiteNode &node) {
+            QString text;
+            const auto it = texts.constFind(QStringView(node.key).mid(1).toLongLong());
+            if (node.key.startsWith(QLatin1Char('C')) && it != texts.constEnd())
+                text = HtmlExport::BoxText(*it);
+            else if (phase == SitePhase::Cheats)
+                text = options.emptyStateText;
+            return text.isEmpty() ? WebsiteGenerator::EmptyText(phase) : text;
+        };
         for (const SiteNode &node : nodes) {
             const QString name = HtmlExport::PageName(node.text);
             QFile page(root + QStringLiteral("/content/") + name + WebsiteGenerator::Suffix(phase) +
@@ -209,8 +295,8 @@ int prepareHugo(const QString &dbPath, const QString &root)
             if (!page.open(QIODevice::WriteOnly))
                 return -1;
             page.write((QStringLiteral("---\ntitle: ") + yamlString(node.text) + QStringLiteral("\npage: ") +
-                        yamlString(name) + QStringLiteral("\n---\n") +
-                        escapeHtml(generator.PageText(phase, node, texts)) + QLatin1Char('\n'))
+                        yamlString(name) + QStringLiteral("\n---\n") + escapeHtml(pageText(node)) +
+                        QLatin1Char('\n'))
                            .toUtf8());
             ++pages;
         }
@@ -303,12 +389,17 @@ int main(int argc, char **argv)
     }
 
     const QString html = folder + QStringLiteral("/html");
+    const QString floorFolder = folder + QStringLiteral("/floor");
+    const QByteArray floorFigure = "site generation, " + n + " items: time vs file-creation floor";
+    const QByteArray editFigure = "site regeneration, " + n + " items, one item edited: time";
+    const QByteArray editRatioFigure = "site regeneration, " + n + " items, one item edited: full run / it";
+    std::map<QByteArray, std::vector<double>> samples; // for the verdicts at the end
     for (int round = 0; round < rounds(); ++round) {
         QDir(html).removeRecursively();
         const Figure ours = generateSite(dbPath, html);
         const double oursRate = ours.pages / ours.seconds;
         std::printf(
-            "round %d: site generation: %d pages and the index in %.2f s, %.0f pages/s, peak %.0f MB\n",
+            "round %d: site generation: %d pages and the index in %.3f s, %.0f pages/s, peak %.0f MB\n",
             round + 1, ours.pages, ours.seconds, oursRate, ours.peakMb);
         if (!benchCheck(ours.fault.isEmpty(), rateFigure, ours.fault) ||
             !benchCheck(ours.pages == expected, rateFigure,
@@ -318,16 +409,67 @@ int main(int argc, char **argv)
             benchLine(rateFigure, oursRate, -1, "pages/s", "-");
             benchLine(timeFigure, ours.seconds, -1, "s", "-");
             benchLine(peakFigure, ours.peakMb, -1, "MB", "-");
-            continue;
+        } else {
+            const std::vector<FloorFile> files = folderFiles(html);
+            const double floor = fileFloor(floorFolder, files);
+            std::printf("         floor: %zu files created in %.3f s\n", files.size(), floor);
+            if (!benchCheck(floor > 0 && int(files.size()) == expected + 2, floorFigure,
+                            QStringLiteral("the floor created %1 files").arg(files.size())))
+                break;
+            benchLine(floorFigure, ours.seconds, floor, "s", "ratio <= 1.5");
+            samples[floorFigure].push_back(ours.seconds / floor);
+
+            const Figure ref = hugoSite(hugo, folder + QStringLiteral("/hugo"), hugoPages);
+            const double refRate = ref.pages / ref.seconds;
+            std::printf("         hugo: %d pages in %.2f s, %.0f pages/s, peak %.0f MB\n", ref.pages,
+                        ref.seconds, refRate, ref.peakMb);
+            if (!benchCheck(ref.fault.isEmpty(), rateFigure, ref.fault))
+                break;
+            benchLine(rateFigure, oursRate, refRate, "pages/s", items <= 10000 ? "ratio >= 5" : "-");
+            benchLine(peakFigure, ours.peakMb, ref.peakMb, "MB", "-");
+            if (items <= 10000)
+                samples[rateFigure].push_back(oursRate / refRate);
         }
-        const Figure ref = hugoSite(hugo, folder + QStringLiteral("/hugo"), hugoPages);
-        const double refRate = ref.pages / ref.seconds;
-        std::printf("         hugo: %d pages in %.2f s, %.0f pages/s, peak %.0f MB\n", ref.pages, ref.seconds,
-                    refRate, ref.peakMb);
-        if (!benchCheck(ref.fault.isEmpty(), rateFigure, ref.fault))
+
+        // One item edited: its cheat page alone is written again.
+        if (!benchCheck(editItem(dbPath, 1 + (round * 7919) % items, round), editFigure,
+                        QStringLiteral("could not edit the database")))
             break;
-        benchLine(rateFigure, oursRate, refRate, "pages/s", items <= 10000 ? "ratio >= 5" : "-");
-        benchLine(peakFigure, ours.peakMb, ref.peakMb, "MB", "-");
+        const Figure edit = generateSite(dbPath, html);
+        std::printf("         one item edited: %d page written, %lld kept, in %.1f ms, peak %.0f MB\n",
+                    edit.pages, edit.report.kept, edit.seconds * 1000, edit.peakMb);
+        if (!benchCheck(edit.fault.isEmpty() && edit.pages == 1 && !edit.report.fullRun &&
+                            edit.report.kept == expected - 1,
+                        editFigure,
+                        QStringLiteral("%1 pages written, %2 kept, full run: %3")
+                            .arg(edit.pages)
+                            .arg(edit.report.kept)
+                            .arg(edit.report.fullRun)))
+            break;
+        benchLine(editFigure, edit.seconds * 1000, -1, "ms", items <= 10000 ? "ours <= 50" : "-");
+        benchLine(editRatioFigure, ours.seconds / edit.seconds, -1, "x", items <= 10000 ? "ours >= 20" : "-");
+        if (items <= 10000) {
+            samples[editFigure].push_back(edit.seconds * 1000);
+            samples[editRatioFigure].push_back(ours.seconds / edit.seconds);
+        }
+    }
+    // The verdicts on the medians; a missed target says FAILED.
+    const struct {
+        QByteArray figure;
+        double target;
+        bool atMost;
+    } targets[] = {{floorFigure, 1.5, true},
+                   {rateFigure, 5, false},
+                   {editFigure, 50, true},
+                   {editRatioFigure, 20, false}};
+    for (const auto &t : targets) {
+        const auto it = samples.find(t.figure);
+        if (it == samples.end() || it->second.empty())
+            continue;
+        const double m = median(it->second);
+        const bool met = t.atMost ? m <= t.target : m >= t.target;
+        std::printf("%s: %s, median %.3f (target %s %.1f, %zu rounds)\n", met ? "met" : "FAILED",
+                    t.figure.constData(), m, t.atMost ? "<=" : ">=", t.target, it->second.size());
     }
     QDir(html).removeRecursively();
     return benchEnd();

@@ -108,7 +108,10 @@ TEST_F(Publish, SiteAsWrittenByHand)
             "Not saved, because the title cannot be a file name (it holds one of \\ / : * ? \" < > | or a "
             "control character):\r\n    Half: Life\r\n\r\n"
             "Saved on one page for several entries of the same title (the page shows the last of them):"
-            "\r\n    Zelda");
+            "\r\n    Zelda\r\n\r\n"
+            "9 pages written, 0 kept, 0 removed; index.html written. Every page was written: the folder has "
+            "no "
+            "manifest of an earlier run.");
     EXPECT_EQ(prompter.last().caption, QString("KOVA"));
     EXPECT_EQ(prompter.last().icon, Icon::Exclamation);
     expectSameFiles("site");
@@ -238,12 +241,26 @@ TEST_F(Publish, SiteReportsPagesThatCouldNotBeWritten)
                          "<a href=\"Metal_Gear.htm\">Metal Gear</a><br>\r\n"));
     EXPECT_TRUE(QFileInfo(html() + "/Zelda-tips.htm").isFile());
 
-    // The same site into a clean folder: no report.
+    // The same site into a clean folder: only what was written.
     QDir(html()).removeRecursively();
     prompter.clear();
     prompter.queueAnswer(Answer::Yes);
     w->SaveWebsite();
-    EXPECT_EQ(prompter.calls().size(), 1);
+    ASSERT_EQ(prompter.calls().size(), 2);
+    EXPECT_EQ(prompter.last().text,
+              "The web site was saved in " + QDir::toNativeSeparators(html()) +
+                  ".\r\n\r\n9 pages written, 0 kept, 0 removed; index.html written. Every "
+                  "page was written: the folder has no manifest of an earlier run.");
+    EXPECT_EQ(prompter.last().icon, Icon::Information);
+    EXPECT_EQ(w->windowTitle(), QString("Cheat Database - Web Site Save Sucessfull!"));
+
+    // Again: nothing has changed, nothing is written.
+    prompter.clear();
+    prompter.queueAnswer(Answer::Yes);
+    w->SaveWebsite();
+    ASSERT_EQ(prompter.calls().size(), 2);
+    EXPECT_EQ(prompter.last().text, "The web site was saved in " + QDir::toNativeSeparators(html()) +
+                                        ".\r\n\r\n0 pages written, 9 kept, 0 removed; index.html unchanged.");
     EXPECT_EQ(w->windowTitle(), QString("Cheat Database - Web Site Save Sucessfull!"));
 }
 
@@ -262,7 +279,7 @@ TEST_F(Publish, PagesKeepEveryCharacterAndEscapeEveryValue)
                           " (1, 0, '\u65e5\u672c C# 100%', '\u65e5\u672c\u8a9e <b> & \u20ac', '', '');"));
     prompter.queueAnswer(Answer::Yes);
     w->SaveWebsite();
-    EXPECT_EQ(prompter.calls().size(), 1) << prompter.last().text.toStdString();
+    EXPECT_EQ(prompter.calls().size(), 2) << prompter.last().text.toStdString();
     const QString pageName = QString::fromUtf8("\u65e5\u672c_C#_100%");
     ASSERT_TRUE(QFileInfo::exists(html() + "/" + pageName + ".htm"));
     const QByteArray page = test::readAll(html() + "/" + pageName + ".htm");

@@ -105,20 +105,6 @@ void SaveWebsite(PublishHost &host)
     options.emptyStateText = ctlCodeDetails::WelcomeText();
     WebsiteGenerator generator(options, nodes);
 
-    // Every text is read before the first page, so nothing the window does
-    // meanwhile can change what the site holds.
-    WebsiteGenerator::TextTable texts[3];
-    if (host.database && host.database->IsOpen()) {
-        try {
-            texts[0] = ReadSiteTexts(*host.database, SitePhase::Cheats);
-            texts[1] = ReadSiteTexts(*host.database, SitePhase::Strategy);
-            texts[2] = ReadSiteTexts(*host.database, SitePhase::Tips);
-        } catch (const KovaError &e) {
-            showStandardError(*ctx.prompter, e, kovaContext(QStringLiteral("SaveWebsite")));
-            return;
-        }
-    }
-
     CWaitCursor wait;
     const bool barWasVisible = host.progress && host.progress->isVisible();
     const int total = int(nodes.size()) * 3;
@@ -144,30 +130,46 @@ void SaveWebsite(PublishHost &host)
                                                      : QStringLiteral("Saving tips and hints"));
         letEventsRun();
     };
-    observer.pageDone = [&](SitePhase phase, int index, int count) {
-        if (sinceSelection.elapsed() >= 250 || index + 1 == count) {
+    observer.pageDone = [&](SitePhase phase, int node, int done, int count) {
+        if (sinceSelection.elapsed() >= 250 || done == count) {
             sinceSelection.restart();
             if (host.showNode)
-                host.showNode(nodes.at(index).key);
+                host.showNode(nodes.at(node).key);
             if (host.editor && phase == SitePhase::Strategy)
                 host.editor->SaveStrat();
             else if (host.editor && phase == SitePhase::Tips)
                 host.editor->SaveTips();
         }
-        if (sinceEvents.elapsed() >= 50 || index + 1 == count) {
+        if (sinceEvents.elapsed() >= 50 || done == count) {
             sinceEvents.restart();
             if (host.progress)
-                host.progress->setValue(int(phase) * count + index + 1);
+                host.progress->setValue(int(phase) * count + done);
             letEventsRun();
         }
     };
-    observer.indexNotSorted = [&](const QString &error) {
-        ctx.prompter->message(error, QStringLiteral("Quillmere HTML Generator"), Buttons::Ok,
-                              Icon::Information);
-    };
 
-    const WebsiteGenerator::Result result =
-        generator.Run([&texts](SitePhase phase) { return texts[int(phase)]; }, observer);
+    // The texts come from the database a row at a time while the pages are
+    // written; no user input is handled meanwhile, so nothing changes them.
+    WebsiteGenerator::Result result = WebsiteGenerator::Result::Done;
+    bool failed = false;
+    try {
+        result = generator.Run(
+            [&host](SitePhase phase, const WebsiteGenerator::TextSink &sink) {
+                if (host.database && host.database->IsOpen())
+                    StreamSiteTexts(*host.database, phase, sink);
+            },
+            observer);
+    } catch (const KovaError &e) {
+        failed = true;
+        if (host.progress) {
+            host.progress->setValue(0);
+            host.progress->setVisible(barWasVisible);
+        }
+        caption(host, QStringLiteral("Web site not saved"));
+        showStandardError(*ctx.prompter, e, kovaContext(QStringLiteral("SaveWebsite")));
+    }
+    if (failed)
+        return;
 
     if (host.progress) {
         host.progress->setValue(0);
@@ -188,9 +190,11 @@ void SaveWebsite(PublishHost &host)
     const SiteReport &report = generator.report();
     caption(host, report.pagesMissing() ? QStringLiteral("Web Site Saved, Some Pages Missing")
                                         : QStringLiteral("Web Site Save Sucessfull!"));
-    if (!report.clean())
-        ctx.prompter->message(report.text(host.htmlFolder), QStringLiteral("KOVA"), Buttons::Ok,
-                              report.pagesMissing() ? Icon::Exclamation : Icon::Information);
+    // Every run ends by saying what it wrote, kept and removed, and what it
+    // could not do.
+    ctx.prompter->message(report.text(host.htmlFolder), QStringLiteral("KOVA"), Buttons::Ok,
+                          report.pagesMissing() || !report.notRemoved.isEmpty() ? Icon::Exclamation
+                                                                                : Icon::Information);
 }
 
 } // namespace kova::details

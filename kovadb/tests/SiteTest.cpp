@@ -12,10 +12,12 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace kova;
@@ -233,6 +235,83 @@ TEST(KovadbSiteTest, ReportsSkippedAndSharedPagesLikeTheWindow)
     EXPECT_TRUE(failed.err.contains(
         QStringLiteral("Not saved, because the file could not be written:\n    Mario-tips.htm: ")))
         << failed.err.toStdString();
+}
+
+// Every file of a folder, hidden ones (the manifest) included.
+QMap<QString, QByteArray> allFiles(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(it.fileName(), test::readAll(path));
+    }
+    return files;
+}
+
+// A run killed part-way (SIGKILL, nothing cleaned up), then another: the
+// folder is the same as a full run into an empty one makes it, pages of
+// entries deleted before the killed run included.
+TEST(KovadbSiteTest, KilledRunThenAnotherEqualsAFullRun)
+{
+    QTemporaryDir dir;
+    AppPaths::setProgramFolder(dir.path());
+    const QString db = dir.filePath(QStringLiteral("psx.mdb"));
+    sql(db,
+        QString::fromUtf8(test::readAll(test::sourceDir() + QStringLiteral("/shipped/schema/Empty.sql"))) +
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                           "INSERT INTO codeitems (ID, ParentID, Description, Code, Notes, Example) "
+                           "SELECT i, 0, 'Game ' || i, printf('%.900c', 'x') || i, 'notes ' || i, "
+                           "'tips ' || i FROM n;"));
+    const QString html = dir.filePath(QStringLiteral("html"));
+    const QStringList args = {QStringLiteral("site"), db, html, QStringLiteral("--system"),
+                              QStringLiteral("Playstation")};
+    ASSERT_EQ(kovadb(args).code, 0);
+    // Entries deleted (300 pages go) and renamed (303 pages go, 303 come), and
+    // every text edited: every page changes.
+    sql(db, QStringLiteral("DELETE FROM codeitems WHERE ID <= 100;"
+                           "UPDATE codeitems SET Description = 'Renamed ' || ID WHERE ID BETWEEN 200 AND 300;"
+                           "UPDATE codeitems SET Code = Code || ' v2';"));
+
+    QProcess run;
+    run.start(test::outDir() + QStringLiteral("/kovadb"), args);
+    ASSERT_TRUE(run.waitForStarted());
+    // Killed once the run has begun to change the folder.
+    bool unfinished = false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!unfinished && run.state() == QProcess::Running && waited.elapsed() < 60000) {
+        // The head of the manifest only: the run keeps the processor.
+        QFile manifest(html + QStringLiteral("/.kovasite"));
+        unfinished = manifest.open(QIODevice::ReadOnly) && manifest.read(256).contains("\nunfinished\n");
+        if (!unfinished)
+            QThread::usleep(500);
+    }
+    run.kill(); // SIGKILL
+    run.waitForFinished();
+    ASSERT_TRUE(unfinished) << "the run ended before it could be killed";
+    EXPECT_TRUE(test::readAll(html + QStringLiteral("/.kovasite")).contains("\nunfinished\n"));
+    EXPECT_EQ(run.exitStatus(), QProcess::CrashExit);
+
+    const Result again = kovadb(args);
+    ASSERT_EQ(again.code, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.out.contains(QStringLiteral("the last run did not finish"))) << again.out.toStdString();
+    EXPECT_TRUE(again.out.contains(QStringLiteral(" 603 removed;"))) << again.out.toStdString();
+
+    const QString fresh = dir.filePath(QStringLiteral("fresh"));
+    const Result full = kovadb(
+        {QStringLiteral("site"), db, fresh, QStringLiteral("--system"), QStringLiteral("Playstation")});
+    ASSERT_EQ(full.code, 0);
+    const auto want = allFiles(fresh);
+    const auto got = allFiles(html);
+    EXPECT_EQ(got.keys(), want.keys());
+    EXPECT_TRUE(got == want);
+
+    // And once more: nothing to do.
+    const Result idle = kovadb(args);
+    EXPECT_TRUE(
+        idle.out.contains(QStringLiteral(": 0 pages written, 5703 kept, 0 removed; index.html unchanged.")))
+        << idle.out.toStdString();
 }
 
 } // namespace
