@@ -174,6 +174,8 @@ qint32 ImportKvd(Database &db, QIODevice *file, const QString &parentId, const K
             newIds.insert(oldId, idIsRowId ? QString::number(rowId)
                                            : db.QueryRow(newId, {rowId}).value(0).toString());
             ++imported;
+            if (callbacks.onTopItem && parent == parentId)
+                callbacks.onTopItem(newIds.value(oldId).toLongLong());
             if (callbacks.onProgress)
                 callbacks.onProgress(i);
         }

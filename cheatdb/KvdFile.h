@@ -75,6 +75,9 @@ private:
 struct KvdImportCallbacks {
     std::function<void(qint32 count)> onCount;
     std::function<void(qint32 index)> onProgress;
+    // Each item added directly below `parentId`, with its new "ID" (told
+    // inside the transaction: a failure later takes it back).
+    std::function<void(qint64 id)> onTopItem;
 };
 qint32 ImportKvd(Database &db, QIODevice *file, const QString &parentId,
                  const KvdImportCallbacks &callbacks = {});

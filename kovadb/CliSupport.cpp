@@ -28,7 +28,8 @@ const CommandHelp Help[] = {
     {"check", "check DB [--repair]",
      "Checks the database file and its contents: the engine's integrity check, the tables, items\n"
      "without a description, items whose parent is missing or that lie below themselves, attached\n"
-     "files and bookmarks of missing items. Exit code 1 when a problem is found. --repair first\n"
+     "files and bookmarks of missing items, and the trash (every entry whole, its counts right, no\n"
+     "rows without an entry). Exit code 1 when a problem is found. --repair first\n"
      "rebuilds a damaged file from every row that can still be read (the original is kept as\n"
      "DB.damaged).\n"},
     {"search", "search DB PATTERN [--exact] [--first]",
@@ -54,6 +55,21 @@ const CommandHelp Help[] = {
     {"import", "import DB ID IN.kvd",
      "Adds the items of a data-update file below the item ID (0 for the root), keeping their\n"
      "hierarchy, all or nothing: after a failure nothing of the file is in the database.\n"},
+    {"delete", "delete DB ID",
+     "Moves the item ID with everything below it (its items, their attached files and bookmarks)\n"
+     "into the database's trash, in one step. Exit code 1 when there is no item ID.\n"},
+    {"trash", "trash DB [--tsv]",
+     "Lists the trash, newest first: each entry's trash ID, when it was deleted, the top item, its\n"
+     "description and how many items and attached files it holds. --tsv prints one line per entry:\n"
+     "trash ID, deletion time (ISO 8601, UTC), top item ID, description, items, files, separated by\n"
+     "tabs. An attached file deleted on its own is an entry of 0 items and 1 file whose top item is\n"
+     "the item it belonged to.\n"},
+    {"restore", "restore DB TRASHID",
+     "Puts a trash entry back: under its old parent with its old IDs; at the top level when the\n"
+     "parent is gone; with new IDs only where another item took an old ID meanwhile (it says which).\n"},
+    {"empty-trash", "empty-trash DB [--older-than DAYS]",
+     "Deletes the entries of the trash for good: all of them, or those deleted more than DAYS days\n"
+     "ago. Compact the database afterwards to give the space back to the disk.\n"},
     {"site", "site DB OUTDIR [--template FILE] [--system NAME] [--full]",
      "Generates the web site of the database into OUTDIR, the same files as the program's File >\n"
      "Save As > Website: three pages per node of the code tree and index.html. --template names the\n"

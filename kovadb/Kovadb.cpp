@@ -2,18 +2,19 @@
 #include "CliSupport.h"
 #include "ConsolePrompter.h"
 
+#include "AppPaths.h"
 #include "CheatStore.h"
 #include "CodeTreeLayout.h"
 #include "Database.h"
+#include "DbAccess.h"
+#include "FindCommand.h"
 #include "INIFunctions.h"
 #include "JetConverter.h"
-#include "AppPaths.h"
 #include "KvdFile.h"
-#include "TextSearch.h"
-#include "TreeSearch.h"
 #include "SiteCommand.h"
-#include "FindCommand.h"
-#include "DbAccess.h"
+#include "TextSearch.h"
+#include "Trash.h"
+#include "TreeSearch.h"
 
 #include <QDir>
 #include <QFile>
@@ -385,6 +386,18 @@ int checkReport(const QString &path, Console &console)
     orphans(QStringLiteral("codefiles"), QStringLiteral("attached files"));
     orphans(QStringLiteral("bookmarks"), QStringLiteral("bookmarks"));
 
+    const TrashCheck trash = CheckTrash(*db);
+    if (!HasTrash(*db))
+        out(console, QStringLiteral("  trash: none"));
+    else
+        out(console, QStringLiteral("  trash: %1 entries, %2 items, %3 attached files, %4 bookmarks")
+                         .arg(trash.entries)
+                         .arg(trash.items)
+                         .arg(trash.files)
+                         .arg(trash.bookmarks));
+    for (const QString &line : trash.problems)
+        problem(line);
+
     out(console, problems == 0 ? QStringLiteral("Result: no problems found")
                                : QStringLiteral("Result: %1 problem(s) found").arg(problems));
     return problems;
@@ -553,15 +566,141 @@ int cmdImport(const QStringList &args, Console &console)
     return Success;
 }
 
+// ---- trash -------------------------------------------------------------------
+
+int cmdDelete(const QStringList &args, Console &console)
+{
+    const ParsedArgs p = ParsedArgs::parse(QStringLiteral("delete"), args, {}, {});
+    if (p.help)
+        return printUsage(console, QStringLiteral("delete"));
+    p.requireCount(2, 2);
+    const qint64 id = parseId(p.positional.at(1), QStringLiteral("delete"));
+    auto db = openCheatDatabase(p.positional.at(0));
+    if (id == 0 || !ItemExists(*db, id))
+        throw CliFailure(QStringLiteral("no item with ID ") + QString::number(id));
+    const qint64 trashId = TrashSubtree(*db, id);
+    for (const TrashEntry &e : ListTrash(*db))
+        if (e.trashId == trashId)
+            out(console, QStringLiteral("Moved \"%1\" (%2 items, %3 attached files) to the trash as entry %4")
+                             .arg(e.description)
+                             .arg(e.items)
+                             .arg(e.files)
+                             .arg(trashId));
+    return Success;
+}
+
+QString oneLine(QString text)
+{
+    for (QChar &c : text)
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    return text;
+}
+
+int cmdTrash(const QStringList &args, Console &console)
+{
+    const ParsedArgs p = ParsedArgs::parse(QStringLiteral("trash"), args, {QStringLiteral("--tsv")}, {});
+    if (p.help)
+        return printUsage(console, QStringLiteral("trash"));
+    p.requireCount(1, 1);
+    auto db = openCheatDatabase(p.positional.at(0));
+    const QList<TrashEntry> entries = ListTrash(*db);
+    const bool tsv = p.flags.contains(QStringLiteral("--tsv"));
+    for (const TrashEntry &e : entries) {
+        if (tsv) {
+            out(console,
+                QStringList{QString::number(e.trashId), TrashTimestamp(e.deletedAt), QString::number(e.topId),
+                            oneLine(e.description), QString::number(e.items), QString::number(e.files)}
+                    .join(QLatin1Char('\t')));
+        } else {
+            out(console,
+                QStringLiteral("%1  %2  %3 \"%4\" (ID %5): %6 items, %7 attached files")
+                    .arg(e.trashId, 4)
+                    .arg(e.deletedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                         e.isFile() ? QStringLiteral("file") : QStringLiteral("item"), oneLine(e.description))
+                    .arg(e.topId)
+                    .arg(e.items)
+                    .arg(e.files));
+        }
+    }
+    if (!tsv && entries.isEmpty())
+        out(console, QStringLiteral("The trash is empty."));
+    return Success;
+}
+
+int cmdRestore(const QStringList &args, Console &console)
+{
+    const ParsedArgs p = ParsedArgs::parse(QStringLiteral("restore"), args, {}, {});
+    if (p.help)
+        return printUsage(console, QStringLiteral("restore"));
+    p.requireCount(2, 2);
+    const qint64 trashId = parseId(p.positional.at(1), QStringLiteral("restore"));
+    auto db = openCheatDatabase(p.positional.at(0));
+    if (!TrashEntryExists(*db, trashId))
+        throw CliFailure(QStringLiteral("no entry ") + QString::number(trashId) +
+                         QStringLiteral(" in the trash"));
+    RestoreResult r;
+    try {
+        r = RestoreTrash(*db, trashId);
+    } catch (const KovaError &e) {
+        throw CliFailure(e.description());
+    }
+    out(console, QStringLiteral("Restored entry %1: %2 items, %3 attached files (top item ID %4)")
+                     .arg(trashId)
+                     .arg(r.items)
+                     .arg(r.files)
+                     .arg(r.topId));
+    if (!r.notice().isEmpty())
+        out(console, r.notice());
+    return Success;
+}
+
+int cmdEmptyTrash(const QStringList &args, Console &console)
+{
+    const ParsedArgs p =
+        ParsedArgs::parse(QStringLiteral("empty-trash"), args, {}, {QStringLiteral("--older-than")});
+    if (p.help)
+        return printUsage(console, QStringLiteral("empty-trash"));
+    p.requireCount(1, 1);
+    int removed = 0;
+    if (p.options.contains(QStringLiteral("--older-than"))) {
+        bool ok = false;
+        const int days = p.options.value(QStringLiteral("--older-than")).toInt(&ok);
+        if (!ok || days < 0)
+            throw UsageError(QStringLiteral("empty-trash"),
+                             QStringLiteral("DAYS must be a number of days: ") +
+                                 p.options.value(QStringLiteral("--older-than")));
+        auto db = openCheatDatabase(p.positional.at(0));
+        removed = EmptyTrashBefore(*db, QDateTime::currentDateTimeUtc().addDays(-days));
+    } else {
+        auto db = openCheatDatabase(p.positional.at(0));
+        removed = EmptyTrash(*db);
+    }
+    out(console,
+        QStringLiteral("Deleted %1 trash entries for good; compact the database to give the space back.")
+            .arg(removed));
+    return Success;
+}
+
 struct Command {
     const char *name;
     int (*run)(const QStringList &, Console &);
 };
 
 const Command Commands[] = {
-    {"info", cmdInfo},       {"convert", cmdConvert}, {"compact", cmdCompact}, {"check", cmdCheck},
-    {"search", cmdSearch},   {"export", cmdExport},   {"import", cmdImport},   {"site", cmdSite},
+    {"info", cmdInfo},
+    {"convert", cmdConvert},
+    {"compact", cmdCompact},
+    {"check", cmdCheck},
+    {"search", cmdSearch},
+    {"export", cmdExport},
+    {"import", cmdImport},
+    {"site", cmdSite},
     {"find", cmdFind},
+    {"delete", cmdDelete},
+    {"trash", cmdTrash},
+    {"restore", cmdRestore},
+    {"empty-trash", cmdEmptyTrash},
 };
 
 } // namespace

@@ -10,11 +10,11 @@ QList<QPair<QString, bool>> menuVisibility(const QString &mode)
     static const QStringList printAndEdit = {QStringLiteral("mnuFilePrint"), QStringLiteral("mnuEdit")};
     // Entries only the database window has a use for.
     static const QStringList databaseOnly = {
-        QStringLiteral("mnuOpen"),     QStringLiteral("mnuNew"),      QStringLiteral("mnuSave"),
-        QStringLiteral("mnuSaveAs"),   QStringLiteral("mnuData"),     QStringLiteral("fsep2"),
-        QStringLiteral("fsep4"),       QStringLiteral("fsep1"),       QStringLiteral("mnuEditUndo"),
-        QStringLiteral("esep0"),       QStringLiteral("mnuEditCut"),  QStringLiteral("mnuEditPaste"),
-        QStringLiteral("mnuEditDelete")};
+        QStringLiteral("mnuOpen"),      QStringLiteral("mnuNew"),       QStringLiteral("mnuSave"),
+        QStringLiteral("mnuSaveAs"),    QStringLiteral("mnuData"),      QStringLiteral("fsep2"),
+        QStringLiteral("fsep4"),        QStringLiteral("fsep1"),        QStringLiteral("mnuEditUndo"),
+        QStringLiteral("mnuEditRedo"),  QStringLiteral("esep0"),        QStringLiteral("mnuEditCut"),
+        QStringLiteral("mnuEditPaste"), QStringLiteral("mnuEditDelete")};
 
     QList<QPair<QString, bool>> out;
     if (mode == QLatin1String("CheatDatabase")) {

@@ -560,10 +560,10 @@ TEST_F(Safety, DeletingAsksAboutTheNodeAndWhatGoesWithIt)
         const char *key;
         const char *question;
     } cases[] = {
-        {"C1",
-         "Delete \"Zelda\" and all child records?\r\n\r\n3 items and 3 attached files will be deleted."},
-        {"C3", "Delete \"Secret\"?\r\n\r\n1 item and 2 attached files will be deleted."},
-        {"C4", "Delete \"Mario\"?\r\n\r\n1 item and 0 attached files will be deleted."},
+        {"C1", "Delete \"Zelda\" and all child records?\r\n\r\n3 items and 3 attached files will be moved to "
+               "the trash."},
+        {"C3", "Delete \"Secret\"?\r\n\r\n1 item and 2 attached files will be moved to the trash."},
+        {"C4", "Delete \"Mario\"?\r\n\r\n1 item and 0 attached files will be moved to the trash."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
@@ -584,9 +584,9 @@ TEST_F(Safety, DeletingAsksAboutTheNodeAndWhatGoesWithIt)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
     QApplication::processEvents();
     EXPECT_EQ(prompter.messages().first().text,
-              QStringLiteral(
-                  "Delete \"Level 1\" and all child records?\r\n\r\n2 items and 3 attached files will be "
-                  "deleted."));
+              QStringLiteral("Delete \"Level 1\" and all child records?\r\n\r\n2 items and 3 attached files "
+                             "will be moved to the "
+                             "trash."));
     EXPECT_EQ(queryText(dbPath, QStringLiteral("select count(*) from codeitems")), QStringLiteral("2"));
     EXPECT_EQ(queryText(dbPath, QStringLiteral("select count(*) from codefiles")), QStringLiteral("0"));
 }

@@ -233,7 +233,7 @@ TEST_F(TreeEdit, DeleteRemovesTheSubtreeWithBookmarksAndFiles)
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_EQ(prompter.last().text,
               QStringLiteral("Delete \"Zelda\" and all child records?\r\n\r\n3 items and 1 "
-                             "attached file will be deleted."));
+                             "attached file will be moved to the trash."));
     EXPECT_EQ(prompter.last().caption, QStringLiteral("Delete Code Record"));
     EXPECT_EQ(prompter.last().buttons, Buttons::YesNo);
     EXPECT_EQ(q(QStringLiteral("select count(*) from codeitems")), QStringLiteral("6"));
@@ -252,8 +252,9 @@ TEST_F(TreeEdit, DeleteRemovesTheSubtreeWithBookmarksAndFiles)
     select("C5");
     prompter.queueAnswer(Answer::Yes);
     w->DeleteCodeItem();
-    EXPECT_EQ(prompter.messages().at(prompter.messages().size() - 1).text,
-              QStringLiteral("Delete \"World 1\"?\r\n\r\n1 item and 1 attached file will be deleted."));
+    EXPECT_EQ(
+        prompter.messages().at(prompter.messages().size() - 1).text,
+        QStringLiteral("Delete \"World 1\"?\r\n\r\n1 item and 1 attached file will be moved to the trash."));
     EXPECT_EQ(CodeTreeWidget::IconKey(node("C4")), QStringLiteral("CHILD"));
     EXPECT_FALSE(node("C4")->isExpanded());
     EXPECT_EQ(q(QStringLiteral("select count(*) from bookmarks")), QStringLiteral("0"));

@@ -5,6 +5,7 @@
 #include "Database.h"
 #include "KovaError.h"
 #include "Prompter.h"
+#include "Trash.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -226,10 +227,11 @@ void ctlFileDetails::DeleteFile()
                 QStringLiteral("Delete File from Database"), Buttons::YesNo, Icon::Question,
                 2) != Answer::Yes)
             return;
-        CFileObject file;
-        file.Initialise(m_db, id);
-        file.Delete();
-        file.Commit();
+        if (!m_db || !m_db->IsOpen())
+            throw KovaError(91, QStringLiteral("Object variable or With block variable not set"),
+                            QStringLiteral("ctlFileDetails"));
+        // Into the database's trash, from where Data > Trash... brings it back.
+        TrashFile(*m_db, id.toLongLong());
         delete lvFiles->currentItem();
     } catch (const KovaError &e) {
         showError(e, QStringLiteral("::ctlFileDetails_DeleteFile"));

@@ -112,6 +112,7 @@ frmDatabase::frmDatabase(AppContext &context, QWidget *parent)
     connect(tvCodeItems, &QTreeWidget::itemExpanded, this, &frmDatabase::NodeExpand);
     connect(tvCodeItems, &QTreeWidget::itemCollapsed, this, &frmDatabase::NodeCollapse);
     setupTreeEditing();
+    setupHistory();
     m_textSearch = new TextSearchPane(*this);
     resize(twips(11000), twips(6600));
 }
@@ -335,6 +336,12 @@ bool frmDatabase::SetupDBConnection()
         Database::OpenOptions options;
         options.convertJet = converting;
         m_db = Database::Open(DatabasePath, options);
+        // The history belongs to one database: another file starts afresh.
+        if (m_historyPath != DatabasePath) {
+            m_history.clear();
+            m_historyPath = DatabasePath;
+            historyChanged();
+        }
         SetupVersionTable();
         SetupCodeFilesTable();
         cheatdb::SetupTreeIndex(*m_db);
@@ -709,8 +716,10 @@ void frmDatabase::OpenRTFFile_Click() { ctlCodeItemDetails->OpenRTFFile(); }
 void frmDatabase::SaveAsText_Click() { ctlCodeItemDetails->SaveText(); }
 void frmDatabase::SaveAsKVX_Click() { ctlCodeItemDetails->SaveKVX(); }
 void frmDatabase::SaveAsRTF_Click() { ctlCodeItemDetails->SaveRTF(); }
-void frmDatabase::FilePrint() { ctlCodeItemDetails->PrintText(); }
-void frmDatabase::EditUndo_Click() { ctlCodeItemDetails->UndoText(); }
+void frmDatabase::FilePrint()
+{
+    ctlCodeItemDetails->PrintText();
+}
 void frmDatabase::EditCut_Click() { ctlCodeItemDetails->CutText(); }
 void frmDatabase::EditCopy_Click() { ctlCodeItemDetails->CopyText(); }
 void frmDatabase::EditPaste_Click() { ctlCodeItemDetails->PasteText(); }

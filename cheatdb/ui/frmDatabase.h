@@ -1,8 +1,10 @@
 #pragma once
 #include "INIFunctions.h"
+#include "TreeHistory.h"
 
 #include <QHash>
 #include <QIcon>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -15,6 +17,7 @@ class QTimer;
 class QTreeWidgetItem;
 class QMimeData;
 class QMenu;
+class QAction;
 
 namespace kova
 {
@@ -81,7 +84,24 @@ public:
     // library).
     void SaveAsHTML_Click();
     void SaveWebsite();
+    // Undo and redo: of the tree's changes when the tree has the focus (the
+    // Edit menu then names the change), of the text box's typing otherwise.
     void EditUndo_Click();
+    void EditRedo_Click();
+    // The tree's changes since the database was opened: add, delete,
+    // rename, move, import. A change that no longer fits the database (it
+    // was changed by another program) is dropped with a message.
+    void TreeUndo();
+    void TreeRedo();
+    TreeHistory &history() { return m_history; }
+    // The main window's Edit menu: its Undo and Redo entries say what the
+    // tree would undo whenever the menu opens with the tree in focus.
+    void setMainEditMenu(QMenu *edit);
+    // Data > Trash...: the deleted subtrees and files of this database.
+    void ShowTrash();
+    // Shows the tree as the database holds it now, with the same branches
+    // open, selecting the item `focusId` (0: the root).
+    void RefreshTree(qint64 focusId);
     void EditCut_Click();
     void EditCopy_Click();
     void EditPaste_Click();
@@ -103,7 +123,6 @@ public:
     // Tree editing.
     void AddCode();
     void DeleteCodeItem();
-    void RecursiveDeleteCode(QTreeWidgetItem *nNode);
     void Rename_Click();
     // Tree search: the Go! button (also Enter in the search box). Pressed
     // again with the same text it finds the next node after the selected
@@ -186,6 +205,17 @@ protected:
 
 private:
     void setupTreeEditing();
+    void setupHistory();
+    void historyChanged();
+    void updateEditMenu();
+    bool undoForTree() const;
+    TreeHistory m_history;
+    QString m_historyPath; // the database the history belongs to
+    QAction *m_treeUndo = nullptr;
+    QAction *m_treeRedo = nullptr;
+    QPointer<QMenu> m_mainEdit;
+    bool m_menuForTree = false; // the Edit menu was opened with the tree in focus
+    QPointer<QWidget> m_trashWindow;
     void letEventsRun(bool force = false);
     QString nodeItemId(QTreeWidgetItem *node) const;
     void collectItemIds(QTreeWidgetItem *nNode, QList<qint64> &ids) const;

@@ -9,6 +9,8 @@
 #include "KvdFile.h"
 #include "Prompter.h"
 #include "TextSearchPane.h"
+#include "Trash.h"
+#include "TreeHistory.h"
 #include "ctlCodeDetails.h"
 #include "ctlFileDetails.h"
 #include "frmDatabase.h"
@@ -18,6 +20,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -108,6 +111,8 @@ void frmDatabase::AddCode()
         item->setDescription(QStringLiteral("New Code item"));
         item->setParentKey(P);
         item->Commit();
+        m_history.push(AddOperation(item->Key().toLongLong(), P.toLongLong(), item->Description()));
+        historyChanged();
         ctlCodeItemDetails->Initialise(m_db, item);
         QTreeWidgetItem *node = tvCodeItems->AddNode(S, QLatin1Char('C') + item->Key(), item->Description(),
                                                      QStringLiteral("CHILD"));
@@ -156,7 +161,8 @@ void frmDatabase::DeleteCodeItem()
         question = QStringLiteral("Delete \"") + S->text(0) + QLatin1Char('"') +
                    (S->childCount() == 0 ? QStringLiteral("?") : QStringLiteral(" and all child records?")) +
                    QStringLiteral("\r\n\r\n") + count(ids.size(), "item", "items") + QStringLiteral(" and ") +
-                   count(files, "attached file", "attached files") + QStringLiteral(" will be deleted.");
+                   count(files, "attached file", "attached files") +
+                   QStringLiteral(" will be moved to the trash.");
     } catch (const KovaError &e) {
         showStandardError(*m_ctx.prompter, e, kovaContext(QStringLiteral("DeleteCodeItem")));
         return;
@@ -165,17 +171,14 @@ void frmDatabase::DeleteCodeItem()
                                 Icon::Exclamation) != Answer::Yes)
         return;
     QTreeWidgetItem *P = S->parent();
-    bool inTransaction = false;
     try {
         CWaitCursor wait;
         requireOpen(m_db);
-        // The whole subtree goes in one transaction; the tree changes only
-        // once the database has.
-        m_db->BeginTrans();
-        inTransaction = true;
-        RecursiveDeleteCode(S);
-        m_db->CommitTrans();
-        inTransaction = false;
+        // The whole subtree goes to the trash in one transaction; the tree
+        // changes only once the database has.
+        const qint64 trashId = TrashSubtree(*m_db, key.mid(1).toLongLong());
+        m_history.push(DeleteOperation(*m_db, trashId));
+        historyChanged();
         m_treeQuiet = true;
         tvCodeItems->RemoveNode(S);
         m_treeQuiet = false;
@@ -188,12 +191,6 @@ void frmDatabase::DeleteCodeItem()
         }
     } catch (const KovaError &e) {
         m_treeQuiet = false;
-        if (inTransaction) {
-            try {
-                m_db->Rollback();
-            } catch (const KovaError &) {
-            }
-        }
         showStandardError(*m_ctx.prompter, e, kovaContext(QStringLiteral("DeleteCodeItem")));
     }
 }
@@ -203,16 +200,6 @@ void frmDatabase::collectItemIds(QTreeWidgetItem *nNode, QList<qint64> &ids) con
     ids << CodeTreeWidget::Key(nNode).mid(1).toLongLong();
     for (int i = 0; i < nNode->childCount(); ++i)
         collectItemIds(nNode->child(i), ids);
-}
-
-void frmDatabase::RecursiveDeleteCode(QTreeWidgetItem *nNode)
-{
-    CCodeItem item;
-    item.Initialise(m_db, CodeTreeWidget::Key(nNode).mid(1));
-    item.Delete();
-    item.Commit();
-    for (int i = 0; i < nNode->childCount(); ++i)
-        RecursiveDeleteCode(nNode->child(i));
 }
 
 void frmDatabase::Rename_Click()
@@ -233,9 +220,14 @@ bool frmDatabase::tvCodeItems_AfterLabelEdit(QTreeWidgetItem *node, const QStrin
         requireOpen(m_db);
         CCodeItem item;
         item.Initialise(m_db, CodeTreeWidget::Key(node).mid(1));
+        const QString before = item.Description();
         item.setDescription(NewString);
         setCaption(NewString);
         item.Commit();
+        if (before != NewString) {
+            m_history.push(RenameOperation(item.Key().toLongLong(), before, NewString));
+            historyChanged();
+        }
         SelectCodeItem(CodeTreeWidget::Key(node));
         return true;
     } catch (const KovaError &e) {
@@ -363,8 +355,14 @@ Qt::DropAction frmDatabase::tvCodeItems_OLEDragDrop(const QMimeData *Data, const
         requireOpen(m_db);
         CCodeItem item;
         item.Initialise(m_db, DragNode.mid(1));
+        const QString fromParent = item.ParentKey();
         item.setParentKey(parentId);
         item.Commit();
+        if (fromParent != parentId) {
+            m_history.push(MoveOperation(item.Key().toLongLong(), item.Description(), fromParent.toLongLong(),
+                                         parentId.toLongLong()));
+            historyChanged();
+        }
         tvCodeItems->SetDropHighlight(nullptr);
         DragNode.clear();
         tmrDragTimer->stop();
@@ -547,7 +545,13 @@ void frmDatabase::ImportCodeItems()
             prgBar->setValue(qMin(i, prgBar->maximum()));
             letEventsRun();
         };
+        QList<qint64> tops;
+        callbacks.onTopItem = [&tops](qint64 id) { tops << id; };
         imported = ImportKvd(*m_db, &file, P, callbacks);
+        if (imported > 0) {
+            m_history.push(ImportOperation(P.toLongLong(), tops, imported, QFileInfo(path).fileName()));
+            historyChanged();
+        }
         ShowProgressInStatusBar(false);
         setWindowTitle(CaptionPrefix);
         FillTree();

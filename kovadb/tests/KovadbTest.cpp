@@ -6,11 +6,16 @@
 #include "TestUtil.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 using namespace kova;
 using namespace kova::cheatdb;
@@ -580,6 +585,196 @@ TEST_F(KovadbTest, FindSearchesEveryTextOfOneOrEveryDatabase)
     r = kovadb({QStringLiteral("find"), psx, QStringLiteral("ring"), QStringLiteral("--tsv"),
                 QStringLiteral("--catalogue"), catalogue});
     EXPECT_EQ(r.out, QStringLiteral("Playstation\t9\tSonic\tcode\tring trick\n")) << r.err.toStdString();
+}
+
+} // namespace
+
+namespace
+{
+
+// Every table as sqlite3 dumps it, with deletion times made alike (they
+// differ between two runs of the same command).
+QString dumpNormalised(const QString &db)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {db, QStringLiteral(".dump")});
+    EXPECT_TRUE(p.waitForFinished(120000));
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression stamp(QStringLiteral("'\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ'"));
+    text.replace(stamp, QStringLiteral("'T'"));
+    return text;
+}
+
+QString integrity(const QString &db)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {db, QStringLiteral("PRAGMA integrity_check")});
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+const QRegularExpression IsoStamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"));
+
+TEST_F(KovadbTest, TrashCommandsDeleteListRestoreAndEmpty)
+{
+    const QString db =
+        makeDb(path(QStringLiteral("t.mdb")),
+               QString::fromLatin1(SampleRows) +
+                   QStringLiteral(";insert into bookmarks (CodeID, Description) values (3, 'b');"
+                                  "update codeitems set Description = 'Tab\there' where ID = 6;"));
+    const QString before = dumpNormalised(db);
+    expectFailure(kovadb({QStringLiteral("delete"), db, QStringLiteral("99")}),
+                  QStringLiteral("no item with ID 99"));
+    expectFailure(kovadb({QStringLiteral("delete"), db, QStringLiteral("0")}),
+                  QStringLiteral("no item with ID 0"));
+    EXPECT_EQ(kovadb({QStringLiteral("delete"), db, QStringLiteral("x")}).code, 2);
+    EXPECT_EQ(kovadb({QStringLiteral("delete"), db}).code, 2);
+    EXPECT_EQ(dumpNormalised(db), before); // refusals change nothing
+
+    Result r = kovadb({QStringLiteral("delete"), db, QStringLiteral("2")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Moved \"Codes\" (3 items, 0 attached files) to the trash as entry 1\n"));
+    EXPECT_EQ(count(db, QStringLiteral("select count(*) from codeitems")), 3);
+    EXPECT_EQ(count(db, QStringLiteral("select count(*) from bookmarks")), 0);
+    ASSERT_EQ(kovadb({QStringLiteral("delete"), db, QStringLiteral("4")}).code, 0);
+
+    r = kovadb({QStringLiteral("trash"), db, QStringLiteral("--tsv")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+    const QStringList newest = lines[0].split(QLatin1Char('\t'));
+    const QStringList oldest = lines[1].split(QLatin1Char('\t'));
+    ASSERT_EQ(newest.size(), 6);
+    ASSERT_EQ(oldest.size(), 6);
+    EXPECT_TRUE(IsoStamp.match(newest[1]).hasMatch()) << newest[1].toStdString();
+    EXPECT_EQ(newest[0] + QLatin1Char('|') + newest[2] + QLatin1Char('|') + newest[3] + QLatin1Char('|') +
+                  newest[4] + QLatin1Char('|') + newest[5],
+              QStringLiteral("2|4|Abe's Oddysee|2|0"));
+    EXPECT_EQ(oldest[0] + QLatin1Char('|') + oldest[2] + QLatin1Char('|') + oldest[3] + QLatin1Char('|') +
+                  oldest[4] + QLatin1Char('|') + oldest[5],
+              QStringLiteral("1|2|Codes|3|0"));
+    r = kovadb({QStringLiteral("trash"), db});
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\"Abe's Oddysee\" (ID 4): 2 items, 0 attached files")))
+        << r.out.toStdString();
+
+    r = kovadb({QStringLiteral("check"), db});
+    EXPECT_EQ(r.code, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("trash: 2 entries, 5 items, 0 attached files, 1 bookmarks")))
+        << r.out.toStdString();
+
+    expectFailure(kovadb({QStringLiteral("restore"), db, QStringLiteral("9")}),
+                  QStringLiteral("no entry 9 in the trash"));
+    r = kovadb({QStringLiteral("restore"), db, QStringLiteral("2")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Restored entry 2: 2 items, 0 attached files (top item ID 4)\n"));
+    r = kovadb({QStringLiteral("restore"), db, QStringLiteral("1")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(count(db, QStringLiteral("select count(*) from codeitems")), 6);
+    EXPECT_EQ(count(db, QStringLiteral("select CodeID from bookmarks")), 3);
+
+    // Emptying: by age, then all.
+    ASSERT_EQ(kovadb({QStringLiteral("delete"), db, QStringLiteral("6")}).code, 0);
+    ASSERT_EQ(kovadb({QStringLiteral("delete"), db, QStringLiteral("3")}).code, 0);
+    sql(db, QStringLiteral("update trash set DeletedAt = strftime('%Y-%m-%dT%H:%M:%SZ', 'now', '-10 days') "
+                           "where TopID = 6;"));
+    r = kovadb({QStringLiteral("trash"), db, QStringLiteral("--tsv")});
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\t6\tTab here\t1\t0\n"))) << r.out.toStdString();
+    EXPECT_EQ(
+        kovadb({QStringLiteral("empty-trash"), db, QStringLiteral("--older-than"), QStringLiteral("x")}).code,
+        2);
+    r = kovadb({QStringLiteral("empty-trash"), db, QStringLiteral("--older-than"), QStringLiteral("30")});
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Deleted 0 trash entries"))) << r.out.toStdString();
+    r = kovadb({QStringLiteral("empty-trash"), db, QStringLiteral("--older-than"), QStringLiteral("5")});
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Deleted 1 trash entries"))) << r.out.toStdString();
+    EXPECT_EQ(count(db, QStringLiteral("select TopID from trash")), 3);
+    r = kovadb({QStringLiteral("empty-trash"), db});
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Deleted 1 trash entries"))) << r.out.toStdString();
+    EXPECT_EQ(kovadb({QStringLiteral("trash"), db, QStringLiteral("--tsv")}).out, QString());
+    EXPECT_EQ(count(db, QStringLiteral("select count(*) from trash_codeitems")), 0);
+
+    // A damaged trash is a problem for check.
+    ASSERT_EQ(kovadb({QStringLiteral("delete"), db, QStringLiteral("1")}).code, 0);
+    sql(db, QStringLiteral("delete from trash_codeitems where ID = 5;"));
+    r = kovadb({QStringLiteral("check"), db});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(
+        r.out.contains(QStringLiteral("PROBLEM: trash entry 5 should hold 3 items and 0 files but holds 2")))
+        << r.out.toStdString();
+}
+
+TEST_F(KovadbTest, AKillInTheMiddleOfADeleteOrRestoreLeavesTheBeforeOrTheAfterState)
+{
+    // Enough rows and bytes that a delete takes a while: 3000 items below
+    // one game, 60 attached files of 80 KB.
+    const QString original = makeDb(
+        path(QStringLiteral("orig.mdb")),
+        QStringLiteral(
+            "insert into codeitems (ID, ParentID, Description, Code) values (1, 0, 'Doom', 'idkfa');"
+            "insert into codeitems (ID, ParentID, Description, Code) values (2, 0, 'Quake', 'god');"
+            "with recursive n(i) as (select 3 union all select i + 1 from n where i < 3002) "
+            "insert into codeitems (ID, ParentID, Description, Code, Notes) "
+            "select i, case when i < 100 then 1 else 3 + (i % 90) end, 'cheat ' || i, "
+            "hex(randomblob(200)), 'notes ' || i from n;"
+            "create table CodeFiles (ID integer primary key autoincrement, CodeID integer, "
+            "Description text, OrigDateTime, DateAdded, File blob);"
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 60) "
+            "insert into codefiles (CodeID, Description, File) select 3 + i, 'f' || i, "
+            "randomblob(80000) from n;"
+            "insert into bookmarks (CodeID, Description) select ID, 'b' from codeitems where ID % 7 = 0;"));
+    const QString work = path(QStringLiteral("work.mdb"));
+    const auto fresh = [&](const QString &from) {
+        QFile::remove(work);
+        QFile::remove(work + QStringLiteral("-journal"));
+        ASSERT_TRUE(QFile::copy(from, work));
+    };
+    // The states a whole run leaves.
+    const QString before = dumpNormalised(original);
+    fresh(original);
+    ASSERT_EQ(kovadb({QStringLiteral("delete"), work, QStringLiteral("1")}).code, 0);
+    const QString deleted = dumpNormalised(work);
+    const QString deletedFile = path(QStringLiteral("deleted.mdb"));
+    ASSERT_TRUE(QFile::copy(work, deletedFile));
+    ASSERT_EQ(kovadb({QStringLiteral("restore"), work, QStringLiteral("1")}).code, 0);
+    const QString restored = dumpNormalised(work);
+    ASSERT_NE(before, deleted);
+    ASSERT_NE(deleted, restored);
+
+    struct Run {
+        const char *command;
+        QString start;
+        QString from, to;
+    } runs[] = {{"delete", original, before, deleted}, {"restore", deletedFile, deleted, restored}};
+    for (const Run &run : runs) {
+        int killedMidway = 0;
+        for (int delayMs : {0, 2, 5, 10, 20, 40, 80}) {
+            fresh(run.start);
+            QProcess p;
+            p.start(test::outDir() + QStringLiteral("/kovadb"),
+                    {QLatin1String(run.command), work, QStringLiteral("1")});
+            ASSERT_TRUE(p.waitForStarted());
+            // Wait until the command writes (its journal is there), then let
+            // it run a little longer.
+            QElapsedTimer t;
+            t.start();
+            while (!QFileInfo::exists(work + QStringLiteral("-journal")) && p.state() == QProcess::Running &&
+                   t.elapsed() < 20000)
+                QThread::usleep(200);
+            QThread::msleep(delayMs);
+            ::kill(pid_t(p.processId()), SIGKILL); // the process this test started
+            p.waitForFinished();
+            const bool hot = QFileInfo(work + QStringLiteral("-journal")).size() > 0;
+            if (hot)
+                ++killedMidway;
+            ASSERT_EQ(integrity(work), QStringLiteral("ok")) << run.command << " killed after " << delayMs;
+            const QString state = dumpNormalised(work);
+            EXPECT_TRUE(state == run.from || state == run.to)
+                << run.command << " killed after " << delayMs
+                << " ms left a state that is neither before nor after";
+            if (hot)
+                EXPECT_TRUE(state == run.from) << run.command << ": an unfinished transaction must roll back";
+        }
+        EXPECT_GT(killedMidway, 0) << run.command << " was never killed in the middle";
+    }
 }
 
 } // namespace

@@ -457,6 +457,18 @@ protected:
                                 ASSERT_NE(box()->Text(), *original);
                             },
                             [=] { EXPECT_EQ(box()->Text(), *original); }};
+        // Redo with the caret in the text: the text box's own redo.
+        auto typed = std::make_shared<QString>();
+        e["mnuEditRedo"] = {[=, this] {
+                                *original = box()->Text();
+                                QTest::mouseClick(box()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+                                ASSERT_EQ(QApplication::focusWidget(), box());
+                                QTest::keyClicks(QApplication::focusWidget(), "zz");
+                                *typed = box()->Text();
+                                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+                                ASSERT_EQ(box()->Text(), *original);
+                            },
+                            [=] { EXPECT_EQ(box()->Text(), *typed); }};
         e["mnuEditCut"] = {[=] {
                                *original = box()->Text();
                                box()->setSelStart(0);
@@ -520,6 +532,11 @@ protected:
                                   EXPECT_EQ(database()->tvCodeItems->NodeCount(), *nodes);
                               }};
         e["mnuRename"] = {{}, [this] { EXPECT_TRUE(database()->tvCodeItems->IsEditingLabel()); }};
+        e["mnuTrash"] = {{}, [this] {
+                             auto *trash = database()->findChild<QWidget *>(QStringLiteral("frmTrash"));
+                             ASSERT_TRUE(trash);
+                             EXPECT_TRUE(trash->isVisible());
+                         }};
         // View
         e["mnuSettings"] = {{}, [this] {
                                 auto *options = main().findChild<frmOptions *>("frmOptions");

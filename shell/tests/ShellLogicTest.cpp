@@ -37,12 +37,13 @@ TEST(MenuModes, EachModeSwitchesItsEntries)
     EXPECT_FALSE(shown(QStringLiteral("CheatDatabase"), true).contains(QStringLiteral("fsep3")));
 
     EXPECT_EQ(shown(QStringLiteral("CheatFiles"), true), (QStringList{"mnuFilePrint", "mnuEdit"}));
-    for (const char *n : {"mnuOpen", "mnuNew", "mnuSave", "mnuSaveAs", "mnuData", "fsep2", "fsep4", "fsep1",
-                          "mnuEditUndo", "esep0", "mnuEditCut", "mnuEditPaste", "mnuEditDelete", "fsep3"})
+    for (const char *n :
+         {"mnuOpen", "mnuNew", "mnuSave", "mnuSaveAs", "mnuData", "fsep2", "fsep4", "fsep1", "mnuEditUndo",
+          "mnuEditRedo", "esep0", "mnuEditCut", "mnuEditPaste", "mnuEditDelete", "fsep3"})
         EXPECT_TRUE(shown(QStringLiteral("CheatFiles"), false).contains(QString::fromLatin1(n))) << n;
 
     EXPECT_TRUE(shown(QStringLiteral("Other"), true).isEmpty());
-    EXPECT_EQ(shown(QStringLiteral("Other"), false).size(), 16);
+    EXPECT_EQ(shown(QStringLiteral("Other"), false).size(), 17);
     EXPECT_TRUE(menuVisibility(QStringLiteral("cheatdatabase")).isEmpty());
     EXPECT_TRUE(menuVisibility(QString()).isEmpty());
 }

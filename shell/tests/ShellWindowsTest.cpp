@@ -320,8 +320,8 @@ private Q_SLOTS:
         QTest::newRow("CheatDatabase")
             << "CheatDatabase"
             << QStringList{"&New", "-", "&Open", "-", "&Save", "Save &As..", "-", "&Print", "E&xit"} << true
-            << QStringList{"&Undo", "-",      "Prin&t..", "-", "Cu&t",
-                           "&Copy", "&Paste", "&Delete",  "-", "Select &All"}
+            << QStringList{"&Undo", "&Redo",  "-",       "Prin&t..", "-",          "Cu&t",
+                           "&Copy", "&Paste", "&Delete", "-",        "Select &All"}
             << true;
     }
     void fixMenuShowsTheEntriesOfEachMode()

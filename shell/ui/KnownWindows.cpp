@@ -120,8 +120,10 @@ void registerKnownWindows(MdiMain &main)
                     temp->hide();
                 }
                 w->ctlCodeItemDetails->setTemptxtcode(temp);
-                if (auto *edit = mainWindow->menuBar()->findChild<QMenu *>(QStringLiteral("mnuEdit")))
+                if (auto *edit = mainWindow->menuBar()->findChild<QMenu *>(QStringLiteral("mnuEdit"))) {
                     w->ctlCodeItemDetails->setEditMenu(edit);
+                    w->setMainEditMenu(edit);
+                }
             }
             // The window's load; it closes itself when the user would rather
             // download cheats first.
@@ -146,6 +148,8 @@ void registerKnownWindows(MdiMain &main)
                  {"SaveWebsite", &frmDatabase::SaveWebsite},
                  {"FilePrint", &frmDatabase::FilePrint},
                  {"EditUndo_Click", &frmDatabase::EditUndo_Click},
+                 {"EditRedo_Click", &frmDatabase::EditRedo_Click},
+                 {"ShowTrash", &frmDatabase::ShowTrash},
                  {"EditCut_Click", &frmDatabase::EditCut_Click},
                  {"EditCopy_Click", &frmDatabase::EditCopy_Click},
                  {"EditPaste_Click", &frmDatabase::EditPaste_Click},

@@ -203,6 +203,8 @@ void MdiMain::buildMenus()
     QMenu *edit = addSubMenu(nullptr, QStringLiteral("&Edit"), QStringLiteral("mnuEdit"));
     addEntry(edit, QStringLiteral("&Undo"), QStringLiteral("mnuEditUndo"),
              [this] { database(QStringLiteral("EditUndo_Click")); });
+    addEntry(edit, QStringLiteral("&Redo"), QStringLiteral("mnuEditRedo"),
+             [this] { database(QStringLiteral("EditRedo_Click")); });
     addSeparator(edit, QStringLiteral("esep0"));
     addEntry(edit, QStringLiteral("Prin&t.."), QStringLiteral("mnuEditPrint"),
              [this] { byActiveDocument(QStringLiteral("PrintCheatFile"), QStringLiteral("FilePrint")); });
@@ -236,6 +238,9 @@ void MdiMain::buildMenus()
     addSeparator(data);
     addEntry(data, QStringLiteral("&Rename"), QStringLiteral("mnuRename"),
              [this] { database(QStringLiteral("Rename_Click")); });
+    addSeparator(data);
+    addEntry(data, QStringLiteral("&Trash..."), QStringLiteral("mnuTrash"),
+             [this] { database(QStringLiteral("ShowTrash")); });
 
     QMenu *view = addSubMenu(nullptr, QStringLiteral("&View"), QStringLiteral("mnuView"));
     addEntry(view, QStringLiteral("&Options"), QStringLiteral("mnuSettings"), [this] { ShowSettings(); });
