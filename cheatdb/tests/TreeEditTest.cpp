@@ -689,3 +689,221 @@ TEST_F(TreeEdit, ExportRefusesTextsTooLongForTheFormat)
 }
 
 } // namespace
+
+namespace
+{
+
+// The rows of the tables the program has always had, in ID order.
+QString liveRows(const QString &db)
+{
+    QString out;
+    for (const char *sql :
+         {"select group_concat(ID || '/' || ParentID || '/' || Description || '/' || ifnull(Code, ''), ';') "
+          "from (select * from codeitems order by ID)",
+          "select group_concat(ID || '/' || CodeID || '/' || hex(File), ';') from (select * from codefiles "
+          "order by ID)",
+          "select group_concat(ID || '/' || CodeID || '/' || Description, ';') from (select * from bookmarks "
+          "order by "
+          "ID)"})
+        out += queryText(db, QString::fromLatin1(sql)) + QLatin1Char('\n');
+    return out;
+}
+
+} // namespace
+
+// Every tree change is taken back with Ctrl+Z and made again with Ctrl+Y
+// while the tree has the focus; the text box keeps its own undo.
+TEST_F(TreeEdit, UndoAndRedoOfEachTreeChangeWithTheKeys)
+{
+    open();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QWidget *vp = tree()->viewport();
+    auto key = [](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), m);
+        QApplication::processEvents();
+    };
+    auto click = [&](const char *nodeKey) {
+        QTest::mouseClick(vp, Qt::LeftButton, {}, at(nodeKey));
+        ASSERT_EQ(QApplication::focusWidget(), tree());
+    };
+    const QString start = liveRows(dbPath);
+    // Undo, check, redo, check, undo again: back at the start.
+    auto undoRedo = [&](const QString &undoText, const QString &after,
+                        const std::function<void()> &checkUndone, const std::function<void()> &checkRedone) {
+        EXPECT_EQ(w->history().undoText(), undoText);
+        ASSERT_EQ(QApplication::focusWidget(), tree());
+        key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(liveRows(dbPath), start) << undoText.toStdString();
+        checkUndone();
+        EXPECT_EQ(w->history().redoText(), QStringLiteral("Redo") + undoText.mid(4));
+        ASSERT_EQ(QApplication::focusWidget(), tree());
+        key(Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(liveRows(dbPath), after) << undoText.toStdString();
+        checkRedone();
+        key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(liveRows(dbPath), start);
+        EXPECT_FALSE(w->history().canUndo());
+    };
+
+    // Delete, with its files and bookmarks.
+    click("C1");
+    prompter.queueAnswer(Answer::Yes);
+    key(Qt::Key_Delete);
+    EXPECT_FALSE(node("C1"));
+    undoRedo(
+        QStringLiteral("Undo Delete 'Zelda'"), liveRows(dbPath),
+        [&] {
+            ASSERT_TRUE(node("C3"));
+            EXPECT_EQ(node("C3")->parent(), node("C2"));
+            EXPECT_EQ(tree()->currentItem(), node("C1"));
+        },
+        [&] { EXPECT_FALSE(node("C1")); });
+
+    // Rename, typed into the label.
+    click("C4");
+    w->Rename_Click();
+    ASSERT_TRUE(tree()->IsEditingLabel());
+    key(Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Mario Bros"));
+    key(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(q(QStringLiteral("select Description from codeitems where ID = 4")),
+              QStringLiteral("Mario Bros"));
+    tree()->setFocus();
+    undoRedo(
+        QStringLiteral("Undo Rename 'Mario'"), liveRows(dbPath),
+        [&] { EXPECT_EQ(node("C4")->text(0), QStringLiteral("Mario")); },
+        [&] { EXPECT_EQ(node("C4")->text(0), QStringLiteral("Mario Bros")); });
+
+    // Add with the Insert key.
+    click("C6");
+    key(Qt::Key_Insert);
+    ASSERT_TRUE(tree()->IsEditingLabel());
+    key(Qt::Key_Escape);
+    const QString added = q(QStringLiteral("select max(ID) from codeitems"));
+    tree()->setFocus();
+    undoRedo(
+        QStringLiteral("Undo Add 'New Code item'"), liveRows(dbPath),
+        [&] { EXPECT_FALSE(tree()->Node(QStringLiteral("C") + added)); },
+        [&] {
+            ASSERT_TRUE(tree()->Node(QStringLiteral("C") + added));
+            EXPECT_EQ(tree()->Node(QStringLiteral("C") + added)->parent(), node("C6"));
+        });
+
+    // Move by dropping World 1 onto Metroid.
+    tree()->expandAll();
+    const auto data = dragData();
+    w->DragNode = QStringLiteral("C5");
+    {
+        const QPoint target = at("C6");
+        QDragEnterEvent enter(target, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &enter);
+        QDropEvent drop(target, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &drop);
+    }
+    ASSERT_EQ(q(QStringLiteral("select ParentID from codeitems where ID = 5")), QStringLiteral("6"));
+    click("C6");
+    undoRedo(
+        QStringLiteral("Undo Move 'World 1'"), liveRows(dbPath),
+        [&] { EXPECT_EQ(node("C5")->parent(), node("C4")); },
+        [&] { EXPECT_EQ(node("C5")->parent(), node("C6")); });
+
+    // Import of a file below Metroid: undone, the imported items go to the trash.
+    const QString file = dir.path() + QStringLiteral("/zelda.kvd");
+    click("C1");
+    prompter.queueFile(file);
+    w->ExportCodeItems();
+    click("C6");
+    prompter.queueFile(file);
+    w->ImportCodeItems();
+    ASSERT_EQ(q(QStringLiteral("select count(*) from codeitems")), QStringLiteral("9"));
+    tree()->setFocus();
+    const QString imported = liveRows(dbPath);
+    undoRedo(
+        QStringLiteral("Undo Import 'zelda.kvd'"), imported,
+        [&] {
+            EXPECT_EQ(node("C6")->childCount(), 0);
+            EXPECT_EQ(
+                q(QStringLiteral("select sum(Items) from trash where TopID > 6 and Description = 'Zelda'")),
+                QStringLiteral("3"));
+        },
+        [&] { EXPECT_EQ(node("C6")->childCount(), 1); });
+
+    // In the text box Ctrl+Z takes back typing, not a tree change.
+    click("C4");
+    w->Rename_Click();
+    key(Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Luigi"));
+    key(Qt::Key_Return);
+    QApplication::processEvents();
+    details::RichTextBox *box = w->ctlCodeItemDetails->txtcode;
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(box->viewport()->width() - 5, 5));
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    key(Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zz"));
+    EXPECT_EQ(w->ctlCodeItemDetails->text(), QStringLiteral("mczz"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w->ctlCodeItemDetails->text(), QStringLiteral("mc"));
+    EXPECT_EQ(q(QStringLiteral("select Description from codeitems where ID = 4")), QStringLiteral("Luigi"));
+    EXPECT_EQ(w->history().undoText(), QStringLiteral("Undo Rename 'Mario'"));
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// Changes made by another program meanwhile: the step is refused with a
+// message, nothing is written, and the step leaves the list.
+TEST_F(TreeEdit, AnUndoMadeStaleOutsideTheWindowIsDroppedAndChangesNothing)
+{
+    open();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QWidget *vp = tree()->viewport();
+    auto key = [](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), m);
+        QApplication::processEvents();
+    };
+    // A rename, then another program renames the same item.
+    QTest::mouseClick(vp, Qt::LeftButton, {}, at("C4"));
+    w->Rename_Click();
+    key(Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Mario Bros"));
+    key(Qt::Key_Return);
+    QApplication::processEvents();
+    kova::cheatdb::test::runSql(dbPath,
+                                QStringLiteral("update codeitems set Description = 'Wario' where ID = 4"));
+    // A delete, then another program writes an item with one of its IDs.
+    QTest::mouseClick(vp, Qt::LeftButton, {}, at("C2"));
+    prompter.queueAnswer(Answer::Yes);
+    key(Qt::Key_Delete);
+    kova::cheatdb::test::runSql(
+        dbPath, QStringLiteral("insert into codeitems (ID, ParentID, Description) values (3, 6, 'Mine')"));
+    prompter.clear();
+    const QString before = liveRows(dbPath);
+    tree()->setFocus();
+
+    key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.last().text,
+              QStringLiteral(
+                  "\"Undo Delete 'Level 1'\" can no longer be done: the ID 3 is used by another item now. "
+                  "Nothing was changed, and it has been taken off the undo list."));
+    EXPECT_EQ(prompter.last().caption, QStringLiteral("KOVA"));
+    EXPECT_EQ(liveRows(dbPath), before);
+    EXPECT_EQ(w->history().undoText(), QStringLiteral("Undo Rename 'Mario'"));
+    EXPECT_FALSE(w->history().canRedo());
+
+    key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(prompter.messages().size(), 2);
+    EXPECT_EQ(
+        prompter.last().text,
+        QStringLiteral("\"Undo Rename 'Mario'\" can no longer be done: the item was renamed outside this "
+                       "window. Nothing was changed, and it has been taken off the undo list."));
+    EXPECT_EQ(liveRows(dbPath), before);
+    EXPECT_FALSE(w->history().canUndo());
+    // The deleted subtree is still in the trash, for the trash window.
+    EXPECT_EQ(q(QStringLiteral("select Description || '/' || Items from trash")),
+              QStringLiteral("Level 1/2"));
+    // Nothing left to undo: Ctrl+Z does nothing.
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(prompter.messages().size(), 2);
+}

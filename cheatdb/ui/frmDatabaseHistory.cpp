@@ -167,7 +167,7 @@ void frmDatabase::TreeRedo()
 
 void frmDatabase::RefreshTree(qint64 focusId)
 {
-    const bool treeFocus = tvCodeItems->hasFocus();
+    const bool treeFocus = undoForTree();
     const QStringList expanded = expandedKeys();
     FillTree();
     m_treeQuiet = true;

@@ -18,6 +18,7 @@
 #include "ctlCodeDetails.h"
 #include "frmDatabase.h"
 #include "frmMenu.h"
+#include "frmTrash.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QSessionManager>
@@ -37,6 +39,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kova;
@@ -325,3 +329,114 @@ TEST_F(LastEdit, EditsWorkAfterCompactionOrRepairFromTheMenuTrayOrStartUp)
 }
 
 } // namespace
+
+namespace
+{
+
+bool waitUntil(const std::function<bool()> &done)
+{
+    for (int i = 0; i < 50 && !done(); ++i)
+        QTest::qWait(100);
+    return done();
+}
+
+// Opens a menu of the menu bar with a click, as a user does.
+QMenu *openMenu(MdiMain &main, const char *name)
+{
+    QMenuBar *bar = main.menuBar();
+    auto *menu = bar->findChild<QMenu *>(QString::fromLatin1(name));
+    if (!menu)
+        return nullptr;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    return waitUntil([menu] { return menu->isVisible(); }) ? menu : nullptr;
+}
+
+void clickEntry(MdiMain &main, QMenu *menu, QAction *entry)
+{
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    EXPECT_TRUE(waitUntil([menu] { return !menu->isVisible(); }));
+    // A window system gives the activation back to the main window when the
+    // menu closes; the offscreen platform has none to do it.
+    QTest::qWait(300);
+    for (int i = 0; i < 20 && QApplication::activeWindow() != &main && !QApplication::activeModalWidget();
+         ++i) {
+        QApplication::setActiveWindow(&main);
+        QTest::qWait(20);
+    }
+}
+
+} // namespace
+
+// Edit > Undo names the tree change while the tree has the focus; the trash
+// window (Data > Trash...) lists what was deleted and brings it back.
+TEST_F(LastEdit, EditMenuUndoesTreeChangesAndTheTrashWindowRestores)
+{
+    freshDatabases();
+    start();
+    frmDatabase *w = window();
+    ASSERT_TRUE(w);
+    const auto node = [&](const char *key) { return w->tvCodeItems->Node(QString::fromLatin1(key)); };
+    clickNode("C3");
+    ASSERT_EQ(QApplication::focusWidget(), w->tvCodeItems);
+    prompter.queueAnswer(kova::Answer::Yes);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    QApplication::processEvents();
+    ASSERT_FALSE(node("C3"));
+
+    QMenu *edit = openMenu(*main, "mnuEdit");
+    ASSERT_TRUE(edit);
+    QAction *undo = main->action(QStringLiteral("mnuEditUndo"));
+    QAction *redo = main->action(QStringLiteral("mnuEditRedo"));
+    EXPECT_EQ(undo->text(), QStringLiteral("&Undo Delete 'Mario'"));
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(redo->text(), QStringLiteral("&Redo"));
+    EXPECT_FALSE(redo->isEnabled());
+    clickEntry(*main, edit, undo);
+    ASSERT_TRUE(node("C3"));
+    EXPECT_EQ(queryText(dbPath, QStringLiteral("select Description from codeitems where ID = 3")),
+              QStringLiteral("Mario"));
+    edit = openMenu(*main, "mnuEdit");
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(redo->text(), QStringLiteral("&Redo Delete 'Mario'"));
+    clickEntry(*main, edit, redo);
+    EXPECT_FALSE(node("C3"));
+
+    // With the caret in the text box the entries are the text box's.
+    clickNode("C1");
+    QTest::mouseClick(w->ctlCodeItemDetails->txtcode->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_EQ(QApplication::focusWidget(), w->ctlCodeItemDetails->txtcode);
+    edit = openMenu(*main, "mnuEdit");
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(undo->text(), QStringLiteral("&Undo"));
+    EXPECT_TRUE(undo->isEnabled());
+    edit->close();
+    EXPECT_TRUE(waitUntil([edit] { return !edit->isVisible(); }));
+
+    // The trash window: one entry, restored with a click.
+    QMenu *data = openMenu(*main, "mnuData");
+    ASSERT_TRUE(data);
+    clickEntry(*main, data, main->action(QStringLiteral("mnuTrash")));
+    auto *trash = w->findChild<kova::cheatdb::frmTrash *>(QStringLiteral("frmTrash"));
+    ASSERT_TRUE(trash);
+    EXPECT_TRUE(waitUntil([trash] { return trash->isVisible(); }));
+    ASSERT_EQ(trash->lvTrash->topLevelItemCount(), 1);
+    EXPECT_EQ(trash->lvTrash->topLevelItem(0)->text(1), QStringLiteral("Mario"));
+    EXPECT_EQ(trash->lvTrash->topLevelItem(0)->text(2), QStringLiteral("1"));
+    QTest::mouseClick(trash->cmdRestore, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(trash->lvTrash->topLevelItemCount(), 0);
+    ASSERT_TRUE(node("C3"));
+    EXPECT_EQ(w->tvCodeItems->currentItem(), node("C3"));
+    trash->close();
+
+    // The delete's step finds its entry gone from the trash: refused, dropped.
+    prompter.clear();
+    clickNode("C3");
+    ASSERT_EQ(QApplication::focusWidget(), w->tvCodeItems);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.last().text.contains(QStringLiteral("it is no longer in the trash")))
+        << prompter.last().text.toStdString();
+    EXPECT_TRUE(node("C3"));
+}
