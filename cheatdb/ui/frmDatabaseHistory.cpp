@@ -58,9 +58,16 @@ void frmDatabase::historyChanged()
     updateEditMenu();
 }
 
+// The tree is where the keys go in its window, even while a menu of the
+// main window holds the activation.
+static bool treeIsFocusChild(const QWidget *tree)
+{
+    return tree->hasFocus() || (tree->isVisible() && tree->window()->focusWidget() == tree);
+}
+
 bool frmDatabase::undoForTree() const
 {
-    return tvCodeItems->hasFocus() || m_menuForTree;
+    return treeIsFocusChild(tvCodeItems) || m_menuForTree;
 }
 
 void frmDatabase::setMainEditMenu(QMenu *edit)
@@ -69,7 +76,7 @@ void frmDatabase::setMainEditMenu(QMenu *edit)
     if (!edit)
         return;
     connect(edit, &QMenu::aboutToShow, this, [this] {
-        m_menuForTree = tvCodeItems->hasFocus() && isVisible();
+        m_menuForTree = treeIsFocusChild(tvCodeItems);
         updateEditMenu();
     });
 }

@@ -18,6 +18,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -127,5 +129,25 @@ int main(int argc, char **argv)
     answerNextQuestion(out, "db-6-delete-question", QMessageBox::No);
     w->DeleteCodeItem();
     QTest::qWait(500);
+
+    // Deleted after all: the Edit menu offers to undo it while the tree has
+    // the focus, and the trash window lists it.
+    w->tvCodeItems->setFocus();
+    answerNextQuestion(out, "db-7-delete-question-yes", QMessageBox::Yes);
+    w->DeleteCodeItem();
+    QTest::qWait(500);
+    w->tvCodeItems->setFocus();
+    QTest::qWait(200);
+    if (auto *edit = main->menuBar()->findChild<QMenu *>("mnuEdit")) {
+        main->menuBar()->setActiveAction(edit->menuAction());
+        QTest::qWait(800);
+        shot(out, "db-8-edit-menu-undo");
+        edit->close();
+        main->menuBar()->setActiveAction(nullptr);
+    }
+    QTest::qWait(300);
+    w->ShowTrash();
+    QTest::qWait(800);
+    shot(out, "db-9-trash-window");
     return 0;
 }
