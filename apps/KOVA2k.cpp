@@ -1,6 +1,5 @@
 // The main program: the shell's life cycle over the real desktop services.
 #include "AppContext.h"
-#include "WebEngineSetup.h"
 #include "AppPaths.h"
 #include "DesktopShell.h"
 #include "KnownWindows.h"
@@ -8,8 +7,10 @@
 #include "MdiMain.h"
 #include "QtPrompter.h"
 #include "SettingsStore.h"
+#include "WebEngineSetup.h"
 
 #include <QApplication>
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -19,7 +20,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KOVA"));
     QApplication::setDesktopFileName(QStringLiteral("net.kovador.KOVA2k"));
-    kova::AppPaths::setProgramFolder(QApplication::applicationDirPath());
+    // An installed copy keeps each user's data in their own folder.
+    QString why;
+    if (!kova::AppPaths::useFolders(QApplication::applicationDirPath(), &why))
+        std::fprintf(stderr, "KOVA2k: %s\n", qPrintable(why));
 
     kova::QtPrompter prompter;
     kova::DesktopShell shell;

@@ -5,12 +5,17 @@
 #include "SingleInstance.h"
 
 #include <QApplication>
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KOVAMusicPlayer"));
-    kova::AppPaths::setProgramFolder(QApplication::applicationDirPath());
+    QApplication::setDesktopFileName(QStringLiteral("net.kovador.KOVAMusicPlayer"));
+    // An installed copy keeps each user's data in their own folder.
+    QString why;
+    if (!kova::AppPaths::useFolders(QApplication::applicationDirPath(), &why))
+        std::fprintf(stderr, "KOVAMusicPlayer: %s\n", qPrintable(why));
 
     // A second start of the player ends at once.
     kova::player::SingleInstance instance;

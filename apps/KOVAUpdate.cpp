@@ -32,6 +32,32 @@ QString lockPath()
     return runtime + QStringLiteral("/KOVAUpdate.lock");
 }
 
+// The updater lives in CheatUpdater below the programs. Its own files (the
+// shared settings, the catalogues, the downloads) go to CheatUpdater in the
+// program folder: beside it in a writable copy, in the user's folder for an
+// installed one. The folder to install into stays "Settings"/"Path".
+QString setUpFolders(SettingsStore &settings)
+{
+    QString why;
+    if (!AppPaths::useFolders(QCoreApplication::applicationDirPath() + QStringLiteral("/.."), &why))
+        std::fprintf(stderr, "KOVAUpdate: %s\n", qPrintable(why));
+    const bool perUser = AppPaths::programFolder() != AppPaths::installFolder();
+    const QString own = perUser ? AppPaths::join(AppPaths::programFolder(), QStringLiteral("CheatUpdater"))
+                                : QCoreApplication::applicationDirPath();
+    QDir().mkpath(own);
+    const QString path = settings.value(QStringLiteral("Settings"), QStringLiteral("Path"));
+    if (!path.isEmpty())
+        AppPaths::setProgramFolder(path);
+    else if (perUser)
+        // The user's folder, before the main program ever ran: the folder it
+        // will store, so that updates have somewhere to go.
+        try {
+            settings.setValue(QStringLiteral("Settings"), QStringLiteral("Path"), AppPaths::programFolder());
+        } catch (...) {
+        }
+    return own;
+}
+
 // KOVAUpdate --list / --install / --install-all: no window at all.
 int runWithoutWindow(int argc, char **argv)
 {
@@ -45,8 +71,9 @@ int runWithoutWindow(int argc, char **argv)
         return CommandLine::Failed;
     }
     SettingsStore settings;
+    const QString updaterFolder = setUpFolders(settings);
     QNetworkAccessManager manager;
-    return runCommandLine(command, manager, settings, QCoreApplication::applicationDirPath(), stdout, stderr);
+    return runCommandLine(command, manager, settings, updaterFolder, stdout, stderr);
 }
 
 } // namespace
@@ -60,6 +87,7 @@ int main(int argc, char **argv)
     allowWebEngineAsRoot();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KOVAUpdate"));
+    QApplication::setDesktopFileName(QStringLiteral("net.kovador.KOVAUpdate"));
 
     // One updater at a time: a second start ends at once.
     QLockFile lock(lockPath());
@@ -67,18 +95,13 @@ int main(int argc, char **argv)
     if (!lock.tryLock(0))
         return 0;
 
-    // The main program stores its folder; the updater lives one folder below it.
     SettingsStore settings;
-    QString folder = settings.value(QStringLiteral("Settings"), QStringLiteral("Path"));
-    if (folder.isEmpty())
-        folder = QApplication::applicationDirPath() + QStringLiteral("/..");
-    AppPaths::setProgramFolder(folder);
+    const QString updaterFolder = setUpFolders(settings);
 
     QtPrompter prompter;
     DesktopShell shell;
     INIFunctions ini(prompter);
     QNetworkAccessManager manager;
-    const QString updaterFolder = QApplication::applicationDirPath();
 
     frmSplash splash;
     splash.show();

@@ -1,16 +1,42 @@
 #pragma once
 #include <QString>
 
-namespace kova {
+namespace kova
+{
 
 // Where the programs and their data live. Relative paths are written the
 // Windows way in the data files ("\CheatUpdater\KOVAUpdate.exe",
 // "Strategy\Psx\"); join() turns them into paths with the platform's separator.
-class AppPaths {
+class AppPaths
+{
 public:
-    // The main program's folder (the updater sets it from "Settings"/"Path").
+    // The main program's folder: where its data lives and what "Settings"/"Path"
+    // names (the updater sets it from there). In a writable copy it is the
+    // folder the programs run from; for an installed copy it is the user's
+    // own folder (see useFolders).
     static QString programFolder();
     static void setProgramFolder(const QString &folder);
+
+    // Where the programs themselves and the read-only help lie. Unless set, the
+    // program folder.
+    static QString installFolder();
+    static void setInstallFolder(const QString &folder);
+
+    // Chooses the folders for a program installed in `installed`: a writable
+    // copy (the build tree, a portable copy) keeps its data beside the
+    // programs; a folder this user cannot write, or one a package installed,
+    // gives way to userDataFolder(), filled from the shipped data the first
+    // time. False, with *why, when the user's folder cannot be made; the
+    // program folder is then the installed one.
+    static bool useFolders(const QString &installed, QString *why = nullptr);
+    // $XDG_DATA_HOME/Kovador (by default ~/.local/share/Kovador).
+    static QString userDataFolder();
+    // A package's tree carries this file: its data is never written in place,
+    // even by a user who could (root).
+    static QString packageMarker() { return QStringLiteral("kovador-package"); }
+    // Copies the shipped data of `installed` into `target`, keeping every
+    // file already there; done once (a mark in `target` records it).
+    static bool copyShippedData(const QString &installed, const QString &target, QString *why = nullptr);
 
     static QString join(const QString &base, const QString &relative);
     // The path of a catalogue entry (a database, cheat-file folder or review

@@ -19,6 +19,9 @@ const CommandHelp Help[] = {
      "Shows the game system the catalogue gives the database, its version stamp, the number of items\n"
      "and of top-level items, the depth of the code tree, and the attached files with their total size.\n"
      "The catalogue is CheatDB.ini beside the program unless --catalogue names another.\n"},
+    {"new", "new DB",
+     "Makes a new, empty cheat database DB from the program's template (Empty.mdb), as File > New\n"
+     "Database does. DB must not exist yet.\n"},
     {"convert", "convert JET.mdb [OUT]",
      "Converts a Jet (Access) cheat database into this program's format. With OUT the converted copy\n"
      "is written there (OUT must not exist yet) and JET.mdb is left as it is; without OUT the file is\n"

@@ -188,6 +188,36 @@ int cmdInfo(const QStringList &args, Console &console)
     return Success;
 }
 
+// ---- new ---------------------------------------------------------------------
+
+int cmdNew(const QStringList &args, Console &console)
+{
+    const ParsedArgs p = ParsedArgs::parse(QStringLiteral("new"), args, {}, {});
+    if (p.help)
+        return printUsage(console, QStringLiteral("new"));
+    p.requireCount(1, 1);
+    const QString target = p.positional.at(0);
+    const QString source = AppPaths::templateDatabase();
+    if (!QFileInfo(source).isFile())
+        throw CliFailure(QStringLiteral("the template ") + source + QStringLiteral(" is missing"));
+    if (QFileInfo::exists(target))
+        throw CliFailure(target + QStringLiteral(" exists already; choose a new file name"));
+    // Copied under another name and put in place whole.
+    const QString partial = target + QStringLiteral(".creating");
+    QFile::remove(partial);
+    if (!QFile::copy(source, partial))
+        throw CliFailure(QStringLiteral("cannot write ") + target);
+    // The template may be read-only (an installed copy); the new database is the user's.
+    QFile::setPermissions(partial,
+                          QFile::permissions(partial) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!QFile::rename(partial, target)) {
+        QFile::remove(partial);
+        throw CliFailure(QStringLiteral("cannot write ") + target);
+    }
+    out(console, QStringLiteral("Created ") + target);
+    return Success;
+}
+
 // ---- convert -----------------------------------------------------------------
 
 int cmdConvert(const QStringList &args, Console &console)
@@ -701,6 +731,7 @@ const Command Commands[] = {
     {"trash", cmdTrash},
     {"restore", cmdRestore},
     {"empty-trash", cmdEmptyTrash},
+    {"new", cmdNew},
 };
 
 } // namespace

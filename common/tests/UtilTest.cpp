@@ -19,6 +19,12 @@ using namespace kova;
 
 namespace {
 
+QByteArray readAllOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 template <class F> KovaError raised(F f)
 {
     try {
@@ -162,6 +168,86 @@ TEST(AppPathsTest, JoinsWindowsStylePaths)
     EXPECT_EQ(AppPaths::musicPlayerProgram(), "/opt/kova/KOVAMusicPlayer");
     EXPECT_EQ(AppPaths::sharedSettingsFile(), "/opt/kova/CheatUpdater/KOVASettings.ini");
     AppPaths::setProgramFolder(QString());
+}
+
+// An installed copy: the programs stay where they are, the data the programs
+// write comes to the user's folder once, and the user's own files win.
+TEST(AppPathsTest, InstalledCopyKeepsDataInTheUsersFolder)
+{
+    QTemporaryDir root;
+    const QString installed = root.path() + "/opt/kovador";
+    auto put = [&](const QString &rel, const QByteArray &text, QFile::Permissions extra = {}) {
+        const QString path = installed + "/" + rel;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        // Shipped files are read-only, as a package leaves them.
+        f.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther | extra);
+    };
+    const QFile::Permissions exe = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    put("KOVA2k", "program", exe);
+    put("CheatUpdater/KOVAUpdate", "program", exe);
+    put("CheatUpdater/KOVASettings.ini", "[Settings]\r\n");
+    put("CheatDB.ini", "[CheatDatabases]\r\n");
+    put("CheatLibs/psx.mdb", "psx");
+    put("Cheats/Gggs/Psx/a.txt", "code");
+    put("playlist.tsl", "shipped list");
+    put("help/HelpCheat.html", "help");
+    put("share/applications/k.desktop", "entry");
+    put(AppPaths::packageMarker(), "package");
+
+    const QString user = AppPaths::userDataFolder();
+    QDir(user).removeRecursively();
+    // The user already has a playlist of their own.
+    QDir().mkpath(user);
+    {
+        QFile own(user + "/playlist.tsl");
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        own.write("mine");
+    }
+
+    QString why;
+    ASSERT_TRUE(AppPaths::useFolders(installed, &why)) << why.toStdString();
+    EXPECT_EQ(AppPaths::programFolder(), user);
+    EXPECT_EQ(AppPaths::installFolder(), installed);
+    EXPECT_EQ(AppPaths::updaterProgram(), installed + "/CheatUpdater/KOVAUpdate");
+    EXPECT_EQ(AppPaths::musicPlayerProgram(), installed + "/KOVAMusicPlayer");
+    EXPECT_EQ(AppPaths::catalogueFile(), user + "/CheatDB.ini");
+    EXPECT_EQ(AppPaths::sharedSettingsFile(), user + "/CheatUpdater/KOVASettings.ini");
+
+    struct Case {
+        const char *rel;
+        bool copied;
+    };
+    for (const Case &c : {Case{"CheatDB.ini", true}, Case{"CheatLibs/psx.mdb", true},
+                          Case{"Cheats/Gggs/Psx/a.txt", true}, Case{"CheatUpdater/KOVASettings.ini", true},
+                          Case{"KOVA2k", false}, Case{"CheatUpdater/KOVAUpdate", false}, Case{"help", false},
+                          Case{"share", false}, Case{"kovador-package", false}}) {
+        const QFileInfo info(user + "/" + c.rel);
+        EXPECT_EQ(info.exists(), c.copied) << c.rel;
+        if (c.copied)
+            EXPECT_TRUE(info.permissions() & QFile::WriteOwner) << c.rel << " is not the user's to change";
+    }
+    EXPECT_EQ(readAllOf(user + "/playlist.tsl"), QByteArray("mine"));
+    EXPECT_EQ(readAllOf(user + "/CheatLibs/psx.mdb"), QByteArray("psx"));
+
+    // Copied once: a file the user deleted stays deleted at the next start.
+    ASSERT_TRUE(QFile::remove(user + "/CheatLibs/psx.mdb"));
+    ASSERT_TRUE(AppPaths::useFolders(installed, &why)) << why.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(user + "/CheatLibs/psx.mdb"));
+
+    // A writable copy without the package's mark keeps its data beside the programs.
+    QFile::remove(installed + "/" + AppPaths::packageMarker());
+    QFile::setPermissions(installed, QFile::permissions(installed) | QFile::WriteOwner);
+    ASSERT_TRUE(AppPaths::useFolders(installed, &why)) << why.toStdString();
+    EXPECT_EQ(AppPaths::programFolder(), installed);
+    EXPECT_EQ(AppPaths::catalogueFile(), installed + "/CheatDB.ini");
+
+    AppPaths::setInstallFolder(QString());
+    AppPaths::setProgramFolder(QString());
+    QDir(user).removeRecursively();
 }
 
 TEST(CodePageTest, Windows1252)

@@ -312,6 +312,30 @@ TEST_F(KovadbTest, ExportWritesTheSubtreeInDisplayedOrder)
                   QStringLiteral("cannot write"));
 }
 
+// A new database is the template's copy, ready for an import; an existing
+// file is never replaced.
+TEST_F(KovadbTest, NewMakesAnEmptyDatabaseFromTheTemplate)
+{
+    const QString created = path(QStringLiteral("Mine.mdb"));
+    Result r = kovadb({QStringLiteral("new"), created});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Created ") + created + QStringLiteral("\n"));
+    EXPECT_EQ(test::readAll(created), test::readAll(test::outDir() + QStringLiteral("/Empty.mdb")));
+    EXPECT_TRUE(QFileInfo(created).permissions() & QFileDevice::WriteOwner);
+
+    const QString source = makeDb(path(QStringLiteral("src.mdb")), QString::fromLatin1(SampleRows));
+    const QString all = path(QStringLiteral("all.kvd"));
+    ASSERT_EQ(kovadb({QStringLiteral("export"), source, QStringLiteral("0"), all}).code, 0);
+    r = kovadb({QStringLiteral("import"), created, QStringLiteral("0"), all});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(count(created, QStringLiteral("select count(*) from codeitems")), 6);
+
+    const QByteArray before = test::readAll(created);
+    expectFailure(kovadb({QStringLiteral("new"), created}), QStringLiteral("exists already"));
+    EXPECT_EQ(test::readAll(created), before);
+    EXPECT_FALSE(QFileInfo::exists(created + QStringLiteral(".creating")));
+}
+
 TEST_F(KovadbTest, ImportRoundTripAndAllOrNothing)
 {
     const QString source = makeDb(path(QStringLiteral("src.mdb")), QString::fromLatin1(SampleRows));

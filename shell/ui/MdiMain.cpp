@@ -570,15 +570,15 @@ void MdiMain::RunProgram(const QString &path)
 
 void MdiMain::HelpContents()
 {
-    const QString folder = AppPaths::programFolder();
-    const QString chm = compiledHelpFile(folder);
+    // A compiled help comes with an update; the HTML help ships with the programs.
+    const QString chm = compiledHelpFile(AppPaths::programFolder());
     if (QFileInfo::exists(chm) && m_context.shell) {
         CWaitCursor wait;
         if (m_context.shell->openLink(chm))
             return;
     }
     // No compiled help or nothing to show it with: the HTML help.
-    OpenOrRun(htmlHelpFile(folder));
+    OpenOrRun(htmlHelpFile(AppPaths::installFolder()));
 }
 
 void MdiMain::StoreLastEdits()
