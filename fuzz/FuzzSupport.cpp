@@ -55,11 +55,11 @@ QString scratchFolder()
     if (!path) {
         const QString base =
             QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-        auto *dir = new QTemporaryDir(base + QStringLiteral("/kova-fuzz-XXXXXX"));
-        if (!dir->isValid())
+        QTemporaryDir dir(base + QStringLiteral("/kova-fuzz-XXXXXX"));
+        if (!dir.isValid())
             fail("cannot create the scratch folder");
-        dir->setAutoRemove(false);
-        path = new QString(dir->path());
+        dir.setAutoRemove(false);
+        path = new QString(dir.path());
         std::atexit([] { QDir(*path).removeRecursively(); });
     }
     return *path;
