@@ -83,6 +83,7 @@ protected:
 TEST_F(MprisTest, TransportFromTheDesktop)
 {
     EXPECT_EQ(get("Identity", "org.mpris.MediaPlayer2"), "(<'KOVA Music Player'>,)");
+    EXPECT_EQ(get("DesktopEntry", "org.mpris.MediaPlayer2"), "(<'net.kovador.KOVAMusicPlayer'>,)");
     EXPECT_EQ(get("PlaybackStatus"), "(<'Stopped'>,)");
     EXPECT_EQ(get("CanGoNext"), "(<true>,)");
 

@@ -57,7 +57,9 @@ public:
     bool canRaise() const { return true; }
     bool hasTrackList() const { return false; }
     QString identity() const;
-    QString desktopEntry() const { return QStringLiteral("KOVAMusicPlayer"); }
+    // The name of its desktop entry (net.kovador.KOVAMusicPlayer.desktop), so
+    // the desktop links the player to it.
+    QString desktopEntry() const { return QStringLiteral("net.kovador.KOVAMusicPlayer"); }
     QStringList supportedUriSchemes() const { return {QStringLiteral("file")}; }
     QStringList supportedMimeTypes() const;
 
