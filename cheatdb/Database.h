@@ -277,4 +277,32 @@ private:
     int m_transactionDepth = 0;
 };
 
+// One transaction held for a scope: rolled back unless committed, so an
+// error thrown halfway leaves the database as it was.
+class Transaction
+{
+public:
+    explicit Transaction(Database &db) : m_db(db) { m_db.BeginTrans(); }
+    ~Transaction()
+    {
+        if (!m_done) {
+            try {
+                m_db.Rollback();
+            } catch (const KovaError &) {
+            }
+        }
+    }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit()
+    {
+        m_db.CommitTrans();
+        m_done = true;
+    }
+
+private:
+    Database &m_db;
+    bool m_done = false;
+};
+
 } // namespace kova::cheatdb

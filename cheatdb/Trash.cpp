@@ -22,30 +22,11 @@ QString copyOf(const QString &table)
     return TrashPrefix + table;
 }
 
-// The transaction of one trash operation: rolled back unless committed.
-class Transaction
+[[noreturn]] void unknownEntry(qint64 trashId)
 {
-public:
-    explicit Transaction(Database &db) : m_db(db) { m_db.BeginTrans(); }
-    ~Transaction()
-    {
-        if (!m_done) {
-            try {
-                m_db.Rollback();
-            } catch (const KovaError &) {
-            }
-        }
-    }
-    void commit()
-    {
-        m_db.CommitTrans();
-        m_done = true;
-    }
-
-private:
-    Database &m_db;
-    bool m_done = false;
-};
+    throw KovaError(TrashErr::UnknownEntry, QStringLiteral("There is no entry %1 in the trash.").arg(trashId),
+                    QStringLiteral("Trash"));
+}
 
 QStringList columnsOf(Database &db, const QString &table)
 {
@@ -313,9 +294,7 @@ RestoreResult restoreOne(Database &db, qint64 trashId)
     auto rs = db.OpenRecordset(QStringLiteral("select Kind, TopID from trash where TrashID = ?"), {trashId},
                                RecordsetType::Snapshot);
     if (rs->IsEOF())
-        throw KovaError(TrashErr::UnknownEntry,
-                        QStringLiteral("There is no entry %1 in the trash.").arg(trashId),
-                        QStringLiteral("Trash"));
+        unknownEntry(trashId);
     const QString kind = rs->Field(0).toString();
     const qint64 topId = rs->Field(1).toLongLong();
     rs->Close();
@@ -558,9 +537,7 @@ RestoreResult RestoreTrash(Database &db, qint64 trashId)
 QList<RestoreResult> RestoreTrashEntries(Database &db, const QList<qint64> &trashIds)
 {
     if (!db.TableExists(TrashTable))
-        throw KovaError(TrashErr::UnknownEntry,
-                        QStringLiteral("There is no entry %1 in the trash.").arg(trashIds.value(0)),
-                        QStringLiteral("Trash"));
+        unknownEntry(trashIds.value(0));
     Transaction t(db);
     SetupTrashTables(db);
     QList<RestoreResult> results;

@@ -10,30 +10,6 @@ namespace kova::cheatdb
 namespace
 {
 
-class Transaction
-{
-public:
-    explicit Transaction(Database &db) : m_db(db) { m_db.BeginTrans(); }
-    ~Transaction()
-    {
-        if (!m_done) {
-            try {
-                m_db.Rollback();
-            } catch (const KovaError &) {
-            }
-        }
-    }
-    void commit()
-    {
-        m_db.CommitTrans();
-        m_done = true;
-    }
-
-private:
-    Database &m_db;
-    bool m_done = false;
-};
-
 [[noreturn]] void stale(const QString &why)
 {
     throw KovaError(TrashErr::Stale, why, QStringLiteral("TreeHistory"));
