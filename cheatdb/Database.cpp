@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace kova::cheatdb
 {
@@ -110,6 +112,40 @@ struct Stmt {
     sqlite3_stmt *s = nullptr;
     ~Stmt() { sqlite3_finalize(s); }
 };
+
+// How a cheat database survives a crash, set on every connection rather
+// than left to the engine's build defaults or to what the file asks for:
+// - journal_mode DELETE, a rollback journal beside the file while a change
+//   is written. The file alone always holds every committed change, so a
+//   user may copy, mail or back up the .mdb at any moment; compacting and
+//   repairing replace it by a rename; and it works on network shares. WAL
+//   would keep recent commits in a -wal file beside it until a checkpoint
+//   (lost when the .mdb is copied alone) and needs shared memory. A file
+//   that comes in WAL mode is turned back (when no other connection holds
+//   it; otherwise it stays WAL, which is as safe).
+// - synchronous FULL: the journal and the file are synced at every commit,
+//   so even a power cut keeps the state before or after the commit; NORMAL
+//   in this mode could corrupt the file then. Every change of several rows
+//   is one transaction, so that is a few syncs per user action.
+// - foreign_keys stays off: the tables declare none; the item tree's links
+//   are checked by kovadb check.
+void applyCrashSafety(sqlite3 *handle)
+{
+    sqlite3_exec(handle, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+    sqlite3_exec(handle, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+}
+
+// Puts a file's bytes (or a folder's entries) on the disk before the next
+// step relies on them. False when the system refuses.
+bool syncToDisk(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
 
 } // namespace
 
@@ -643,6 +679,8 @@ std::shared_ptr<Database> Database::Open(const QString &path, const OpenOptions 
                                                  QStringLiteral("': ") + message);
     }
     sqlite3_extended_result_codes(handle, 1);
+    // Another window or kovadb writing the same file makes this one wait
+    // a moment rather than fail.
     sqlite3_busy_timeout(handle, 3000);
     // A damaged file shows itself on its first read.
     if (sqlite3_exec(handle, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -651,6 +689,7 @@ std::shared_ptr<Database> Database::Open(const QString &path, const OpenOptions 
         throw KovaError(DbErr::NotADatabase, QStringLiteral("Unrecognized database format '") + path +
                                                  QStringLiteral("': ") + message);
     }
+    applyCrashSafety(handle);
     if (kind == FileKind::Jet && options.onJetConverted)
         options.onJetConverted(conversion);
     return db;
@@ -780,8 +819,8 @@ QVariantList Database::QueryRow(const QString &sql, const QVariantList &params)
         throw KovaError(DbErr::ObjectClosed, QStringLiteral("Object invalid or no longer set."));
     sqlite3_stmt *stmt = m_cached.value(sql);
     if (!stmt) {
-        const int rc = sqlite3_prepare_v3(m_db, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &stmt,
-                                          nullptr);
+        const int rc =
+            sqlite3_prepare_v3(m_db, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
         if (rc != SQLITE_OK) {
             sqlite3_finalize(stmt);
             fail(rc, QStringLiteral("prepare"));
@@ -985,6 +1024,16 @@ void Database::CompactInPlace(const QString &path)
         throw;
     }
     QFile::setPermissions(compacted, QFile::permissions(path));
+    // The engine does not sync what VACUUM INTO writes: without this a power
+    // cut soon after the rename could leave a file whose bytes never
+    // reached the disk in the database's place.
+    if (!syncToDisk(compacted)) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(compacted);
+        throw KovaError(DbErr::ReadFailure,
+                        QStringLiteral("the compacted copy could not be written to the disk (") + why +
+                            QLatin1Char(')'));
+    }
     if (std::rename(QFile::encodeName(compacted).constData(), QFile::encodeName(path).constData()) != 0) {
         const QString why = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(compacted);
@@ -992,6 +1041,8 @@ void Database::CompactInPlace(const QString &path)
                         QStringLiteral("the compacted copy could not take the place of the file (") + why +
                             QLatin1Char(')'));
     }
+    // The rename itself: best effort, the file is whole either way.
+    syncToDisk(QFileInfo(path).absolutePath());
 }
 
 qint64 RepairReport::lostRows() const

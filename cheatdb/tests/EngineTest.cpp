@@ -104,6 +104,32 @@ TEST(Engine, AddEditUpdateAndNestedTransactions)
     EXPECT_EQ(queryText(path, QStringLiteral("select count(*) from codeitems")), QStringLiteral("1"));
 }
 
+// Every connection writes through a rollback journal with a full sync at
+// each commit, whatever the file was set to before (a WAL file is turned
+// back, for good).
+TEST(Engine, ConnectionsUseARollbackJournalAndFullSync)
+{
+    QTemporaryDir dir;
+    const QString plain = makeCheatDb(dir.path() + QStringLiteral("/plain.mdb"), sampleRows(3));
+    const QString wal = makeCheatDb(dir.path() + QStringLiteral("/wal.mdb"), sampleRows(3));
+    runSql(wal, QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF;"));
+    ASSERT_EQ(queryText(wal, QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+    for (const QString &path : {plain, wal}) {
+        {
+            auto db = Database::Open(path);
+            auto mode = db->OpenRecordset(QStringLiteral("PRAGMA journal_mode"), {}, RecordsetType::Snapshot);
+            EXPECT_EQ(mode->Field(0).toString(), QStringLiteral("delete")) << path.toStdString();
+            auto sync = db->OpenRecordset(QStringLiteral("PRAGMA synchronous"), {}, RecordsetType::Snapshot);
+            EXPECT_EQ(sync->Field(0).toInt(), 2) << path.toStdString(); // FULL
+            db->Execute(QStringLiteral("update codeitems set Code = 'x' where ID = 1"));
+        }
+        EXPECT_EQ(queryText(path, QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+        EXPECT_EQ(queryText(path, QStringLiteral("select Code from codeitems where ID = 1")),
+                  QStringLiteral("x"));
+    }
+}
+
 TEST(Engine, FileKindsByHeaderNotByName)
 {
     QTemporaryDir dir;

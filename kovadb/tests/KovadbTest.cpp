@@ -5,15 +5,18 @@
 #include "KvdFile.h"
 #include "TestUtil.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
@@ -65,8 +68,9 @@ void sql(const QString &db, const QString &script)
 QString makeDb(const QString &path, const QString &rows = QString())
 {
     QFile::remove(path);
-    sql(path, QString::fromUtf8(test::readAll(test::sourceDir() + QStringLiteral("/shipped/schema/Empty.sql"))) +
-                  rows);
+    sql(path,
+        QString::fromUtf8(test::readAll(test::sourceDir() + QStringLiteral("/shipped/schema/Empty.sql"))) +
+            rows);
     return path;
 }
 
@@ -127,7 +131,8 @@ TEST_F(KovadbTest, UsageAndHelp)
     for (const char *command : {"info", "convert", "export", "import", "site", "search", "compact", "check"})
         EXPECT_TRUE(help.out.contains(QStringLiteral("kovadb ") + QLatin1String(command))) << command;
 
-    for (const char *command : {"info", "convert", "export", "import", "site", "search", "compact", "check"}) {
+    for (const char *command :
+         {"info", "convert", "export", "import", "site", "search", "compact", "check"}) {
         const Result r = kovadb({QLatin1String(command), QStringLiteral("--help")});
         EXPECT_EQ(r.code, 0) << command;
         EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: kovadb ") + QLatin1String(command))) << command;
@@ -144,15 +149,18 @@ TEST_F(KovadbTest, UsageAndHelp)
         {{QStringLiteral("info"), db, db}, "too many arguments"},
         {{QStringLiteral("info"), db, QStringLiteral("--fast")}, "unknown option: --fast"},
         {{QStringLiteral("info"), db, QStringLiteral("--catalogue")}, "--catalogue needs a value"},
-        {{QStringLiteral("export"), db, QStringLiteral("C1"), path(QStringLiteral("o.kvd"))}, "ID must be a number"},
-        {{QStringLiteral("import"), db, QStringLiteral("-3"), path(QStringLiteral("o.kvd"))}, "ID must be a number"},
+        {{QStringLiteral("export"), db, QStringLiteral("C1"), path(QStringLiteral("o.kvd"))},
+         "ID must be a number"},
+        {{QStringLiteral("import"), db, QStringLiteral("-3"), path(QStringLiteral("o.kvd"))},
+         "ID must be a number"},
         {{QStringLiteral("search"), db}, "missing arguments"},
         {{QStringLiteral("site"), db}, "missing arguments"},
     };
     for (const Case &c : bad) {
         const Result r = kovadb(c.args);
         EXPECT_EQ(r.code, 2) << c.reason;
-        EXPECT_TRUE(r.err.startsWith(QStringLiteral("kovadb: ") + QLatin1String(c.reason))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("kovadb: ") + QLatin1String(c.reason)))
+            << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QStringLiteral("Usage: kovadb"))) << c.reason;
         EXPECT_TRUE(r.out.isEmpty()) << c.reason;
     }
@@ -170,10 +178,13 @@ TEST_F(KovadbTest, FilesThatAreNoCheatDatabaseAreRefusedWithOneLine)
         QStringList tail;
         if (QLatin1String(command) == QLatin1String("search"))
             tail << QStringLiteral("x");
-        if (QLatin1String(command) == QLatin1String("export") || QLatin1String(command) == QLatin1String("import"))
+        if (QLatin1String(command) == QLatin1String("export") ||
+            QLatin1String(command) == QLatin1String("import"))
             tail << QStringLiteral("0") << path(QStringLiteral("x.kvd"));
-        expectFailure(kovadb(QStringList{QLatin1String(command), missing} + tail), QStringLiteral("no such file: "));
-        expectFailure(kovadb(QStringList{QLatin1String(command), text} + tail), QStringLiteral("is not a cheat database"));
+        expectFailure(kovadb(QStringList{QLatin1String(command), missing} + tail),
+                      QStringLiteral("no such file: "));
+        expectFailure(kovadb(QStringList{QLatin1String(command), text} + tail),
+                      QStringLiteral("is not a cheat database"));
         expectFailure(kovadb(QStringList{QLatin1String(command), other} + tail),
                       QStringLiteral("is not a cheat database (it has no table codeitems)"));
         expectFailure(kovadb(QStringList{QLatin1String(command), jet} + tail),
@@ -185,15 +196,16 @@ TEST_F(KovadbTest, FilesThatAreNoCheatDatabaseAreRefusedWithOneLine)
 
 TEST_F(KovadbTest, InfoReportsSystemItemsDepthAndFiles)
 {
-    const QString db = makeDb(path(QStringLiteral("psx.mdb")),
-                              QString::fromLatin1(SampleRows) +
-                                  QStringLiteral("create table codefiles (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                                 "CodeID INTEGER, Description TEXT, File BLOB, OrigDateTime "
-                                                 "REAL, DateAdded REAL);"
-                                                 "insert into codefiles (CodeID, Description, File) values "
-                                                 "(3, 'a.txt', zeroblob(1000)), (6, 'b.bin', zeroblob(24));"
-                                                 "create table CodeDBVersion (Version TEXT);"
-                                                 "insert into CodeDBVersion values ('1.0.0');"));
+    const QString db =
+        makeDb(path(QStringLiteral("psx.mdb")),
+               QString::fromLatin1(SampleRows) +
+                   QStringLiteral("create table codefiles (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                  "CodeID INTEGER, Description TEXT, File BLOB, OrigDateTime "
+                                  "REAL, DateAdded REAL);"
+                                  "insert into codefiles (CodeID, Description, File) values "
+                                  "(3, 'a.txt', zeroblob(1000)), (6, 'b.bin', zeroblob(24));"
+                                  "create table CodeDBVersion (Version TEXT);"
+                                  "insert into CodeDBVersion values ('1.0.0');"));
     const QString catalogue = path(QStringLiteral("CheatDB.ini"));
     test::writeAll(catalogue, "[CheatDatabases]\r\nNintendo 64=n64.mdb\r\nPlaystation=psx.mdb\r\n"
                               "Psone=Sub\\PSX.MDB\r\n[CheatFilesPaths]\r\nPlaystation=Psx\r\n");
@@ -209,8 +221,8 @@ TEST_F(KovadbTest, InfoReportsSystemItemsDepthAndFiles)
     const QByteArray before = test::readAll(empty);
     const Result e = kovadb({QStringLiteral("info"), empty, QStringLiteral("--catalogue"), catalogue});
     ASSERT_EQ(e.code, 0) << e.err.toStdString();
-    for (const char *line : {"System: (not in the catalogue)\n", "Version stamp: (not stamped yet)\n", "Items: 0\n",
-                             "Tree depth: 0\n", "Attached files: 0 (0 bytes)\n"})
+    for (const char *line : {"System: (not in the catalogue)\n", "Version stamp: (not stamped yet)\n",
+                             "Items: 0\n", "Tree depth: 0\n", "Attached files: 0 (0 bytes)\n"})
         EXPECT_TRUE(e.out.contains(QLatin1String(line))) << line << " in\n" << e.out.toStdString();
     EXPECT_EQ(test::readAll(empty), before);
 
@@ -234,15 +246,18 @@ TEST_F(KovadbTest, SearchFollowsTheTreeSearchRules)
         QString out;
     } cases[] = {
         // Labels in the fill order (ParentID ascending): the root, 1, 3, 2, 4, 5.
-        {{}, QStringLiteral("zel"),
+        {{},
+         QStringLiteral("zel"),
          QStringLiteral("C3\tCheat Library/Zelda\nC2\tCheat Library/Abc Racing/Zelda code\n"
                         "C5\tCheat Library/Zelda/The Legend of Zelda\n")},
         {{QStringLiteral("--first")}, QStringLiteral("zelda"), QStringLiteral("C3\tCheat Library/Zelda\n")},
         {{}, QStringLiteral("lib"), QStringLiteral("ROOT\tCheat Library\n")},
-        {{}, QStringLiteral("a?c"),
+        {{},
+         QStringLiteral("a?c"),
          QStringLiteral("C1\tCheat Library/Abc Racing\nC2\tCheat Library/Abc Racing/Zelda code\n")},
         {{}, QStringLiteral("l #"), QStringLiteral("C4\tCheat Library/Zelda/Level 7 skip\n")},
-        {{}, QStringLiteral("[x-z]e"),
+        {{},
+         QStringLiteral("[x-z]e"),
          QStringLiteral("C3\tCheat Library/Zelda\nC2\tCheat Library/Abc Racing/Zelda code\n"
                         "C5\tCheat Library/Zelda/The Legend of Zelda\n")},
         {{QStringLiteral("--exact")}, QStringLiteral("ZELDA"), QStringLiteral("C3\tCheat Library/Zelda\n")},
@@ -258,7 +273,8 @@ TEST_F(KovadbTest, SearchFollowsTheTreeSearchRules)
             EXPECT_EQ(r.out, c.out) << c.pattern.toStdString();
         }
     }
-    expectFailure(kovadb({QStringLiteral("search"), db, QStringLiteral("xyz")}), QStringLiteral("kovadb: xyzNot found"));
+    expectFailure(kovadb({QStringLiteral("search"), db, QStringLiteral("xyz")}),
+                  QStringLiteral("kovadb: xyzNot found"));
     expectFailure(kovadb({QStringLiteral("search"), db, QStringLiteral("[")}),
                   QStringLiteral("Invalid pattern string: ["));
 }
@@ -308,8 +324,9 @@ TEST_F(KovadbTest, ExportWritesTheSubtreeInDisplayedOrder)
     expectFailure(kovadb({QStringLiteral("export"), db, QStringLiteral("99"), path(QStringLiteral("x.kvd"))}),
                   QStringLiteral("no item with ID 99"));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("x.kvd"))));
-    expectFailure(kovadb({QStringLiteral("export"), db, QStringLiteral("0"), path(QStringLiteral("nodir/x.kvd"))}),
-                  QStringLiteral("cannot write"));
+    expectFailure(
+        kovadb({QStringLiteral("export"), db, QStringLiteral("0"), path(QStringLiteral("nodir/x.kvd"))}),
+        QStringLiteral("cannot write"));
 }
 
 // A new database is the template's copy, ready for an import; an existing
@@ -412,8 +429,9 @@ TEST_F(KovadbTest, ImportRoundTripAndAllOrNothing)
                   QStringLiteral("KOVA::ImportCodeItems"));
     EXPECT_EQ(count(target, QStringLiteral("select count(*) from codeitems")), before);
 
-    expectFailure(kovadb({QStringLiteral("import"), target, QStringLiteral("0"), path(QStringLiteral("none.kvd"))}),
-                  QStringLiteral("53 File not found: "));
+    expectFailure(
+        kovadb({QStringLiteral("import"), target, QStringLiteral("0"), path(QStringLiteral("none.kvd"))}),
+        QStringLiteral("53 File not found: "));
     expectFailure(kovadb({QStringLiteral("import"), target, QStringLiteral("999"), all}),
                   QStringLiteral("no item with ID 999"));
     EXPECT_EQ(count(target, QStringLiteral("select count(*) from codeitems")), before);
@@ -435,7 +453,8 @@ TEST_F(KovadbTest, ConvertJetFiles)
     expectFailure(kovadb({QStringLiteral("convert"), jet, out}), QStringLiteral("exists already"));
     EXPECT_EQ(test::readAll(out), kept);
     expectFailure(kovadb({QStringLiteral("convert"), out}), QStringLiteral("is not a Jet database"));
-    expectFailure(kovadb({QStringLiteral("convert"), path(QStringLiteral("none.mdb"))}), QStringLiteral("no such file"));
+    expectFailure(kovadb({QStringLiteral("convert"), path(QStringLiteral("none.mdb"))}),
+                  QStringLiteral("no such file"));
 
     // In place, as the program does on opening: the original is kept beside it.
     const QString copy = path(QStringLiteral("memo.mdb"));
@@ -443,10 +462,11 @@ TEST_F(KovadbTest, ConvertJetFiles)
     r = kovadb({QStringLiteral("convert"), copy});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QString backup = path(QStringLiteral("memo.jet-backup.mdb"));
-    EXPECT_EQ(r.out, QStringLiteral("Converted ") + copy + QStringLiteral("; the original is kept as ") + backup +
-                         QLatin1Char('\n'));
+    EXPECT_EQ(r.out, QStringLiteral("Converted ") + copy + QStringLiteral("; the original is kept as ") +
+                         backup + QLatin1Char('\n'));
     EXPECT_EQ(Database::DetectFileKind(copy), FileKind::SQLite);
-    EXPECT_EQ(test::readAll(backup), test::readAll(test::fixture(QStringLiteral("mdb/jet4_memo_ole_v2000.mdb"))));
+    EXPECT_EQ(test::readAll(backup),
+              test::readAll(test::fixture(QStringLiteral("mdb/jet4_memo_ole_v2000.mdb"))));
 }
 
 TEST_F(KovadbTest, CompactShrinksAndKeepsEveryRow)
@@ -496,11 +516,12 @@ TEST_F(KovadbTest, CheckReportsEachKindOfProblem)
         EXPECT_TRUE(r.out.contains(QLatin1String(line))) << line << " in\n" << r.out.toStdString();
 
     // Damage inside the file: the engine's check names it, --repair rebuilds it.
-    const QString damaged = makeDb(path(QStringLiteral("damaged.mdb")),
-                                   QString::fromLatin1(SampleRows) +
-                                       QStringLiteral("insert into codeitems (ParentID, Description, Notes) "
-                                                      "select 0, 'more', hex(randomblob(3000)) from codeitems, "
-                                                      "codeitems as b;"));
+    const QString damaged =
+        makeDb(path(QStringLiteral("damaged.mdb")),
+               QString::fromLatin1(SampleRows) +
+                   QStringLiteral("insert into codeitems (ParentID, Description, Notes) "
+                                  "select 0, 'more', hex(randomblob(3000)) from codeitems, "
+                                  "codeitems as b;"));
     {
         // Overwrite the middle of an index page: the rows stay readable.
         auto d = Database::Open(damaged);
@@ -567,16 +588,17 @@ TEST_F(KovadbTest, FindSearchesEveryTextOfOneOrEveryDatabase)
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
 
     // Words left out and prefixes; a word beginning with "-" is no option.
-    r = kovadb({QStringLiteral("find"), QStringLiteral("--all"), QStringLiteral("infin*"), QStringLiteral("-mario"),
-                QStringLiteral("--catalogue=") + catalogue, QStringLiteral("--tsv"), QStringLiteral("--limit"),
-                QStringLiteral("5")});
+    r = kovadb({QStringLiteral("find"), QStringLiteral("--all"), QStringLiteral("infin*"),
+                QStringLiteral("-mario"), QStringLiteral("--catalogue=") + catalogue, QStringLiteral("--tsv"),
+                QStringLiteral("--limit"), QStringLiteral("5")});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.count(QLatin1Char('\n')), 1);
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("Playstation\t3\t"))) << r.out.toStdString();
 
     // --limit keeps the best.
     r = kovadb({QStringLiteral("find"), QStringLiteral("--all"), QStringLiteral("infinite"),
-                QStringLiteral("--catalogue"), catalogue, QStringLiteral("--tsv"), QStringLiteral("--limit=1")});
+                QStringLiteral("--catalogue"), catalogue, QStringLiteral("--tsv"),
+                QStringLiteral("--limit=1")});
     EXPECT_EQ(r.out, QStringLiteral("Nintendo 64\t7\tInfinite Lives\tdescription\tInfinite Lives\n"));
 
     // None found, bad syntax, a file that is no database: exit 1, one line.
@@ -590,9 +612,11 @@ TEST_F(KovadbTest, FindSearchesEveryTextOfOneOrEveryDatabase)
     EXPECT_EQ(kovadb({QStringLiteral("find"), psx}).code, 2);
     EXPECT_EQ(kovadb({QStringLiteral("find"), QStringLiteral("--all")}).code, 2);
     EXPECT_EQ(kovadb({QStringLiteral("find"), psx, QStringLiteral("doom"), QStringLiteral("--limit"),
-                      QStringLiteral("0")}).code,
+                      QStringLiteral("0")})
+                  .code,
               2);
-    EXPECT_EQ(kovadb({QStringLiteral("find"), psx, QStringLiteral("doom"), QStringLiteral("--bogus")}).code, 2);
+    EXPECT_EQ(kovadb({QStringLiteral("find"), psx, QStringLiteral("doom"), QStringLiteral("--bogus")}).code,
+              2);
     // The items were only read.
     EXPECT_EQ(count(psx, QStringLiteral("select count(*) from codeitems")), 3);
 
@@ -604,7 +628,8 @@ TEST_F(KovadbTest, FindSearchesEveryTextOfOneOrEveryDatabase)
                             "insert into codeitems values (9, 0, 'Sonic', 'ring trick', '', '');"));
     r = kovadb({QStringLiteral("check"), psx});
     EXPECT_EQ(r.code, 0) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("note: the search index is out of step"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("note: the search index is out of step")))
+        << r.out.toStdString();
     // The next search builds it again and finds the new item.
     r = kovadb({QStringLiteral("find"), psx, QStringLiteral("ring"), QStringLiteral("--tsv"),
                 QStringLiteral("--catalogue"), catalogue});
@@ -754,11 +779,16 @@ TEST_F(KovadbTest, AKillInTheMiddleOfADeleteOrRestoreLeavesTheBeforeOrTheAfterSt
     // The states a whole run leaves.
     const QString before = dumpNormalised(original);
     fresh(original);
+    QElapsedTimer whole;
+    whole.start();
     ASSERT_EQ(kovadb({QStringLiteral("delete"), work, QStringLiteral("1")}).code, 0);
+    const qint64 deleteMs = whole.elapsed();
     const QString deleted = dumpNormalised(work);
     const QString deletedFile = path(QStringLiteral("deleted.mdb"));
     ASSERT_TRUE(QFile::copy(work, deletedFile));
+    whole.restart();
     ASSERT_EQ(kovadb({QStringLiteral("restore"), work, QStringLiteral("1")}).code, 0);
+    const qint64 restoreMs = whole.elapsed();
     const QString restored = dumpNormalised(work);
     ASSERT_NE(before, deleted);
     ASSERT_NE(deleted, restored);
@@ -767,10 +797,19 @@ TEST_F(KovadbTest, AKillInTheMiddleOfADeleteOrRestoreLeavesTheBeforeOrTheAfterSt
         const char *command;
         QString start;
         QString from, to;
-    } runs[] = {{"delete", original, before, deleted}, {"restore", deletedFile, deleted, restored}};
+        qint64 wholeMs;
+    } runs[] = {{"delete", original, before, deleted, deleteMs},
+                {"restore", deletedFile, deleted, restored, restoreMs}};
+    // A long run (KOVA_CRASH_KILLS=200, as for kovadb_crash_test) adds kills
+    // at random moments within a whole run's duration.
+    const int kills = qMax(7, qEnvironmentVariableIntValue("KOVA_CRASH_KILLS"));
+    QRandomGenerator random(quint32(QDateTime::currentMSecsSinceEpoch()));
     for (const Run &run : runs) {
-        int killedMidway = 0;
-        for (int delayMs : {0, 2, 5, 10, 20, 40, 80}) {
+        QList<int> delays = {0, 2, 5, 10, 20, 40, 80};
+        while (delays.size() < kills)
+            delays.append(int(random.bounded(run.wholeMs + 1)));
+        int killedMidway = 0, rolledBack = 0, committed = 0;
+        for (int delayMs : delays) {
             fresh(run.start);
             QProcess p;
             p.start(test::outDir() + QStringLiteral("/kovadb"),
@@ -794,9 +833,13 @@ TEST_F(KovadbTest, AKillInTheMiddleOfADeleteOrRestoreLeavesTheBeforeOrTheAfterSt
             EXPECT_TRUE(state == run.from || state == run.to)
                 << run.command << " killed after " << delayMs
                 << " ms left a state that is neither before nor after";
-            if (hot)
+            if (hot) {
                 EXPECT_TRUE(state == run.from) << run.command << ": an unfinished transaction must roll back";
+            }
+            ++(state == run.from ? rolledBack : committed);
         }
+        std::printf("crash: %s: %lld kills: %d before (%d of them with the journal hot), %d after\n",
+                    run.command, qlonglong(delays.size()), rolledBack, killedMidway, committed);
         EXPECT_GT(killedMidway, 0) << run.command << " was never killed in the middle";
     }
 }
