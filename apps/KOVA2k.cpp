@@ -7,6 +7,7 @@
 #include "MdiMain.h"
 #include "QtPrompter.h"
 #include "SettingsStore.h"
+#include "ShellArt.h"
 #include "WebEngineSetup.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KOVA"));
     QApplication::setDesktopFileName(QStringLiteral("net.kovador.KOVA2k"));
+    QApplication::setWindowIcon(kova::shell::ShellArt::programIcon());
     // An installed copy keeps each user's data in their own folder.
     QString why;
     if (!kova::AppPaths::useFolders(QApplication::applicationDirPath(), &why))

@@ -1,5 +1,6 @@
 #include "AppPaths.h"
 #include "MusicPlay.h"
+#include "PlayerArt.h"
 #include "QtPrompter.h"
 #include "SettingsStore.h"
 #include "SingleInstance.h"
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KOVAMusicPlayer"));
     QApplication::setDesktopFileName(QStringLiteral("net.kovador.KOVAMusicPlayer"));
+    QApplication::setWindowIcon(kova::player::art::programIcon());
     // An installed copy keeps each user's data in their own folder.
     QString why;
     if (!kova::AppPaths::useFolders(QApplication::applicationDirPath(), &why))

@@ -1,4 +1,5 @@
 #include "AppPaths.h"
+#include "Artwork.h"
 #include "CWaitCursor.h"
 #include "CommandLine.h"
 #include "DesktopShell.h"
@@ -88,6 +89,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KOVAUpdate"));
     QApplication::setDesktopFileName(QStringLiteral("net.kovador.KOVAUpdate"));
+    QApplication::setWindowIcon(programIcon());
 
     // One updater at a time: a second start ends at once.
     QLockFile lock(lockPath());

@@ -1,4 +1,6 @@
 #include "axButton.h"
+
+#include "HiDpi.h"
 #include "objTimer.h"
 
 #include <QApplication>
@@ -422,6 +424,15 @@ void axButton::focusOutEvent(QFocusEvent *event)
     QWidget::focusOutEvent(event);
 }
 
+void axButton::setPicture(const QIcon &icon, const QSize &size)
+{
+    m_pictureIcon = icon;
+    m_pictureIconSize = size;
+    m_pictureRatio = hidpi::ratioFor(this);
+    m_picture = icon.pixmap(size, m_pictureRatio);
+    changed();
+}
+
 void axButton::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::EnabledChange || event->type() == QEvent::FontChange)
@@ -467,13 +478,16 @@ QImage axButton::embossedImage(const QPixmap &picture, const QColor &mask, const
                                const QColor &shadow)
 {
     const QImage shape = transparentImage(picture, mask);
-    QImage out(shape.width() + 1, shape.height() + 1, QImage::Format_ARGB32);
+    // One screen pixel of a high-DPI picture is several of its own: the
+    // highlight moves by as many, so it looks as it does on a plain screen.
+    const int step = qMax(1, qRound(shape.devicePixelRatio()));
+    QImage out(shape.width() + step, shape.height() + step, QImage::Format_ARGB32);
     out.setDevicePixelRatio(shape.devicePixelRatio()); // a high-DPI picture stays one
     out.fill(Qt::transparent);
     // The shape is every pixel that is not the mask colour: first in the
     // highlight colour one pixel right and down, then in the shadow colour.
     for (int pass = 0; pass < 2; ++pass) {
-        const int d = pass == 0 ? 1 : 0;
+        const int d = pass == 0 ? step : 0;
         const QRgb colour = (pass == 0 ? highlight : shadow).rgb();
         for (int y = 0; y < shape.height(); ++y) {
             const QRgb *src = reinterpret_cast<const QRgb *>(shape.constScanLine(y));
@@ -599,6 +613,10 @@ void axButton::paintEvent(QPaintEvent *)
         return;
 
     // The picture for the current look.
+    if (!m_pictureIcon.isNull() && !qFuzzyCompare(m_pictureRatio, devicePixelRatioF())) {
+        m_pictureRatio = devicePixelRatioF();
+        m_picture = m_pictureIcon.pixmap(m_pictureIconSize, m_pictureRatio);
+    }
     QPixmap picture = m_picture;
     if (m_style == Flat && m_hovered && m_buttonDown && !m_downPicture.isNull())
         picture = m_downPicture;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QIcon>
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
@@ -67,8 +68,12 @@ public:
     void setPicture(const QPixmap &p)
     {
         m_picture = p;
+        m_pictureIcon = QIcon();
         changed();
     }
+    // The picture taken from an icon at `size`, drawn again for the ratio of
+    // the screen the button is on (sharp on a high-DPI screen).
+    void setPicture(const QIcon &icon, const QSize &size);
     QPixmap DownPicture() const { return m_downPicture; }
     void setDownPicture(const QPixmap &p)
     {
@@ -223,6 +228,9 @@ private:
     QString m_caption;
     QChar m_accessKey;
     QPixmap m_picture, m_downPicture, m_flatPicture, m_disabledPicture;
+    QIcon m_pictureIcon;
+    QSize m_pictureIconSize;
+    qreal m_pictureRatio = 1;
     int m_pictureAlign = AlignTop;
     int m_style = Flat;
     bool m_dropDown = false;

@@ -1,5 +1,6 @@
 #include "MusicPlay.h"
 #include "CWaitCursor.h"
+#include "HiDpi.h"
 #include "MediaAdapter.h"
 #include "MprisService.h"
 #include "PlayerArt.h"
@@ -65,13 +66,15 @@ QMenu::item:selected { background: #2c6a3c; }
 QMenu::separator { height: 1px; background: #324a38; margin: 3px 6px; }
 )";
 
-QLabel *picture(QWidget *parent, const QString &name, const QPixmap &pm, const QString &tip)
+// A picture drawn for the ratio of the screen it is on.
+QLabel *picture(QWidget *parent, const QString &name, const hidpi::ArtLabel::Drawing &draw,
+                const QString &tip)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new hidpi::ArtLabel(parent);
     label->setObjectName(name);
-    label->setPixmap(pm);
+    label->setDrawing(draw);
     label->setToolTip(tip);
-    label->setFixedSize(pm.size() / pm.devicePixelRatio());
+    label->setFixedSize(label->pixmap().deviceIndependentSize().toSize());
     return label;
 }
 
@@ -169,7 +172,7 @@ axButton *MusicPlay::transportButton(const QString &name, int glyph, const QStri
     auto *b = new axButton;
     b->setObjectName(name);
     styleButton(b);
-    b->setPicture(art::glyphIcon(art::Glyph(glyph), 14).pixmap(14, 14));
+    b->setPicture(art::glyphIcon(art::Glyph(glyph), 14), QSize(14, 14));
     b->setToolTipText(tip);
     b->setFixedSize(30, 24);
     b->setFocusPolicy(Qt::NoFocus);
@@ -214,18 +217,21 @@ void MusicPlay::buildWindow()
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(0);
     const int picturesWidth = 2 * TitleHeight;
-    m_title = picture(top, QStringLiteral("imgTitle"), art::titlePicture(width - picturesWidth, TitleHeight),
-                      QString());
+    m_title = picture(
+        top, QStringLiteral("imgTitle"),
+        [w = width - picturesWidth](qreal ratio) { return art::titlePicture(w, TitleHeight, true, ratio); },
+        QString());
     m_title->installEventFilter(this);
     titleRow->addWidget(m_title);
     auto titleButton = [&](const QString &name, art::Glyph glyph, const QString &tip) {
         // The end of the title bar's background with the glyph on it.
-        QPixmap pm = art::titlePicture(TitleHeight, TitleHeight, false);
-        {
+        auto draw = [glyph](qreal ratio) {
+            QPixmap pm = art::titlePicture(TitleHeight, TitleHeight, false, ratio);
             QPainter p(&pm);
             art::glyphIcon(glyph, 14).paint(&p, QRect(4, 4, 14, 14));
-        }
-        QLabel *label = picture(top, name, pm, tip);
+            return pm;
+        };
+        QLabel *label = picture(top, name, draw, tip);
         label->setCursor(Qt::PointingHandCursor);
         label->installEventFilter(this);
         titleRow->addWidget(label);
@@ -360,7 +366,7 @@ void MusicPlay::buildWindow()
         b->setObjectName(name);
         styleButton(b);
         b->setCaption(caption);
-        b->setPicture(art::glyphIcon(glyph, 12).pixmap(12, 12));
+        b->setPicture(art::glyphIcon(glyph, 12), QSize(12, 12));
         b->setPictureAlign(axButton::AlignLeft);
         b->setDropDown(true);
         b->setMenu(menu);
@@ -561,7 +567,7 @@ void MusicPlay::setFoldedHeight(int twips)
 {
     const bool open = twips == UnfoldedTwips;
     m_playlistArea->setVisible(open);
-    m_fold->setPicture(art::glyphIcon(open ? art::Glyph::FoldUp : art::Glyph::FoldDown, 14).pixmap(14, 14));
+    m_fold->setPicture(art::glyphIcon(open ? art::Glyph::FoldUp : art::Glyph::FoldDown, 14), QSize(14, 14));
     setFixedHeight(twipsToPixels(twips));
 }
 

@@ -1,5 +1,7 @@
 #include "PlayerArt.h"
 
+#include "HiDpi.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -40,9 +42,7 @@ void drawNote(QPainter &p, const QRectF &r, const QColor &color)
 QPixmap glyphPixmap(Glyph glyph, int size, const QColor &color, qreal ratio = 1)
 {
     // Drawn for the screen's pixel ratio: sharp on a high-DPI screen, not a 1x picture blown up.
-    QPixmap pm(qRound(size * ratio), qRound(size * ratio));
-    pm.setDevicePixelRatio(ratio);
-    pm.fill(Qt::transparent);
+    QPixmap pm = hidpi::canvas(QSize(size, size), ratio);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -110,7 +110,7 @@ QPixmap glyphPixmap(Glyph glyph, int size, const QColor &color, qreal ratio = 1)
 QIcon glyphIcon(Glyph glyph, int size)
 {
     QIcon icon;
-    for (qreal ratio : {1.0, 1.5, 2.0, 3.0}) {
+    for (qreal ratio : hidpi::IconRatios) {
         icon.addPixmap(glyphPixmap(glyph, size, QColor(225, 235, 225), ratio), QIcon::Normal);
         icon.addPixmap(glyphPixmap(glyph, size, Accent, ratio), QIcon::Active);
         icon.addPixmap(glyphPixmap(glyph, size, QColor(90, 90, 90), ratio), QIcon::Disabled);
@@ -120,34 +120,34 @@ QIcon glyphIcon(Glyph glyph, int size)
 
 QIcon programIcon()
 {
-    QIcon icon;
-    for (int size : {16, 22, 32, 48, 64}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        QRadialGradient g(QPointF(size * 0.35, size * 0.3), size * 0.75);
-        g.setColorAt(0, Accent);
-        g.setColorAt(1, AccentDark);
-        p.setPen(QPen(QColor(10, 40, 20), qMax(1.0, size / 32.0)));
-        p.setBrush(g);
-        p.drawEllipse(QRectF(0.5, 0.5, size - 1.0, size - 1.0));
-        drawNote(p, QRectF(size * 0.2, size * 0.18, size * 0.6, size * 0.64), Qt::black);
-        icon.addPixmap(pm);
-    }
-    return icon;
+    return hidpi::drawnIcon(programPicture, {16, 22, 32, 48, 64, 128});
 }
 
-QPixmap titlePicture(int width, int height, bool withText)
+QPixmap programPicture(int size, qreal ratio)
 {
-    QPixmap pm(width, height);
+    QPixmap pm = hidpi::canvas(QSize(size, size), ratio);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient g(QPointF(size * 0.35, size * 0.3), size * 0.75);
+    g.setColorAt(0, Accent);
+    g.setColorAt(1, AccentDark);
+    p.setPen(QPen(QColor(10, 40, 20), qMax(1.0, size / 32.0)));
+    p.setBrush(g);
+    p.drawEllipse(QRectF(0.5, 0.5, size - 1.0, size - 1.0));
+    drawNote(p, QRectF(size * 0.2, size * 0.18, size * 0.6, size * 0.64), Qt::black);
+    return pm;
+}
+
+QPixmap titlePicture(int width, int height, bool withText, qreal ratio)
+{
+    QPixmap pm = hidpi::canvas(QSize(width, height), ratio, Qt::black);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient bg(0, 0, 0, height);
     bg.setColorAt(0, QColor(45, 60, 50));
     bg.setColorAt(0.5, QColor(20, 28, 22));
     bg.setColorAt(1, QColor(5, 8, 6));
-    p.fillRect(pm.rect(), bg);
+    p.fillRect(QRect(0, 0, width, height), bg);
     p.setPen(QColor(60, 140, 80));
     p.drawLine(0, height - 1, width, height - 1);
     if (!withText)

@@ -7,9 +7,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace kova::shell {
+namespace kova::shell
+{
 
-namespace {
+namespace
+{
 QString buttonName(const QString &caption)
 {
     QString n = caption;
@@ -27,10 +29,12 @@ ListBar::ListBar(QWidget *parent) : QWidget(parent), m_layout(new QVBoxLayout(th
     pal.setColor(QPalette::Window, QColor(52, 58, 52));
     setPalette(pal);
     setStyleSheet(QStringLiteral(
-        "QPushButton[listBarGroup=\"true\"] { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #d8dcd8, stop:1 #a8b0a8);"
+        "QPushButton[listBarGroup=\"true\"] { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 "
+        "#d8dcd8, stop:1 #a8b0a8);"
         " border: 1px solid #404840; padding: 3px; font-weight: bold; color: #102010; }"
         "QPushButton[listBarGroup=\"true\"]:hover { background: #e8f0e8; }"
-        "QToolButton[listBarItem=\"true\"] { color: white; border: 1px solid transparent; border-radius: 3px; padding: 2px; }"
+        "QToolButton[listBarItem=\"true\"] { color: white; border: 1px solid transparent; border-radius: "
+        "3px; padding: 2px; }"
         "QToolButton[listBarItem=\"true\"]:hover { border: 1px solid #9fd89f; background: #3c463c; }"
         "QToolButton[listBarItem=\"true\"]:pressed { background: #202820; }"
         "QScrollArea { border: none; background: #343a34; }"
@@ -61,7 +65,7 @@ void ListBar::addGroup(const QString &caption, const QStringList &items)
         b->setText(item);
         b->setToolTip(item);
         b->setIcon(ShellArt::listItemIcon(item));
-        b->setIconSize(QSize(36, 36));
+        b->setIconSize(QSize(ShellArt::ListItemIconSize, ShellArt::ListItemIconSize));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "CWaitCursor.h"
+#include "HiDpi.h"
 #include "KovaError.h"
 #include "Prompter.h"
 #include "Shell.h"
@@ -22,9 +23,11 @@
 #include <QTextEdit>
 #include <QToolTip>
 
-namespace kova::shell {
+namespace kova::shell
+{
 
-namespace {
+namespace
+{
 constexpr int TwipsPerPixel = 15;
 constexpr int ViewingHeight = 2085; // twips
 constexpr int TextHeight = 30240;   // twips
@@ -41,55 +44,55 @@ void blackBackground(QWidget *w)
 
 QString frmAbout::creditsText()
 {
-    return QStringLiteral(
-        "Kovador! 2000 Beta 5\n"
-        "\n"
-        "The cheat collector's toolbox\n"
-        "\n"
-        "\n"
-        "- PROGRAMMING -\n"
-        "\n"
-        "The Kovador! team\n"
-        "\n"
-        "Cheat database, tree and search\n"
-        "Code details editor and publishing\n"
-        "Chat, reviews, companies and downloads\n"
-        "Updater and music player\n"
-        "\n"
-        "\n"
-        "- ARTWORK -\n"
-        "\n"
-        "Splash, icons and the leopard's paw prints\n"
-        "drawn for this program\n"
-        "\n"
-        "\n"
-        "- CHEATS AND GUIDES -\n"
-        "\n"
-        "Everybody who ever sent us a code,\n"
-        "a strategy guide or a tip.\n"
-        "Send yours to kova@kovador.net\n"
-        "\n"
-        "\n"
-        "- TESTING -\n"
-        "\n"
-        "The beta testers on the chat channel\n"
-        "\n"
-        "\n"
-        "- ON THE WEB -\n"
-        "\n"
-        "www.kovador.net\n"
-        "http://www.kovador.net/prod-kova.htm\n"
-        "\n"
-        "\n"
-        "- THANKS -\n"
-        "\n"
-        "To you, for collecting cheats with us.\n"
-        "\n"
-        "Double-click here to pause the credits.\n");
+    return QStringLiteral("Kovador! 2000 Beta 5\n"
+                          "\n"
+                          "The cheat collector's toolbox\n"
+                          "\n"
+                          "\n"
+                          "- PROGRAMMING -\n"
+                          "\n"
+                          "The Kovador! team\n"
+                          "\n"
+                          "Cheat database, tree and search\n"
+                          "Code details editor and publishing\n"
+                          "Chat, reviews, companies and downloads\n"
+                          "Updater and music player\n"
+                          "\n"
+                          "\n"
+                          "- ARTWORK -\n"
+                          "\n"
+                          "Splash, icons and the leopard's paw prints\n"
+                          "drawn for this program\n"
+                          "\n"
+                          "\n"
+                          "- CHEATS AND GUIDES -\n"
+                          "\n"
+                          "Everybody who ever sent us a code,\n"
+                          "a strategy guide or a tip.\n"
+                          "Send yours to kova@kovador.net\n"
+                          "\n"
+                          "\n"
+                          "- TESTING -\n"
+                          "\n"
+                          "The beta testers on the chat channel\n"
+                          "\n"
+                          "\n"
+                          "- ON THE WEB -\n"
+                          "\n"
+                          "www.kovador.net\n"
+                          "http://www.kovador.net/prod-kova.htm\n"
+                          "\n"
+                          "\n"
+                          "- THANKS -\n"
+                          "\n"
+                          "To you, for collecting cheats with us.\n"
+                          "\n"
+                          "Double-click here to pause the credits.\n");
 }
 
 frmAbout::frmAbout(AppContext &context, QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint),
       m_context(context)
 {
     setObjectName(QStringLiteral("frmAbout"));
@@ -107,9 +110,9 @@ frmAbout::frmAbout(AppContext &context, QWidget *owner)
     blackBackground(m_upper);
     m_upper->setGeometry(10, 5, 617, 265);
 
-    auto *logo = new QLabel(m_upper);
+    auto *logo = new hidpi::ArtLabel(m_upper);
     logo->setObjectName(QStringLiteral("picLogo"));
-    logo->setPixmap(ShellArt::logo(96));
+    logo->setDrawing([](qreal ratio) { return ShellArt::logo(96, ratio); });
     logo->setGeometry(60, 14, 96, 96);
 
     auto *credit1 = new QLabel(QStringLiteral("Kovador! 2000 Beta 5"), m_upper);
@@ -136,8 +139,10 @@ frmAbout::frmAbout(AppContext &context, QWidget *owner)
         b->setToolTipText(tip);
         return b;
     };
-    m_web = linkButton(QStringLiteral("cmdWeb"), QStringLiteral("&Visit the Kovador! page"), productPageAddress());
-    m_mail = linkButton(QStringLiteral("cmdMail"), QStringLiteral("&Mail the makers"), QStringLiteral("kova@kovador.net"));
+    m_web = linkButton(QStringLiteral("cmdWeb"), QStringLiteral("&Visit the Kovador! page"),
+                       productPageAddress());
+    m_mail = linkButton(QStringLiteral("cmdMail"), QStringLiteral("&Mail the makers"),
+                        QStringLiteral("kova@kovador.net"));
     m_web->setGeometry(14, 180, 180, 26);
     m_mail->setGeometry(14, 214, 180, 26);
     connect(m_web, &axButton::Click, this, [this] {
@@ -153,11 +158,17 @@ frmAbout::frmAbout(AppContext &context, QWidget *owner)
         }
     });
 
-    auto *picture = new QLabel(m_upper);
+    // The splash picture squeezed into the box: shrunk from one drawn for the
+    // screen's ratio, never blown up.
+    auto *picture = new hidpi::ArtLabel(m_upper);
     picture->setObjectName(QStringLiteral("picSplash"));
     picture->setGeometry(206, 8, 409, 249);
-    picture->setScaledContents(true);
-    picture->setPixmap(ShellArt::splashBackground());
+    picture->setDrawing([size = picture->size()](qreal ratio) {
+        QPixmap pm = ShellArt::splashBackground(QSize(727, 312), false, ratio)
+                         .scaled(size * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        pm.setDevicePixelRatio(ratio);
+        return pm;
+    });
 
     m_viewing = new QWidget(this);
     m_viewing->setObjectName(QStringLiteral("picCredits"));
@@ -282,8 +293,8 @@ bool frmAbout::eventFilter(QObject *watched, QEvent *event)
             QString tip;
             if (word.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
                 tip = QStringLiteral("Click here to send mail to ") + word.mid(7);
-            else if (word.startsWith(QLatin1String("http:"), Qt::CaseInsensitive)
-                     || word.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+            else if (word.startsWith(QLatin1String("http:"), Qt::CaseInsensitive) ||
+                     word.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
                 tip = QStringLiteral("Click here to navigate at ") + word;
             else if (word.contains(QLatin1Char('@')))
                 tip = QStringLiteral("Click here to send mail to ") + word;

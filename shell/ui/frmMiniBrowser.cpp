@@ -67,7 +67,7 @@ axButton *pictureButton(QWidget *parent, const QString &name, const QString &kin
     b->setObjectName(name);
     b->setStyle(axButton::Flat);
     b->setBackColor(Qt::black);
-    b->setPicture(ShellArt::browserButton(kind));
+    b->setPicture(ShellArt::browserIcon(kind), QSize(28, 28));
     b->setMaskColor(Qt::black);
     b->setToolTipText(tip);
     b->resize(36, 36);
@@ -95,7 +95,7 @@ frmMiniBrowser::frmMiniBrowser(AppContext &context, QWidget *owner)
     m_minimise =
         pictureButton(this, QStringLiteral("Image9"), QStringLiteral("minimise"), QStringLiteral("Minimise"));
     m_minimise->resize(18, 18);
-    m_minimise->setPicture(ShellArt::browserButton(QStringLiteral("minimise"), 16));
+    m_minimise->setPicture(ShellArt::browserIcon(QStringLiteral("minimise"), 16), QSize(16, 16));
 
     m_address = new QComboBox(this);
     m_address->setObjectName(QStringLiteral("txtAddress"));

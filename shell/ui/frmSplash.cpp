@@ -20,13 +20,11 @@ frmSplash::frmSplash(QWidget *parent)
     setWindowIcon(ShellArt::programIcon());
     // 10905 x 4680 twips.
     setFixedSize(727, 312);
-    m_background = ShellArt::splashBackground(size(), true);
-    for (int i = 0; i < 7; ++i)
-        m_imgLeopard.append(ShellArt::leopardFrame(i));
-    m_animation = new QLabel(this);
+    m_animation = new hidpi::ArtLabel(this);
     m_animation->setObjectName(QStringLiteral("imgAnimation"));
     m_animation->setGeometry(125, 276, 120, 20);
-    m_animation->setPixmap(m_imgLeopard.first());
+    m_animation->setDrawing([this](qreal ratio) { return ShellArt::leopardFrame(m_shown, ratio); });
+    m_background = ShellArt::splashBackground(size(), true, hidpi::ratioFor(this));
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect avail = screen->availableGeometry();
         move(avail.center() - rect().center());
@@ -59,6 +57,9 @@ bool frmSplash::eventFilter(QObject *watched, QEvent *event)
 
 void frmSplash::paintEvent(QPaintEvent *)
 {
+    // Shown on a screen of another scale than it was drawn for.
+    if (!qFuzzyCompare(m_background.devicePixelRatio(), devicePixelRatioF()))
+        m_background = ShellArt::splashBackground(size(), true, devicePixelRatioF());
     QPainter p(this);
     p.drawPixmap(0, 0, m_background);
 }
@@ -85,9 +86,9 @@ void frmSplash::Timer1_Timer()
         return;
     }
     ++m_counter;
-    if (m_counter >= 0 && m_counter < m_imgLeopard.size()) {
+    if (m_counter >= 0 && m_counter < LeopardFrames) {
         m_shown = m_counter;
-        m_animation->setPixmap(m_imgLeopard.at(m_counter));
+        m_animation->refresh();
     }
 }
 

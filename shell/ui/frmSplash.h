@@ -1,4 +1,5 @@
 #pragma once
+#include "HiDpi.h"
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
@@ -34,6 +35,8 @@ public:
     QLabel *imgAnimation() const { return m_animation; }
     // The frame the animation shows right now.
     int shownFrame() const { return m_shown; }
+    // The background as drawn for the screen it is on.
+    const QPixmap &background() const { return m_background; }
     objTimer *timer() const { return m_timer; }
 
 protected:
@@ -43,8 +46,8 @@ protected:
 
 private:
     QPixmap m_background;
-    QVector<QPixmap> m_imgLeopard;
-    QLabel *m_animation;
+    static constexpr int LeopardFrames = 7;
+    hidpi::ArtLabel *m_animation;
     objTimer *m_timer;
     qint16 m_counter = 0;
     int m_shown = 0;

@@ -1,5 +1,7 @@
 #include "Artwork.h"
 
+#include "HiDpi.h"
+
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
@@ -7,17 +9,18 @@
 #include <QRadialGradient>
 #include <cmath>
 
-namespace kova::updater {
-
-QPixmap updaterPicture(const QSize &size)
+namespace kova::updater
 {
-    QPixmap pm(size);
+
+QPixmap updaterPicture(const QSize &size, qreal ratio)
+{
+    QPixmap pm = hidpi::canvas(size, ratio, Qt::black);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient bg(0, 0, size.width(), size.height());
     bg.setColorAt(0, QColor(10, 24, 64));
     bg.setColorAt(1, QColor(40, 90, 160));
-    p.fillRect(pm.rect(), bg);
+    p.fillRect(QRect(QPoint(0, 0), size), bg);
     // A few faint diagonal stripes.
     p.setPen(QPen(QColor(255, 255, 255, 22), 10));
     for (int x = -size.height(); x < size.width(); x += 36)
@@ -53,7 +56,8 @@ QPixmap updaterPicture(const QSize &size)
     int px = qMax(12, size.height() * 2 / 5);
     for (;; px -= 1) {
         f.setPixelSize(px);
-        if (px <= 10 || QFontMetricsF(f).horizontalAdvance(QStringLiteral("KOVA Auto Updater")) <= text.width())
+        if (px <= 10 ||
+            QFontMetricsF(f).horizontalAdvance(QStringLiteral("KOVA Auto Updater")) <= text.width())
             break;
     }
     p.setFont(f);
@@ -71,10 +75,9 @@ QPixmap updaterPicture(const QSize &size)
     return pm;
 }
 
-QPixmap animationFrame(int frame, const QSize &size)
+QPixmap animationFrame(int frame, const QSize &size, qreal ratio)
 {
-    QPixmap pm(size);
-    pm.fill(Qt::transparent);
+    QPixmap pm = hidpi::canvas(size, ratio);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF c(size.width() / 2.0, size.height() / 2.0);
@@ -95,7 +98,8 @@ QPixmap animationFrame(int frame, const QSize &size)
         const int alpha = qMax(30, 255 - age * 30);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(230, 120, 20, alpha));
-        p.drawEllipse(QPointF(c.x() + std::cos(a) * r * 0.88, c.y() + std::sin(a) * r * 0.88), r * 0.1, r * 0.1);
+        p.drawEllipse(QPointF(c.x() + std::cos(a) * r * 0.88, c.y() + std::sin(a) * r * 0.88), r * 0.1,
+                      r * 0.1);
     }
     // Every other frame the down arrow bobs.
     const double bob = (frame % 2) * r * 0.06;
@@ -111,6 +115,49 @@ QPixmap animationFrame(int frame, const QSize &size)
     p.setBrush(QColor(20, 120, 40));
     p.drawPath(arrow);
     return pm;
+}
+
+QPixmap programPicture(int size, qreal ratio)
+{
+    // The banner's disc and arrow on a rounded tile, drawn on a 128 pixel grid.
+    QPixmap pm = hidpi::canvas(QSize(size, size), ratio);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 128.0, size / 128.0);
+    QLinearGradient bg(0, 0, 128, 128);
+    bg.setColorAt(0, QColor(10, 24, 64));
+    bg.setColorAt(1, QColor(40, 90, 160));
+    p.setPen(QPen(QColor(90, 138, 208), 4));
+    p.setBrush(bg);
+    p.drawRoundedRect(QRectF(6, 6, 116, 116), 22, 22);
+    p.setPen(QPen(QColor(255, 255, 255, 23), 10));
+    p.drawLine(10, 118, 118, 10);
+    p.drawLine(10, 82, 82, 10);
+    p.drawLine(46, 118, 118, 46);
+    QRadialGradient disc(QPointF(64, 64), 46);
+    disc.setColorAt(0, QColor(255, 210, 80));
+    disc.setColorAt(1, QColor(220, 120, 20));
+    p.setPen(QPen(QColor(255, 255, 255, 180), 3));
+    p.setBrush(disc);
+    p.drawEllipse(QPointF(64, 64), 46, 46);
+    QPainterPath arrow;
+    arrow.moveTo(54.8, 36.4);
+    arrow.lineTo(73.2, 36.4);
+    arrow.lineTo(73.2, 64);
+    arrow.lineTo(87, 64);
+    arrow.lineTo(64, 91.6);
+    arrow.lineTo(41, 64);
+    arrow.lineTo(54.8, 64);
+    arrow.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 40, 90));
+    p.drawPath(arrow);
+    return pm;
+}
+
+QIcon programIcon()
+{
+    return hidpi::drawnIcon(programPicture, {16, 22, 32, 48, 64, 128});
 }
 
 } // namespace kova::updater

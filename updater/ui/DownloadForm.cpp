@@ -88,9 +88,11 @@ DownloadForm::DownloadForm(QNetworkAccessManager &manager, Prompter &prompter, S
     m_fraDownloading = new QGroupBox(QStringLiteral("Downloading File"), this);
     m_fraDownloading->setObjectName(QStringLiteral("fraDownloading"));
     auto *dl = new QGridLayout(m_fraDownloading);
-    m_imgAnimation = named(new QLabel(m_fraDownloading), "imgAnimation");
+    m_imgAnimation = new hidpi::ArtLabel(m_fraDownloading);
+    named(m_imgAnimation, "imgAnimation");
     m_imgAnimation->setFixedSize(48, 48);
-    m_imgAnimation->setPixmap(updater::animationFrame(0));
+    m_imgAnimation->setDrawing(
+        [this](qreal ratio) { return updater::animationFrame(m_frame, QSize(48, 48), ratio); });
     dl->addWidget(m_imgAnimation, 0, 0, Qt::AlignTop);
     m_lblStatusUpper = named(new QLabel(m_fraDownloading), "lblStatusUpper");
     m_lblStatusUpper->setWordWrap(true);
@@ -161,7 +163,7 @@ void DownloadForm::setInstallTarget(const QString &destination, const QString &a
 void DownloadForm::nextFrame()
 {
     m_frame = (m_frame + 1) % AnimationFrames;
-    m_imgAnimation->setPixmap(updater::animationFrame(m_frame));
+    m_imgAnimation->refresh();
 }
 
 bool DownloadForm::DownloadFile(const QString &showWindow, const QString &address, const QString &localPath,

@@ -1,5 +1,6 @@
 #pragma once
 #include "DownloadEngine.h"
+#include "HiDpi.h"
 #include "Installer.h"
 
 #include <QDialog>
@@ -79,7 +80,7 @@ private:
 
     QGroupBox *m_fraDownloading;
     QGroupBox *m_fraInstalling;
-    QLabel *m_imgAnimation;
+    hidpi::ArtLabel *m_imgAnimation;
     QLabel *m_lblStatusUpper;
     QLabel *m_lblStatusLower;
     QProgressBar *m_prgDownload;

@@ -1,12 +1,14 @@
 #include "frmSplash.h"
 #include "Artwork.h"
+#include "HiDpi.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 
-namespace kova::updater {
+namespace kova::updater
+{
 
 frmSplash::frmSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
@@ -14,11 +16,13 @@ frmSplash::frmSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::F
     setAutoFillBackground(true);
     setStyleSheet(QStringLiteral("#frmSplash { border: 2px solid #203060; }"));
     auto *layout = new QGridLayout(this);
-    auto *picture = new QLabel(this);
+    setWindowIcon(programIcon());
+    auto *picture = new hidpi::ArtLabel(this);
     picture->setObjectName(QStringLiteral("imgPicture"));
-    picture->setPixmap(updaterPicture(QSize(420, 100)));
+    picture->setDrawing([](qreal ratio) { return updaterPicture(QSize(420, 100), ratio); });
     layout->addWidget(picture, 0, 0, 1, 2);
-    auto *wait = new QLabel(QStringLiteral("Downloading Updater Files....          Please wait......."), this);
+    auto *wait =
+        new QLabel(QStringLiteral("Downloading Updater Files....          Please wait......."), this);
     wait->setObjectName(QStringLiteral("lblWait"));
     wait->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     wait->setAlignment(Qt::AlignCenter);

@@ -2,6 +2,7 @@
 #include "Artwork.h"
 #include "CWaitCursor.h"
 #include "DownloadForm.h"
+#include "HiDpi.h"
 #include "INIFunctions.h"
 #include "Installer.h"
 #include "MasterSettings.h"
@@ -60,6 +61,7 @@ frmTest::frmTest(const UpdaterEnvironment &env, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmTest"));
     setWindowTitle(QStringLiteral("KOVA Auto Updater 4.11"));
+    setWindowIcon(programIcon());
 
     auto *mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
@@ -75,8 +77,9 @@ frmTest::frmTest(const UpdaterEnvironment &env, QWidget *parent)
 
     auto *central = new QWidget(this);
     auto *v = new QVBoxLayout(central);
-    auto *picture = makeLabel(QString(), "imgLogo", central);
-    picture->setPixmap(updaterPicture(QSize(700, 90)));
+    auto *picture = new hidpi::ArtLabel(central);
+    picture->setObjectName(QStringLiteral("imgLogo"));
+    picture->setDrawing([](qreal ratio) { return updaterPicture(QSize(700, 90), ratio); });
     v->addWidget(picture);
 
     auto *fraNews = new QGroupBox(QStringLiteral("News Etc."), central);
