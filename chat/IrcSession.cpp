@@ -117,9 +117,10 @@ QString IrcSession::decodeLine(const QByteArray &bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    return CodePage::decode(bytes);
+    if (utf8.hasError())
+        text = CodePage::decode(bytes);
+    // Shown as a mark, not passed on as a string end to whatever reads it.
+    return text.replace(QChar(0), QChar::ReplacementCharacter);
 }
 
 int IrcSession::encodedSize(const QString &text) const
@@ -451,6 +452,16 @@ void IrcSession::handleHeldLines(const QByteArray &text)
         // An empty line (a CR LF split between two arrivals) says nothing.
         if (line.isEmpty())
             continue;
+        if (line.size() > MaxReceivedLine) {
+            // Cut before a character, not inside one.
+            qsizetype keep = MaxReceivedLine;
+            while (keep > MaxReceivedLine - 4 && (uchar(line.at(keep)) & 0xC0) == 0x80)
+                --keep;
+            line.truncate(keep);
+            if (!handleLine(decodeLine(line) + QChar(0x2026)))
+                return;
+            continue;
+        }
         if (!handleLine(decodeLine(line)))
             return;
     }

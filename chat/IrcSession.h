@@ -28,6 +28,11 @@ public:
     // A line longer than this without a line end is taken as a misbehaving
     // peer: the connection is cut off.
     static constexpr int MaxPendingLine = 64 * 1024;
+    // A received line longer than this is cut to it (and marked with "…")
+    // before it is read. IRC allows 512 bytes (more only with message tags,
+    // which this client never asks for); a line of tens of thousands of
+    // characters would hold the display up for seconds.
+    static constexpr int MaxReceivedLine = 4096;
     // Complete lines normally wait until an arrival ends on a line end; past
     // this much held text they are handled at once instead.
     static constexpr int MaxHeldText = 1024 * 1024;
@@ -64,7 +69,8 @@ public:
     Encoding outgoingEncoding() const { return m_encoding; }
     // The bytes of a line as they go on the wire (without the line end).
     QByteArray encode(const QString &line) const;
-    // One received line: UTF-8 when valid, else Windows-1252.
+    // One received line: UTF-8 when valid, else Windows-1252; a NUL byte
+    // (never valid in IRC) becomes the replacement character.
     static QString decodeLine(const QByteArray &bytes);
 
     // A dropped connection is made again after a growing delay; `random`

@@ -357,7 +357,12 @@ int runCommandLine(const CommandLine &command, QNetworkAccessManager &manager, S
         line.end();
         prompter.take();
         if (outcome != Installer::Outcome::Completed) {
-            fail(e.description + QStringLiteral(": not installed: ") + installer.problem(outcome));
+            QString problem = installer.problem(outcome);
+            // An unreadable download does not stay under the archive's name
+            // (as in the window).
+            if (outcome == Installer::Outcome::Stopped && QFile::remove(local))
+                problem.replace(problem.size() - 1, 1, QStringLiteral("; the download was deleted."));
+            fail(e.description + QStringLiteral(": not installed: ") + problem);
             continue;
         }
         RecordInstalled(currentIni, l.category, e);

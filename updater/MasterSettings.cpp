@@ -39,7 +39,10 @@ bool DownloadUP(QNetworkAccessManager &manager, Prompter &prompter, const QStrin
     const QString target = safeLocalPath(folder, fileName);
     const FetchResult r =
         target.isEmpty() ? FetchResult{} : fetchBytes(manager, QUrl(address), 16 * 1024 * 1024, stallMs);
-    if (!r.ok) {
+    // A web page answered with 200 (a server's error page, a portal's log-in
+    // page) is no settings file or catalogue: the copy of the last good run
+    // is kept rather than replaced with it.
+    if (!r.ok || isWebPage(r)) {
         prompter.message(QStringLiteral("The document you requested could not be found."),
                          UpdaterConfig::applicationTitle(), Buttons::Ok, Icon::Critical);
         return false;

@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QStringDecoder>
 #include <QTcpServer>
 #include <QTest>
 #include <QTextBlock>
@@ -502,19 +503,31 @@ TEST_F(ChatPeerTest, AFiveThousandNameChannelFillsTheListInPlace)
 TEST_F(ChatPeerTest, AFloodOfLinesKeepsTheWindowResponsiveAndTheHistoryBounded)
 {
     constexpr int Lines = 100000;
+    qint64 before = 0;
     LineServer peer;
     ASSERT_TRUE(peer.listen());
     peer.onLine = [&](const QByteArray &line) {
         if (line.startsWith("USER "))
             peer.send(":line.test 001 KOVA2kBeta5a :Welcome\r\n");
         if (line == "JOIN #kova") {
-            QByteArray flood = ":line.test 353 KOVA2kBeta5a = #kova :KOVA2kBeta5a flooder\r\n"
-                               ":line.test 366 KOVA2kBeta5a #kova :End of NAMES list\r\n";
-            for (int i = 0; i < Lines; ++i)
-                flood += ":flooder!f@h PRIVMSG #kova :flood line " + QByteArray::number(i) +
-                         " \x02with\x02 \x03" +
-                         "4codes\x03 and some words to make it a line of usual length\r\n";
-            peer.send(flood);
+            resetMemoryPeak();
+            before = memoryKb("VmRSS");
+            // Sent as the socket drains, so that the sending side's copy
+            // does not count as the window's memory.
+            auto next = std::make_shared<int>(-1);
+            sendPaced(peer.client, [next] {
+                QByteArray flood;
+                if (*next < 0) {
+                    flood = ":line.test 353 KOVA2kBeta5a = #kova :KOVA2kBeta5a flooder\r\n"
+                            ":line.test 366 KOVA2kBeta5a #kova :End of NAMES list\r\n";
+                    *next = 0;
+                }
+                for (; *next < Lines && flood.size() < 64 * 1024; ++*next)
+                    flood += ":flooder!f@h PRIVMSG #kova :flood line " + QByteArray::number(*next) +
+                             " \x02with\x02 \x03" +
+                             "4codes\x03 and some words to make it a line of usual length\r\n";
+                return flood;
+            });
         }
     };
     context.options.Port = QString::number(peer.server.serverPort());
@@ -548,7 +561,13 @@ TEST_F(ChatPeerTest, AFloodOfLinesKeepsTheWindowResponsiveAndTheHistoryBounded)
     ASSERT_TRUE(drained) << chat.Incoming->document()->lastBlock().previous().text().toStdString();
     std::cout << "flood of " << Lines << " lines: drained in " << drainMs << " ms, " << ticks
               << " timer ticks, longest gap " << longestGap << " ms, display holds "
-              << chat.Incoming->document()->blockCount() << " blocks" << std::endl;
+              << chat.Incoming->document()->blockCount() << " blocks, peak RSS growth "
+              << (memoryKb("VmHWM") - before) / 1024 << " MB" << std::endl;
+#ifdef __SANITIZE_ADDRESS__
+    EXPECT_LT(memoryKb("VmHWM") - before, 4 * 96 * 1024);
+#else
+    EXPECT_LT(memoryKb("VmHWM") - before, 96 * 1024);
+#endif
 
 #ifdef __SANITIZE_ADDRESS__
     // Every call is several times slower under the sanitizers; a window that
@@ -566,6 +585,211 @@ TEST_F(ChatPeerTest, AFloodOfLinesKeepsTheWindowResponsiveAndTheHistoryBounded)
                                                     QString::number(Lines - chat.historyLines()) + " "))
         << doc->firstBlock().text().toStdString();
     EXPECT_TRUE(chat.session().isOpen());
+}
+
+// ---------------------------------------------------------------- misbehaving servers
+
+#ifdef __SANITIZE_ADDRESS__
+// Every call is several times slower under the sanitizers, and freed memory
+// is kept aside for a while: the same bounds with room for that.
+constexpr qint64 Slack = 4;
+#else
+constexpr qint64 Slack = 1;
+#endif
+
+// KOVA_MISBEHAVE_LONG=1 (a manual run) sends ten times as much; the bounds
+// stay the same.
+qint64 misbehaviourBytes()
+{
+    return qEnvironmentVariableIntValue("KOVA_MISBEHAVE_LONG") ? 100LL << 20 : 10LL << 20;
+}
+
+// Channel messages of `lineBytes` each, ended by `end` (every `crlfEvery`-th
+// by CR LF instead), until `total` bytes went out; then `tail`.
+std::function<QByteArray()> messages(qint64 total, int lineBytes, const QByteArray &end, int crlfEvery = 0,
+                                     const QByteArray &tail = QByteArray())
+{
+    auto sent = std::make_shared<qint64>(0);
+    auto count = std::make_shared<qint64>(0);
+    auto tailSent = std::make_shared<bool>(false);
+    return [=] {
+        QByteArray chunk;
+        while (chunk.size() < 64 * 1024 && *sent < total) {
+            QByteArray line = ":flooder!f@h PRIVMSG #kova :line " + QByteArray::number(*count) + ' ';
+            line += QByteArray(std::max<qsizetype>(0, lineBytes - line.size() - end.size()), 'w');
+            ++*count;
+            line += crlfEvery > 0 && *count % crlfEvery == 0 ? QByteArray("\r\n") : end;
+            chunk += line;
+            *sent += line.size();
+        }
+        if (chunk.isEmpty() && !*tailSent) {
+            *tailSent = true;
+            return tail;
+        }
+        return chunk;
+    };
+}
+
+// Bytes with no line end at all, `total` of them.
+std::function<QByteArray()> endless(qint64 total)
+{
+    auto left = std::make_shared<qint64>(total);
+    return [left] {
+        const qint64 n = std::min<qint64>(*left, 64 * 1024);
+        *left -= n;
+        return QByteArray(n, 'x');
+    };
+}
+
+std::function<QByteArray()> once(const QByteArray &bytes)
+{
+    auto sent = std::make_shared<bool>(false);
+    return [sent, bytes] {
+        if (*sent)
+            return QByteArray();
+        *sent = true;
+        return bytes;
+    };
+}
+
+QString cp1252(const QByteArray &bytes)
+{
+    return QStringDecoder("windows-1252").decode(bytes);
+}
+
+const QByteArray stillHere = ":bob!b@h PRIVMSG #kova :still here\r\n";
+// A Latin-1 letter, bytes UTF-8 never uses, an overlong form, a surrogate,
+// a five-byte form and a sequence cut short.
+const QByteArray invalidUtf8 = "caf\xe9 \xff\xfe \xc0\xaf \xed\xbf\xbf \xf8\x88\x80\x80\x80 \xe2\x82 end";
+
+struct MisbehaviourCase {
+    const char *name;
+    std::function<std::function<QByteArray()>()> stream;
+    // Shown at the end (the last line), or the notice of a cut-off.
+    QString last;
+    bool cutOff = false;
+    // More texts that must be shown, and names that must be listed.
+    QStringList shown = {};
+    QStringList names = {};
+};
+
+const MisbehaviourCase misbehaviourCases[] = {
+    {"10 MB without any line end", [] { return endless(misbehaviourBytes()); },
+     "*** Disconnected: the server sent more than 65536 characters without a line end.", true},
+    {"10 MB of lines ended by LF alone",
+     [] { return messages(misbehaviourBytes(), 100, "\n", 0, ":bob!b@h PRIVMSG #kova :still here\n"); },
+     "<bob> still here"},
+    {"10 MB of lines ended by CR alone",
+     [] { return messages(misbehaviourBytes(), 100, "\r", 0, ":bob!b@h PRIVMSG #kova :still here\r"); },
+     "<bob> still here"},
+    {"10 MB of lines ended by LF with a CR LF every 1000 lines",
+     [] { return messages(misbehaviourBytes(), 100, "\n", 1000, stillHere); }, "<bob> still here"},
+    {"10 MB of 60 KB lines", [] { return messages(misbehaviourBytes(), 60000, "\r\n", 0, stillHere); },
+     "<bob> still here"},
+    {"invalid UTF-8",
+     [] {
+         return once(":flooder!f@h PRIVMSG #kova :" + invalidUtf8 +
+                     "\r\n:line.test 332 KOVA2kBeta5a #kova :" + invalidUtf8 +
+                     "\r\n:b\xff"
+                     "d!x@h JOIN :#kova\r\n:b\xff"
+                     "d!x@h PRIVMSG #kova :\xc3\r\n" +
+                     stillHere);
+     },
+     "<bob> still here",
+     false,
+     {"<flooder> " + cp1252(invalidUtf8), "<b\u00ffd> \u00c3"},
+     {"b\u00ffd"}},
+    {"NUL bytes",
+     [] {
+         return once(QByteArray(":flooder!f@h PRIVMSG #kova :nul") + '\0' + "here\r\n" + QByteArray(3, '\0') +
+                     "\r\n:n" + '\0' + "l!x@h JOIN :#kova\r\nPING :a" + '\0' + "b\r\n" + stillHere);
+     },
+     "<bob> still here",
+     false,
+     {"<flooder> nul\ufffdhere"},
+     {"n\ufffdl"}},
+    {"numeric replies with missing parameters",
+     [] {
+         QByteArray lines;
+         for (const char *n : {"001", "002", "005", "251", "301", "311", "319", "321", "322", "324", "329",
+                               "331", "332", "333", "352", "353", "366", "372", "375", "376", "401", "403",
+                               "404", "405", "421", "432", "433", "436", "437", "441", "442", "443", "461",
+                               "464", "471", "473", "474", "475", "477", "482", "900", "999"})
+             lines += QByteArray(":line.test ") + n + "\r\n:line.test " + n + " \r\n:line.test " + n +
+                      " KOVA2kBeta5a\r\n:line.test " + n + " KOVA2kBeta5a :\r\n";
+         return once(lines + ":line.test\r\n:\r\n: \r\n:line.test :\r\n" + stillHere);
+     },
+     "<bob> still here"},
+};
+
+// A server that misbehaves once the chat has joined: the window keeps
+// answering, its memory stays bounded, it never crashes, and (unless the
+// server had to be cut off) the conversation goes on afterwards.
+TEST_F(ChatPeerTest, MisbehavingServersLeaveTheWindowResponsiveAndBounded)
+{
+    for (const MisbehaviourCase &c : misbehaviourCases) {
+        SCOPED_TRACE(c.name);
+        LineServer peer;
+        ASSERT_TRUE(peer.listen());
+        LoopWatch watch;
+        QElapsedTimer clock;
+        qint64 before = 0;
+        peer.onLine = [&](const QByteArray &line) {
+            if (line.startsWith("USER "))
+                peer.send(":line.test 001 KOVA2kBeta5a :Welcome\r\n");
+            if (line == "JOIN #kova") {
+                peer.send(":line.test 353 KOVA2kBeta5a = #kova :KOVA2kBeta5a flooder bob\r\n"
+                          ":line.test 366 KOVA2kBeta5a #kova :End of NAMES list\r\n");
+                QCoreApplication::processEvents();
+                resetMemoryPeak();
+                before = memoryKb("VmRSS");
+                watch.start();
+                clock.start();
+                sendPaced(peer.client, c.stream());
+            }
+        };
+        context.options.Port = QString::number(peer.server.serverPort());
+        frmChat chat(context);
+        chat.show();
+        QTextDocument *doc = chat.Incoming->document();
+        const bool ended = waitUntil(
+            [&] {
+                if (c.cutOff)
+                    return doc->lastBlock().previous().text().contains(c.last);
+                return doc->lastBlock().previous().text() == c.last;
+            },
+            180000);
+        watch.stop();
+        const qint64 ms = clock.isValid() ? clock.elapsed() : -1;
+        const qint64 growth = memoryKb("VmHWM") - before;
+        std::cout << "misbehaving irc | " << c.name << " | handled in " << ms << " ms | peak RSS growth "
+                  << growth / 1024 << " MB | longest event-loop gap " << watch.longestGapMs() << " ms | "
+                  << watch.ticks() << " timer ticks | display " << doc->blockCount() << " blocks, "
+                  << doc->characterCount() / 1024 << " K characters" << std::endl;
+        ASSERT_TRUE(ended) << doc->lastBlock().previous().text().left(200).toStdString();
+        EXPECT_LT(watch.longestGapMs(), 1000 * Slack);
+        EXPECT_LT(growth, 32 * 1024 * Slack);
+        EXPECT_LE(doc->blockCount(), chat.historyLines() + 1);
+        // No line longer than a received line may be.
+        int longest = 0;
+        for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next())
+            longest = std::max(longest, b.length());
+        EXPECT_LE(longest, IrcSession::MaxReceivedLine + 1);
+        for (const QString &text : c.shown)
+            EXPECT_TRUE(shows(chat, text)) << text.toStdString() << "\nshown:\n" << dump(chat);
+        for (const QString &name : c.names)
+            EXPECT_FALSE(chat.NameList->findItems(name, Qt::MatchExactly).isEmpty())
+                << name.toStdString() << " is not among " << chat.session().names().join(' ').toStdString();
+        if (c.cutOff) {
+            EXPECT_FALSE(chat.connection().isConnected());
+            continue;
+        }
+        // The conversation goes on.
+        EXPECT_TRUE(chat.session().isOpen());
+        type(chat, "hello after " + QString::fromLatin1(c.name));
+        EXPECT_TRUE(
+            waitUntil([&] { return peer.received("PRIVMSG #kova :hello after " + QByteArray(c.name)); }));
+    }
 }
 
 } // namespace

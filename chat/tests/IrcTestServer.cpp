@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTest>
+#include <memory>
 
 namespace kova::test
 {
@@ -19,6 +20,68 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
         QTest::qWait(10);
     }
     return true;
+}
+
+qint64 memoryKb(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray name = QByteArray(field) + ':';
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void resetMemoryPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+LoopWatch::LoopWatch(int intervalMs)
+{
+    m_timer.setInterval(intervalMs);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        const qint64 now = m_clock.elapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+        ++m_ticks;
+    });
+}
+
+void LoopWatch::start()
+{
+    m_clock.start();
+    m_last = 0;
+    m_longest = 0;
+    m_ticks = 0;
+    m_timer.start();
+}
+
+void LoopWatch::stop()
+{
+    m_longest = std::max(m_longest, m_clock.elapsed() - m_last);
+    m_timer.stop();
+}
+
+void sendPaced(QTcpSocket *socket, std::function<QByteArray()> next)
+{
+    // One generator and one end mark, shared by every call of the pump.
+    auto source = std::make_shared<std::function<QByteArray()>>(std::move(next));
+    auto pump = [socket, source] {
+        while (*source && socket->bytesToWrite() < 256 * 1024) {
+            const QByteArray chunk = (*source)();
+            if (chunk.isEmpty())
+                *source = nullptr;
+            else
+                socket->write(chunk);
+        }
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+    pump();
 }
 
 namespace
@@ -69,10 +132,11 @@ QString NgircdServer::makeCertificate()
     openssl.setProcessChannelMode(QProcess::MergedChannels);
     openssl.start(QStringLiteral("openssl"),
                   {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"),
-                   QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                   QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"),
-                   m_dir.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"), certificateFile()});
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                   QStringLiteral("-keyout"), m_dir.filePath(QStringLiteral("key.pem")),
+                   QStringLiteral("-out"), certificateFile()});
     if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
         return QStringLiteral("openssl could not make a certificate: ") +
                QString::fromLocal8Bit(openssl.readAll()) + openssl.errorString();

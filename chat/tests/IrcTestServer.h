@@ -3,10 +3,12 @@
 // with a temporary configuration, and a plain-socket IRC client that the test
 // drives line by line.
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <functional>
 
 namespace kova::test
@@ -14,6 +16,35 @@ namespace kova::test
 
 // Runs the event loop until the condition holds or the time is up.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 15000);
+
+// This process's memory in KB from /proc/self/status: "VmRSS" (now) or
+// "VmHWM" (the peak); -1 when it cannot be read.
+qint64 memoryKb(const char *field);
+// Sets the peak back to the present resident size.
+void resetMemoryPeak();
+
+// A timer standing for the user's input: the longest time the event loop
+// kept it waiting while the watch ran.
+class LoopWatch
+{
+public:
+    explicit LoopWatch(int intervalMs = 10);
+    void start();
+    void stop();
+    qint64 longestGapMs() const { return m_longest; }
+    int ticks() const { return m_ticks; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+    int m_ticks = 0;
+};
+
+// Writes what `next` gives (empty: the end) as the socket drains, with at
+// most 256 KB waiting, so the sending side holds little of a long stream.
+void sendPaced(QTcpSocket *socket, std::function<QByteArray()> next);
 
 class NgircdServer
 {

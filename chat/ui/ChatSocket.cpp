@@ -11,6 +11,7 @@ ChatSocket::ChatSocket(QObject *parent) : QObject(parent)
     // The question about a certificate is asked outside the handshake, which
     // waits for the answer.
     m_socket.setPauseMode(QAbstractSocket::PauseOnSslErrors);
+    m_socket.setReadBufferSize(MaxUnread);
     connect(&m_socket, &QSslSocket::connected, this, [this] {
         if (m_tls)
             return; // the handshake follows

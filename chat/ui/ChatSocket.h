@@ -17,6 +17,10 @@ public:
     explicit ChatSocket(QObject *parent = nullptr);
     // At most this much is read and handled before pending events run.
     static constexpr qint64 MaxSlice = 128 * 1024;
+    // The socket takes no more than this from the network before we have
+    // read it: a server that sends faster than the window handles lines
+    // waits (the network holds back), instead of our memory growing.
+    static constexpr qint64 MaxUnread = 4 * MaxSlice;
 
     // With `tls` the server's certificate is checked against the system's
     // store; a failed check pauses the connection and is reported by

@@ -416,7 +416,8 @@ void frmChat::flushPending()
         while (done < m_pending.size()) {
             const QString line = m_pending.at(done++);
             renderInto(cursor, base, line + QStringLiteral("\r\n"));
-            if ((done % 32) == 0 && clock.elapsed() >= FlushBudgetMs)
+            // Checked after every line: one long line can take milliseconds.
+            if (clock.elapsed() >= FlushBudgetMs)
                 break;
         }
         cursor.endEditBlock();
