@@ -26,9 +26,15 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QTextBlock>
+#include <arpa/inet.h>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace kova;
 using namespace kova::test;
@@ -790,6 +796,91 @@ TEST_F(ChatPeerTest, MisbehavingServersLeaveTheWindowResponsiveAndBounded)
         EXPECT_TRUE(
             waitUntil([&] { return peer.received("PRIVMSG #kova :hello after " + QByteArray(c.name)); }));
     }
+}
+
+// A server in a thread of its own that writes a flood as fast as the network
+// takes it, so that it can outrun the window (a server in the test's own
+// event loop cannot): the window must make it wait rather than take in what
+// it has not handled yet.
+TEST_F(ChatPeerTest, AServerFasterThanTheWindowIsMadeToWait)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    const qint64 total = misbehaviourBytes() * 4;
+    std::atomic<qint64> sent{0};
+    std::thread server([&] {
+        const int peer = ::accept(listener, nullptr, nullptr);
+        if (peer < 0)
+            return;
+        auto sendAll = [&](const QByteArray &bytes) {
+            for (qsizetype at = 0; at < bytes.size();) {
+                const ssize_t n =
+                    ::send(peer, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
+                if (n <= 0)
+                    return false;
+                at += n;
+                sent += n;
+            }
+            return true;
+        };
+        // Waits for a line holding `part` from the chat.
+        QByteArray heard;
+        auto waitFor = [&](const QByteArray &part) {
+            char buffer[4096];
+            while (!heard.contains(part)) {
+                const ssize_t n = ::recv(peer, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    return false;
+                heard.append(buffer, n);
+            }
+            return true;
+        };
+        if (waitFor("USER ") && sendAll(":line.test 001 KOVA2kBeta5a :Welcome\r\n") &&
+            waitFor("JOIN #kova") &&
+            sendAll(":line.test 353 KOVA2kBeta5a = #kova :KOVA2kBeta5a flooder bob\r\n"
+                    ":line.test 366 KOVA2kBeta5a #kova :End of NAMES list\r\n")) {
+            const std::function<QByteArray()> next = messages(total, 100, "\r\n", 0, stillHere);
+            for (QByteArray chunk = next(); !chunk.isEmpty() && sendAll(chunk); chunk = next()) {
+            }
+            waitFor("PRIVMSG #kova :done");
+        }
+        ::close(peer);
+    });
+    context.options.Port = QString::number(ntohs(address.sin_port));
+    frmChat chat(context);
+    chat.show();
+    // No ASSERT before the server thread is joined.
+    EXPECT_TRUE(waitUntil([&] { return chat.session().joinState() == IrcSession::InChannel; }));
+    QCoreApplication::processEvents();
+    resetMemoryPeak();
+    const qint64 before = memoryKb("VmRSS");
+    LoopWatch watch;
+    watch.start();
+    QTextDocument *doc = chat.Incoming->document();
+    const bool ended =
+        waitUntil([&] { return doc->lastBlock().previous().text() == "<bob> still here"; }, 300000);
+    watch.stop();
+    const qint64 growth = memoryKb("VmHWM") - before;
+    std::cout << "misbehaving irc | " << total / (1 << 20)
+              << " MB from a server faster than the window | peak RSS "
+              << "growth " << growth / 1024 << " MB | longest event-loop gap " << watch.longestGapMs()
+              << " ms" << std::endl;
+    type(chat, "done");
+    chat.connection().close();
+    ::shutdown(listener, SHUT_RDWR);
+    server.join();
+    ::close(listener);
+    ASSERT_TRUE(ended);
+    EXPECT_GE(sent.load(), total);
+    EXPECT_LT(growth, 32 * 1024 * Slack);
+    EXPECT_LT(watch.longestGapMs(), 1000 * Slack);
 }
 
 } // namespace
