@@ -286,6 +286,12 @@ TEST(PictureRenderingTest, TransparentGreyEmbossed)
     for (const QImage &r : {axButton::transparentImage(sharp, mask), axButton::greyImage(sharp, mask),
                             axButton::embossedImage(sharp, mask, hi, sh)})
         EXPECT_EQ(r.devicePixelRatio(), 2.0);
+    // Its highlight sits one screen pixel (two of its own) right and down, as on a plain screen.
+    const QImage e2 = axButton::embossedImage(sharp, mask, hi, sh);
+    EXPECT_EQ(e2.size(), QSize(10, 10));
+    EXPECT_EQ(e2.pixelColor(9, 9), hi);
+    EXPECT_EQ(e2.pixelColor(7, 7), sh);
+    EXPECT_EQ(qAlpha(e2.pixel(8, 0)), 0);
 }
 
 TEST_F(ButtonTest, DisabledPictureIsEmbossed)
