@@ -109,7 +109,8 @@ void ctlFileDetails::Initialise(std::shared_ptr<Database> db, std::shared_ptr<CC
         m_object = m_item;
         m_db = std::move(db);
         RefreshFileList();
-        AutoSizeColumns(false);
+        // To the contents, and the last column to the rest of the width.
+        AutoSizeColumns(true);
     } catch (const KovaError &e) {
         showError(e, QStringLiteral("::ctlFileDetails_Initialise"));
     }
@@ -143,6 +144,7 @@ void ctlFileDetails::RefreshFileList()
             auto *row = new QTreeWidgetItem;
             row->setData(0, KeyRole, QStringLiteral("ID=") + f.id);
             row->setText(0, f.description);
+            row->setToolTip(0, f.description);
             row->setText(1, f.dateAdded.isValid() ? locale.toString(f.dateAdded, QLocale::ShortFormat)
                                                   : QString());
             row->setText(2, FormatSize(f.size));
@@ -154,6 +156,8 @@ void ctlFileDetails::RefreshFileList()
         if (FixTabs)
             FixTabs();
     }
+    // A file added or dropped later may be wider than what the list held.
+    AutoSizeColumns(true);
 }
 
 QString ctlFileDetails::FormatSize(qint64 bytes)
@@ -323,11 +327,23 @@ void ctlFileDetails::resizeEvent(QResizeEvent *event)
     AutoSizeLastColumn();
 }
 
+int ctlFileDetails::ContentWidth(int column) const
+{
+    // Every row, not only those on screen: the pane is filled while its tab
+    // is hidden, when the view would measure nothing.
+    int width = lvFiles->header()->sectionSizeHint(column);
+    const QFontMetrics fm(lvFiles->font());
+    const int margin = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lvFiles) + 12;
+    for (int i = 0; i < lvFiles->topLevelItemCount(); ++i)
+        width = qMax(width, fm.horizontalAdvance(lvFiles->topLevelItem(i)->text(column)) + margin);
+    return width;
+}
+
 void ctlFileDetails::AutoSizeColumns(bool bAutoSizeLast)
 {
     lvFiles->setUpdatesEnabled(false);
     for (int c = 0; c < lvFiles->columnCount(); ++c)
-        lvFiles->resizeColumnToContents(c);
+        lvFiles->setColumnWidth(c, ContentWidth(c));
     lvFiles->setUpdatesEnabled(true);
     if (bAutoSizeLast)
         AutoSizeLastColumn();
@@ -343,8 +359,9 @@ void ctlFileDetails::AutoSizeLastColumn()
         others += lvFiles->columnWidth(c);
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int width = lvFiles->width() - (scrollBar + others + 10);
-    if (width > 0)
-        lvFiles->setColumnWidth(last, width);
+    // The rest of the list's width, but never less than the sizes need: a
+    // narrow pane scrolls sideways rather than cutting "1,536" to "1,5...".
+    lvFiles->setColumnWidth(last, qMax(width, ContentWidth(last)));
 }
 
 } // namespace kova::cheatdb

@@ -55,6 +55,8 @@ public:
     void RefreshFileList();
     void AutoSizeColumns(bool bAutoSizeLast);
     void AutoSizeLastColumn();
+    // The width that shows a column's header and every cell whole.
+    int ContentWidth(int column) const;
 
     // The list's events, public so they can be driven directly.
     void lvFiles_KeyUp(int KeyCode);

@@ -15,6 +15,7 @@
 #include "ctlFileDetails.h"
 #include "frmDatabase.h"
 
+#include "StandardKeys.h"
 #include "axButton.h"
 #include <QApplication>
 #include <QComboBox>
@@ -71,6 +72,7 @@ void frmDatabase::setupTreeEditing()
     SearchBox->setInsertPolicy(QComboBox::NoInsert);
     if (QLineEdit *edit = SearchBox->lineEdit())
         connect(edit, &QLineEdit::returnPressed, this, &frmDatabase::cmdGo_Click);
+    addFindKey(this, SearchBox);
 }
 
 QString frmDatabase::nodeItemId(QTreeWidgetItem *node) const

@@ -417,3 +417,46 @@ TEST(FolderBrowserTest, BrowseCancelAndChoose)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(ButtonTest, TabShowsTheFocusAndSpaceOrEnterClickOnce)
+{
+    auto *before = new QLineEdit(&window);
+    before->setGeometry(10, 100, 80, 24);
+    before->show();
+    QWidget::setTabOrder(before, button);
+    button->setStyle(axButton::Raised3D);
+    QApplication::setActiveWindow(&window);
+    before->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), before);
+    const QImage unfocused = shot();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    EXPECT_NE(shot(), unfocused) << "the keyboard's focus is not drawn";
+
+    QSignalSpy clicks(button, &axButton::Click);
+    for (Qt::Key k : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        const int was = int(clicks.count());
+        QTest::keyClick(QApplication::focusWidget(), k);
+        EXPECT_EQ(clicks.count(), was + 1) << k;
+    }
+    // Held down, the key repeats; it still clicks once, on its release.
+    QTest::keyPress(button, Qt::Key_Space);
+    QTest::keyPress(button, Qt::Key_Space, Qt::NoModifier, -1);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    QApplication::sendEvent(button, &repeat);
+    QTest::keyRelease(button, Qt::Key_Space);
+    EXPECT_EQ(clicks.count(), 4);
+
+    // A click that takes the focus draws none.
+    before->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(20, 10));
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    EXPECT_EQ(clicks.count(), 5);
+    EXPECT_EQ(shot(), unfocused) << "a mouse click drew the focus";
+}
+
+} // namespace

@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
-#include <QStyleOptionFocusRect>
 
 namespace kova
 {
@@ -303,6 +302,7 @@ void axButton::mousePressEvent(QMouseEvent *event)
 {
     const int x = int(event->position().x());
     const int y = int(event->position().y());
+    m_keyboardFocus = false;
     if (event->button() == Qt::LeftButton) {
         m_doublePress = false;
         if (m_dropDown && x > width() - (StripWidth + 1)) {
@@ -386,21 +386,38 @@ void axButton::mouseDoubleClickEvent(QMouseEvent *event)
 
 // ---- keyboard ------------------------------------------------------------
 
+namespace
+{
+// Space and Enter press the button the same way.
+bool pressKey(const QKeyEvent *event)
+{
+    const int key = event->key();
+    return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+} // namespace
+
 void axButton::keyPressEvent(QKeyEvent *event)
 {
     Q_EMIT KeyDown(event->key() & 0xffff, vbShift(event->modifiers()));
     if (!event->text().isEmpty())
         Q_EMIT KeyPress(event->text().at(0).unicode());
-    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+    m_keyboardFocus = true;
+    if (pressKey(event) && !event->isAutoRepeat() && !m_spaceDown) {
         m_spaceDown = true;
         m_mainDown = true;
         update();
+    } else if (m_dropDown && ((event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier)) ||
+                              event->key() == Qt::Key_F4)) {
+        // The drop-down strip from the keyboard, as a click on it.
+        Q_EMIT DropDownClick();
+        if (m_menu)
+            m_menu->popup(mapToGlobal(QPoint(0, height())));
     }
 }
 
 void axButton::keyReleaseEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && m_spaceDown) {
+    if (pressKey(event) && !event->isAutoRepeat() && m_spaceDown) {
         m_spaceDown = false;
         m_mainDown = false;
         update();
@@ -412,6 +429,12 @@ void axButton::keyReleaseEvent(QKeyEvent *event)
 
 void axButton::focusInEvent(QFocusEvent *event)
 {
+    // The focus rectangle shows where the keyboard is; a click that takes
+    // the focus draws none (unless ShowFocusRect asks for it).
+    if (event->reason() == Qt::MouseFocusReason)
+        m_keyboardFocus = false;
+    else if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        m_keyboardFocus = true;
     update();
     QWidget::focusInEvent(event);
 }
@@ -523,6 +546,16 @@ void axButton::drawFrame(QPainter &p, const QRect &r, bool sunken, bool inner)
             p.drawLine(in.right(), in.top(), in.right(), in.bottom());
         }
     }
+}
+
+void axButton::drawFocusMark(QPainter &p, const QRect &r)
+{
+    // Dotted, in the caption's colour, which the button's face always shows.
+    p.save();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(m_foreColor, 1, Qt::DotLine));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    p.restore();
 }
 
 void axButton::paintEvent(QPaintEvent *)
@@ -661,18 +694,19 @@ void axButton::paintEvent(QPaintEvent *)
 
     const QRect captionRect =
         p.fontMetrics().boundingRect(textRect, Qt::AlignCenter | Qt::TextShowMnemonic, m_caption);
+    // Focus rectangle: around the caption for ShowFocusRect (styles 0 and 6),
+    // and on every button that the keyboard reached, around the caption or
+    // else the picture, so a user moving with Tab sees where they are.
+    const QRect captionMark = captionRect.adjusted(-2, -1, 2, 1);
     if ((m_style == Flat || m_style == DoubleFrame) && m_showFocusRect && !m_caption.isEmpty()) {
-        const QRect focusRect = captionRect.adjusted(-2, -1, 2, 1);
         if (focused) {
-            QStyleOptionFocusRect option;
-            option.initFrom(this);
-            option.rect = focusRect;
-            option.backgroundColor = m_backColor;
-            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
+            drawFocusMark(p, captionMark);
         } else {
             p.setPen(m_backColor);
-            p.drawRect(focusRect);
+            p.drawRect(captionMark);
         }
+    } else if (focused && m_keyboardFocus && isEnabled()) {
+        drawFocusMark(p, m_caption.isEmpty() ? mainRect.adjusted(2, 2, -3, -3) : captionMark);
     }
 
     const bool shift = m_mainDown && !(m_style == Toggle && m_value);

@@ -223,6 +223,7 @@ private:
     }
     void updateShortcut();
     void drawFrame(QPainter &p, const QRect &r, bool sunken, bool inner);
+    void drawFocusMark(QPainter &p, const QRect &r);
 
     QColor m_backColor, m_foreColor, m_maskColor, m_darkShadow, m_lightShadow, m_highlight;
     QString m_caption;
@@ -248,6 +249,7 @@ private:
     bool m_buttonDown = false;
     bool m_spaceDown = false;
     bool m_doublePress = false;
+    bool m_keyboardFocus = false; // the focus came by the keyboard: show it
     objTimer *m_hoverTimer = nullptr;
     QShortcut *m_shortcut = nullptr;
     QBrush m_checker;

@@ -6,6 +6,7 @@
 #include "CheatFilesFolders.h"
 #include "CheatText.h"
 #include "DocumentFolders.h"
+#include "StandardKeys.h"
 #include "HtmlExport.h"
 #include "HyperLinkFinder.h"
 #include "ListSearch.h"
@@ -68,6 +69,7 @@ frmCheatfiles::frmCheatfiles(AppContext &context, QWidget *parent)
     cboFind->setInsertPolicy(QComboBox::NoInsert);
     cboFind->setStyleSheet(QStringLiteral("QComboBox { ") + Green + QStringLiteral(" }"));
     cboFind->setEditText(QStringLiteral("Find..."));
+    addFindKey(this, cboFind);
 
     Text1 = new RichTextBox(this);
     Text1->setObjectName(QStringLiteral("Text1"));

@@ -436,3 +436,66 @@ TEST_F(MusicPlayTest, StartWithoutAutoLoadLeavesThePlaylistEmpty)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(MusicPlayTest, TheKeyboardReachesEveryButtonAndTheMenusNameTheirKeys)
+{
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    for (const char *name : {"a.wav", "b.wav", "c.wav"})
+        ASSERT_TRUE(sounds::writeWav(file(name), 300));
+    window->playlist()->addEntries({file("a.wav"), file("b.wav"), file("c.wav")});
+
+    // Tab walks the buttons (each drawn with its focus) and reaches them all.
+    QSet<QString> reached;
+    child<axButton>("cmdBack")->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 30; ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        if (auto *b = qobject_cast<axButton *>(focus)) {
+            reached << b->objectName();
+            const QImage focused = b->grab().toImage();
+            b->clearFocus();
+            EXPECT_NE(b->grab().toImage(), focused)
+                << b->objectName().toStdString() << ": the focus is not drawn";
+            b->setFocus(Qt::TabFocusReason);
+        }
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    for (const char *name : {"cmdBack", "cmdPause", "cmdStop", "cmdPlay", "cmdNext", "cmdLoad", "cmdFold",
+                             "cmdAdd", "cmdRemove"})
+        EXPECT_TRUE(reached.contains(QString::fromLatin1(name))) << name;
+
+    // Space and Enter on Next: one song each.
+    auto *next = child<axButton>("cmdNext");
+    window->playlist()->setCurrentRow(0);
+    next->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(window->playlist()->currentRow(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(window->playlist()->currentRow(), 2);
+
+    // Delete in the playlist removes the selected song.
+    auto *view = child<QListView>("lstSongs");
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(2, 0)).center());
+    ASSERT_EQ(QApplication::focusWidget(), view);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    EXPECT_EQ(shownRows(), (QStringList{"a.wav", "b.wav"}));
+
+    const struct {
+        const char *entry;
+        const char *key;
+    } keys[] = {{"mnuLoadList", "Ctrl+O"},
+                {"mnuSaveList", "Ctrl+S"},
+                {"mnuRemoveSelected", "Del"},
+                {"mnuClose", "Ctrl+Q"}};
+    for (const auto &k : keys)
+        EXPECT_EQ(action(k.entry)->shortcut().toString(QKeySequence::NativeText), QString::fromLatin1(k.key))
+            << k.entry;
+}
+
+} // namespace

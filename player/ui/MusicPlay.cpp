@@ -7,6 +7,7 @@
 #include "Playlist.h"
 #include "Prompter.h"
 #include "SettingsStore.h"
+#include "StandardKeys.h"
 
 #include "FolderBrowser.h"
 #include "TrayClicks.h"
@@ -175,7 +176,8 @@ axButton *MusicPlay::transportButton(const QString &name, int glyph, const QStri
     b->setPicture(art::glyphIcon(art::Glyph(glyph), 14), QSize(14, 14));
     b->setToolTipText(tip);
     b->setFixedSize(30, 24);
-    b->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; a click leaves the focus where it was.
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 
@@ -283,7 +285,8 @@ void MusicPlay::buildWindow()
     m_volume->setPageStep(10);
     m_volume->setFixedWidth(56);
     m_volume->setToolTip(QStringLiteral("Volume"));
-    m_volume->setFocusPolicy(Qt::NoFocus);
+    // The arrows and Page Up/Down turn it once Tab has reached it.
+    m_volume->setFocusPolicy(Qt::TabFocus);
     m_volume->setValue(
         qBound(0, m_settings.intValue(QStringLiteral("MusicPlayer"), QStringLiteral("Volume"), 100), 100));
     if (m_media)
@@ -326,7 +329,7 @@ void MusicPlay::buildWindow()
     load->setDropDown(true);
     load->setMenu(m_loadMenu);
     load->setFixedHeight(24);
-    load->setFocusPolicy(Qt::NoFocus);
+    load->setFocusPolicy(Qt::TabFocus);
     load->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(load, &axButton::Click, this, &MusicPlay::AddFile);
     buttons->addWidget(load, 1);
@@ -371,7 +374,7 @@ void MusicPlay::buildWindow()
         b->setDropDown(true);
         b->setMenu(menu);
         b->setFixedSize(96, 24);
-        b->setFocusPolicy(Qt::NoFocus);
+        b->setFocusPolicy(Qt::TabFocus);
         return b;
     };
     axButton *add =
@@ -385,6 +388,21 @@ void MusicPlay::buildWindow()
     listButtons->addStretch(1);
     area->addLayout(listButtons);
     root->addWidget(m_playlistArea, 1);
+
+    // The desktop's keys for the menu's commands, shown in the menu: the
+    // list files anywhere in the window, Delete only in the playlist.
+    const auto keys = [this](const char *name, const QList<QKeySequence> &key, QWidget *owner,
+                             Qt::ShortcutContext context) {
+        if (auto *a = findChild<QAction *>(QLatin1String(name))) {
+            a->setShortcuts(key);
+            a->setShortcutContext(context);
+            owner->addAction(a);
+        }
+    };
+    keys("mnuLoadList", QKeySequence::keyBindings(QKeySequence::Open), this, Qt::WindowShortcut);
+    keys("mnuSaveList", QKeySequence::keyBindings(QKeySequence::Save), this, Qt::WindowShortcut);
+    keys("mnuRemoveSelected", QKeySequence::keyBindings(QKeySequence::Delete), m_list, Qt::WidgetShortcut);
+    keys("mnuClose", quitKeys(), this, Qt::WindowShortcut);
 
     // The folder picker used by "Add Dir": it keeps the last folder chosen.
     m_folder = new FolderBrowser(m_prompter, this, true);

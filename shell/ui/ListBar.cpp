@@ -2,6 +2,7 @@
 
 #include "ShellArt.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -37,6 +38,9 @@ ListBar::ListBar(QWidget *parent) : QWidget(parent), m_layout(new QVBoxLayout(th
         "3px; padding: 2px; }"
         "QToolButton[listBarItem=\"true\"]:hover { border: 1px solid #9fd89f; background: #3c463c; }"
         "QToolButton[listBarItem=\"true\"]:pressed { background: #202820; }"
+        // The keyboard's place is always visible.
+        "QPushButton[listBarGroup=\"true\"]:focus { border: 2px dotted #102010; padding: 2px; }"
+        "QToolButton[listBarItem=\"true\"]:focus { border: 1px dotted #ffff80; background: #3c463c; }"
         "QScrollArea { border: none; background: #343a34; }"
         "QWidget#lbPane { background: #343a34; }"));
 }
@@ -49,8 +53,12 @@ void ListBar::addGroup(const QString &caption, const QStringList &items)
     g.header = new QPushButton(caption, this);
     g.header->setObjectName(QStringLiteral("grp") + QString(caption).remove(QLatin1Char(' ')));
     g.header->setProperty("listBarGroup", true);
-    g.header->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab and the arrows, never taken by a click.
+    g.header->setFocusPolicy(Qt::TabFocus);
+    g.header->setAccessibleName(caption);
+    g.header->installEventFilter(this);
     auto *scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *inner = new QWidget(scroll);
@@ -69,6 +77,9 @@ void ListBar::addGroup(const QString &caption, const QStringList &items)
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        b->setFocusPolicy(Qt::TabFocus);
+        b->setAccessibleName(item);
+        b->installEventFilter(this);
         connect(b, &QToolButton::clicked, this, [this, item] { Q_EMIT ListItemClick(item); });
         col->addWidget(b);
     }
@@ -90,6 +101,65 @@ void ListBar::addGroup(const QString &caption, const QStringList &items)
         setCurrentGroup(0);
     else
         g.pane->hide();
+}
+
+QList<QWidget *> ListBar::reachable() const
+{
+    QList<QWidget *> out;
+    for (int i = 0; i < m_groups.size(); ++i) {
+        out << m_groups[i].header;
+        if (i == m_current)
+            for (const QString &item : m_groups[i].items)
+                if (QToolButton *b = itemButton(item))
+                    out << b;
+    }
+    return out;
+}
+
+bool ListBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    auto *button = qobject_cast<QAbstractButton *>(watched);
+    if (!button || key->modifiers() & ~Qt::KeypadModifier)
+        return QWidget::eventFilter(watched, event);
+    const QList<QWidget *> order = reachable();
+    const int at = int(order.indexOf(button));
+    int to = -1;
+    switch (key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        to = at > 0 ? at - 1 : at;
+        break;
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        to = at + 1 < order.size() ? at + 1 : at;
+        break;
+    case Qt::Key_Home:
+        to = 0;
+        break;
+    case Qt::Key_End:
+        to = int(order.size()) - 1;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Space is the button's own; Enter does the same.
+        button->click();
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+    if (to >= 0 && to < order.size()) {
+        QWidget *next = order.at(to);
+        next->setFocus(Qt::TabFocusReason);
+        for (QWidget *p = next->parentWidget(); p && p != this; p = p->parentWidget())
+            if (auto *scroll = qobject_cast<QScrollArea *>(p)) {
+                scroll->ensureWidgetVisible(next);
+                break;
+            }
+    }
+    return true;
 }
 
 QStringList ListBar::groups() const

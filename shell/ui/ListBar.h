@@ -6,11 +6,13 @@ class QToolButton;
 class QPushButton;
 class QVBoxLayout;
 
-namespace kova::shell {
+namespace kova::shell
+{
 
 // A vertical bar of groups, one open at a time; the open group shows its
 // items as large icons with captions under them.
-class ListBar : public QWidget {
+class ListBar : public QWidget
+{
     Q_OBJECT
 public:
     explicit ListBar(QWidget *parent = nullptr);
@@ -27,7 +29,15 @@ public:
 Q_SIGNALS:
     void ListItemClick(const QString &itemText);
 
+protected:
+    // The keys of the group and item buttons: the arrows move between them,
+    // Enter and Space open a group or start an item.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The buttons a user can reach now, top to bottom: every group's header
+    // and the open group's items.
+    QList<QWidget *> reachable() const;
     struct Group {
         QString caption;
         QStringList items;

@@ -10,6 +10,7 @@
 #include "Shell.h"
 #include "ShellArt.h"
 #include "ShellTexts.h"
+#include "StandardKeys.h"
 #include "TrayClicks.h"
 #include "WindowPlace.h"
 #include "WindowRegistry.h"
@@ -162,6 +163,42 @@ QMenu *MdiMain::addSubMenu(QMenu *menu, const QString &caption, const QString &n
     return sub;
 }
 
+void MdiMain::setKeys(const QString &name, const QList<QKeySequence> &keys, bool live)
+{
+    QAction *a = m_actions.value(name);
+    if (!a)
+        return;
+    a->setShortcuts(keys);
+    if (live) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        m_liveKeys.insert(name, keys);
+    } else {
+        // Only while its own menu has the keys: never in the way of the control.
+        a->setShortcutContext(Qt::WidgetShortcut);
+    }
+}
+
+void MdiMain::applyKeys()
+{
+    // A hidden entry (or one in a hidden menu) keeps no key: Ctrl+S in the
+    // chat window must not open the database window to save.
+    const auto shown = [](QAction *entry) {
+        while (entry) {
+            if (!entry->isVisible())
+                return false;
+            QMenu *menu = nullptr;
+            for (QObject *owner : entry->associatedObjects())
+                if ((menu = qobject_cast<QMenu *>(owner)))
+                    break;
+            entry = menu ? menu->menuAction() : nullptr;
+        }
+        return true;
+    };
+    for (auto it = m_liveKeys.cbegin(); it != m_liveKeys.cend(); ++it)
+        if (QAction *a = m_actions.value(it.key()))
+            a->setShortcuts(shown(a) ? it.value() : QList<QKeySequence>());
+}
+
 void MdiMain::buildMenus()
 {
     QMenu *file = addSubMenu(nullptr, QStringLiteral("&File"), QStringLiteral("mnuFile"));
@@ -260,6 +297,29 @@ void MdiMain::buildMenus()
     addEntry(web, QStringLiteral("KOVA &Updates"), QStringLiteral("mnuKovaUpdates"),
              [this] { OpenOrRun(productPageAddress()); });
     addEntry(help, QStringLiteral("&About..."), QStringLiteral("mnuAbout"), [this] { ShowAbout(); });
+
+    // The desktop's standard keys.
+    setKeys(QStringLiteral("mnuNewDatabase"), QKeySequence::keyBindings(QKeySequence::New), true);
+    setKeys(QStringLiteral("mnuOpenDatabase"), QKeySequence::keyBindings(QKeySequence::Open), true);
+    setKeys(QStringLiteral("mnuSave"), QKeySequence::keyBindings(QKeySequence::Save), true);
+    setKeys(QStringLiteral("mnuFilePrint"), QKeySequence::keyBindings(QKeySequence::Print), true);
+    setKeys(QStringLiteral("mnuExit"), quitKeys(), true);
+    // The editing keys belong to the control with the focus: the text boxes
+    // cut, copy, paste, delete and undo their own text, the tree undoes its
+    // own changes (Edit > Undo follows the focus in the same way).
+    setKeys(QStringLiteral("mnuEditUndo"), QKeySequence::keyBindings(QKeySequence::Undo), false);
+    setKeys(QStringLiteral("mnuEditRedo"), QKeySequence::keyBindings(QKeySequence::Redo), false);
+    setKeys(QStringLiteral("mnuEditPrint"), QKeySequence::keyBindings(QKeySequence::Print), false);
+    setKeys(QStringLiteral("mnuEditCut"), QKeySequence::keyBindings(QKeySequence::Cut), false);
+    setKeys(QStringLiteral("mnuEditCopy"), QKeySequence::keyBindings(QKeySequence::Copy), false);
+    setKeys(QStringLiteral("mnuEditPaste"), QKeySequence::keyBindings(QKeySequence::Paste), false);
+    setKeys(QStringLiteral("mnuEditDelete"), QKeySequence::keyBindings(QKeySequence::Delete), false);
+    setKeys(QStringLiteral("mnuEditSelectAll"), QKeySequence::keyBindings(QKeySequence::SelectAll), false);
+    // The tree's own keys: Insert adds, Delete deletes, F2 renames.
+    setKeys(QStringLiteral("mnuAddCode"), {QKeySequence(Qt::Key_Insert)}, false);
+    setKeys(QStringLiteral("mnuDeleteCode"), {QKeySequence(Qt::Key_Delete)}, false);
+    setKeys(QStringLiteral("mnuRename"), {QKeySequence(Qt::Key_F2)}, false);
+    applyKeys();
 }
 
 void MdiMain::buildTrayMenu()
@@ -399,6 +459,7 @@ void MdiMain::FixMenu(const QString &mode)
         if (QAction *a = m_actions.value(name))
             a->setVisible(visible);
     m_menuMode = mode;
+    applyKeys();
 }
 
 void MdiMain::Form_Load()

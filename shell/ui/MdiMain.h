@@ -1,5 +1,6 @@
 #pragma once
 #include <QHash>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
@@ -10,11 +11,13 @@ class QMenu;
 class QPlainTextEdit;
 class QSystemTrayIcon;
 
-namespace kova {
+namespace kova
+{
 struct AppContext;
 }
 
-namespace kova::shell {
+namespace kova::shell
+{
 
 class WindowRegistry;
 struct WindowType;
@@ -22,7 +25,8 @@ class frmMenu;
 
 // The main window: the MDI frame with the feature list bar, the menus and
 // their routing to the document windows, and the tray icon.
-class MdiMain : public QMainWindow {
+class MdiMain : public QMainWindow
+{
     Q_OBJECT
 public:
     static constexpr int TrayDoubleClick = 515; // left button double click
@@ -82,6 +86,12 @@ private:
                       std::function<void()> handler = {});
     QAction *addSeparator(QMenu *menu, const QString &name = QString());
     QMenu *addSubMenu(QMenu *menu, const QString &caption, const QString &name);
+    // The standard keys of the menu entries. Live keys work anywhere in the
+    // window while their entry is shown; shown-only keys are the focused
+    // control's own (text boxes edit, the tree deletes and renames), so the
+    // menu names them without taking them away from that control.
+    void setKeys(const QString &name, const QList<QKeySequence> &keys, bool live);
+    void applyKeys();
     void buildMenus();
     void buildTrayMenu();
     // A command of the database window (created when needed).
@@ -103,6 +113,7 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_sysTray = nullptr;
     QHash<QString, QAction *> m_actions;
+    QHash<QString, QList<QKeySequence>> m_liveKeys;
     QString m_menuMode;
     QPointer<QWidget> m_lastActive;
     bool m_trayBusy = false;

@@ -12,6 +12,7 @@
 #include "frmTest.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <archive.h>
@@ -232,7 +234,7 @@ TEST_F(EndToEndTest, TheWindowOpensWhereItWasLeft)
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     EXPECT_EQ(w.pos(), left);
-    EXPECT_EQ(w.size(), QSize(720, 640));
+    EXPECT_EQ(w.size(), QSize(800, 640));
 }
 
 TEST_F(EndToEndTest, WithAKeyOnlyArchivesTheCatalogueVouchesForAreFetched)
@@ -318,6 +320,52 @@ TEST_F(EndToEndTest, ServerGoneFallsBackToTheEarlierCopy)
     frmTest w({&manager, &prompter, &shell, settings.get(), &ini, updaterFolder});
     w.OpenINI2(updaterFolder + "/KOVASettings.ini");
     EXPECT_EQ(listed(w), QStringList({"Psx Pack", "Gone"}));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(EndToEndTest, ListsShowTheirTextsWholeAndTheMenusTheirKeys)
+{
+    // Texts as long as the shipped catalogues have; the window at its only size.
+    test::writeAll(root + "/settings/cheats.txt",
+                   "Nintendo 64 Game Shark Codes|n64-gameshark.zip|1,024 KB|2024-05-03\n"
+                   "Playstation Codes Pack|psx-codes-2024.zip|2 KB|2024-05-01\n"
+                   "Sample Cheat Database Update|sample-libs.zip|12,345 KB|2024-04-20\n");
+    UpdaterStartup startup(manager, prompter, ini, updaterFolder, settings->value("Updater", "SettingsURL"));
+    startup.run();
+    frmTest w({&manager, &prompter, &shell, settings.get(), &ini, updaterFolder});
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.OpenINI2(updaterFolder + "/KOVASettings.ini");
+    QApplication::processEvents();
+    ASSERT_EQ(w.entries().size(), 3);
+    if (const QString folder = qEnvironmentVariable("KOVA_SHOT_DIR"); !folder.isEmpty())
+        w.grab().save(folder + "/keys-updater-lists.png");
+    for (const char *name : {"lstUpdates", "lstFileName", "lstSize", "lstDate"}) {
+        auto *list = w.findChild<QListWidget *>(name);
+        ASSERT_TRUE(list) << name;
+        // The delegate elides what does not fit between its margins.
+        const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+        const QFontMetrics fm(list->font());
+        for (int i = 0; i < list->count(); ++i) {
+            const QString text = list->item(i)->text();
+            EXPECT_GE(list->viewport()->width() - margins, fm.horizontalAdvance(text))
+                << name << " cuts \"" << text.toStdString() << "\"";
+            EXPECT_EQ(list->item(i)->toolTip(), text) << name;
+        }
+    }
+    const struct {
+        const char *entry;
+        const char *key;
+    } keys[] = {{"mnuExit", "Ctrl+Q"}, {"mnuHowTo", "F1"}};
+    for (const auto &k : keys) {
+        auto *a = w.findChild<QAction *>(k.entry);
+        ASSERT_TRUE(a) << k.entry;
+        EXPECT_EQ(a->shortcut().toString(QKeySequence::NativeText), QString::fromLatin1(k.key)) << k.entry;
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "NewsPane.h"
 #include "Prompter.h"
 #include "SettingsStore.h"
+#include "StandardKeys.h"
 #include "UpdateChecks.h"
 #include "UpdaterConfig.h"
 
@@ -41,8 +42,12 @@ QListWidget *makeList(QWidget *parent, const char *name, int width)
     if (width > 0)
         list->setFixedWidth(width);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Only the vertical position matters: the four lists move together.
+    // Only the vertical position matters: the four lists move together, by
+    // the scroll bar of the updates list (the narrow ones follow it).
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (width > 0)
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setTextElideMode(Qt::ElideRight);
     return list;
 }
 
@@ -70,16 +75,18 @@ frmTest::frmTest(const UpdaterEnvironment &env, QWidget *parent)
     QAction *mnuExit =
         mnuFile->addAction(QStringLiteral("E&xit"), this, [] { QApplication::closeAllWindows(); });
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
+    mnuExit->setShortcuts(kova::quitKeys());
     auto *mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     QAction *mnuHowTo = mnuHelp->addAction(QStringLiteral("How To Use Updater"), this, &frmTest::LoadHowTo);
     mnuHowTo->setObjectName(QStringLiteral("mnuHowTo"));
+    mnuHowTo->setShortcuts(QKeySequence::HelpContents);
 
     auto *central = new QWidget(this);
     auto *v = new QVBoxLayout(central);
     auto *picture = new hidpi::ArtLabel(central);
     picture->setObjectName(QStringLiteral("imgLogo"));
-    picture->setDrawing([](qreal ratio) { return updaterPicture(QSize(700, 90), ratio); });
+    picture->setDrawing([](qreal ratio) { return updaterPicture(QSize(780, 90), ratio); });
     v->addWidget(picture);
 
     auto *fraNews = new QGroupBox(QStringLiteral("News Etc."), central);
@@ -107,7 +114,7 @@ frmTest::frmTest(const UpdaterEnvironment &env, QWidget *parent)
     ul->addWidget(m_lstSize, 1, 3);
     ul->addWidget(m_lstDate, 1, 4);
     ul->setColumnStretch(1, 1);
-    bottom->addWidget(fraUpdates, 3);
+    bottom->addWidget(fraUpdates, 1);
 
     auto *fraDetails = new QGroupBox(QStringLiteral("File Info Details and Download"), central);
     fraDetails->setObjectName(QStringLiteral("fraDetails"));
@@ -135,7 +142,12 @@ frmTest::frmTest(const UpdaterEnvironment &env, QWidget *parent)
     dl->addWidget(m_cmdDownload, 5, 0, 1, 2);
     dl->setRowStretch(6, 1);
     dl->setColumnStretch(1, 1);
-    bottom->addWidget(fraDetails, 2);
+    // As wide as its captions need; a long file name never pushes the lists
+    // aside (it is clipped, and whole in its tool tip).
+    for (QLabel *value : {m_lblFileName, m_lblFileSize, m_lblFileDate})
+        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    fraDetails->setFixedWidth(fraDetails->sizeHint().width() + 60);
+    bottom->addWidget(fraDetails, 0);
     v->addLayout(bottom, 1);
     setCentralWidget(central);
 
@@ -153,7 +165,7 @@ frmTest::frmTest(const UpdaterEnvironment &env, QWidget *parent)
     }
     connect(m_cmdDownload, &kova::axButton::Click, this, &frmTest::DownloadClicked);
 
-    setFixedSize(720, 640);
+    setFixedSize(800, 640);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     // Where the user left it last time, on a screen that is still there.
@@ -240,9 +252,36 @@ void frmTest::LoadCategory()
         m_lstFileName->addItem(e.fileName);
         m_lstSize->addItem(e.size);
         m_lstDate->addItem(e.date);
+        // A text too long for its list is there whole under the pointer.
+        for (QListWidget *list : {m_lstUpdates, m_lstFileName, m_lstSize, m_lstDate})
+            list->item(list->count() - 1)->setToolTip(list->item(list->count() - 1)->text());
     }
+    fitLists();
     SelectRow(m_entries.isEmpty() ? -1 : 0);
     setUpdatesEnabled(true);
+}
+
+void frmTest::fitLists()
+{
+    const QList<QListWidget *> narrow = {m_lstFileName, m_lstSize, m_lstDate};
+    QList<int> widths;
+    int sum = 0;
+    for (QListWidget *list : narrow) {
+        const QFontMetrics fm(list->font());
+        int text = 0;
+        for (int i = 0; i < list->count(); ++i)
+            text = qMax(text, fm.horizontalAdvance(list->item(i)->text()));
+        // The frame, the item's margins and a little air.
+        widths << qMax(40, text + 2 * list->frameWidth() + 2 * list->spacing() + 12);
+        sum += widths.last();
+    }
+    // The window has a fixed size and the details frame a fixed width (the
+    // updates frame may not be laid out yet): the descriptions keep at least
+    // two fifths of what is left.
+    const auto *details = findChild<QWidget *>(QStringLiteral("fraDetails"));
+    const int room = (width() - (details ? details->maximumWidth() : width() / 3) - 60) * 3 / 5;
+    for (int i = 0; i < narrow.size(); ++i)
+        narrow[i]->setFixedWidth(sum > room ? qMax(40, widths[i] * room / sum) : widths[i]);
 }
 
 void frmTest::SelectRow(int row)
@@ -266,6 +305,7 @@ void frmTest::SelectRow(int row)
     m_lblFileName->setText(e.fileName);
     m_lblFileSize->setText(e.size);
     m_lblFileDate->setText(e.date);
+    m_lblFileName->setToolTip(e.fileName);
     m_oldDate = InstalledRecord(currentIni(), m_cboCategory->currentText()).oldDate(e.description);
 }
 

@@ -75,6 +75,9 @@ private:
     QString settingsFile() const;
     QString currentIni() const;
     void navigate(const QString &address);
+    // The file name, size and date lists as wide as their longest text; the
+    // descriptions take the rest of the frame.
+    void fitLists();
 
     UpdaterEnvironment m_env;
     QList<CatalogueEntry> m_entries;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QList>
+
+class QAction;
+class QComboBox;
+class QWidget;
+
+namespace kova
+{
+
+// The desktop's Find key (Ctrl+F) for a window with a search box: anywhere in
+// the window it puts the caret into the box with its text selected, ready to
+// be typed over. The action is named "actFind".
+QAction *addFindKey(QWidget *window, QComboBox *searchBox);
+
+// The desktop's key for quitting a program: the key scheme's own, and Ctrl+Q
+// where the scheme names none (the Windows scheme, which the offscreen
+// platform uses).
+QList<QKeySequence> quitKeys();
+
+} // namespace kova
