@@ -169,34 +169,11 @@ void MdiMain::setKeys(const QString &name, const QList<QKeySequence> &keys, bool
     if (!a)
         return;
     a->setShortcuts(keys);
-    if (live) {
-        a->setShortcutContext(Qt::WindowShortcut);
-        m_liveKeys.insert(name, keys);
-    } else {
-        // Only while its own menu has the keys: never in the way of the control.
-        a->setShortcutContext(Qt::WidgetShortcut);
-    }
-}
-
-void MdiMain::applyKeys()
-{
-    // A hidden entry (or one in a hidden menu) keeps no key: Ctrl+S in the
-    // chat window must not open the database window to save.
-    const auto shown = [](QAction *entry) {
-        while (entry) {
-            if (!entry->isVisible())
-                return false;
-            QMenu *menu = nullptr;
-            for (QObject *owner : entry->associatedObjects())
-                if ((menu = qobject_cast<QMenu *>(owner)))
-                    break;
-            entry = menu ? menu->menuAction() : nullptr;
-        }
-        return true;
-    };
-    for (auto it = m_liveKeys.cbegin(); it != m_liveKeys.cend(); ++it)
-        if (QAction *a = m_actions.value(it.key()))
-            a->setShortcuts(shown(a) ? it.value() : QList<QKeySequence>());
+    // Live keys work anywhere in the window while their entry is shown (the
+    // menus never offer a hidden entry's key: Ctrl+S in the chat window does
+    // not open the database window to save); the others only while their own
+    // menu has the keys, never in the way of the control with the focus.
+    a->setShortcutContext(live ? Qt::WindowShortcut : Qt::WidgetShortcut);
 }
 
 void MdiMain::buildMenus()
@@ -319,7 +296,6 @@ void MdiMain::buildMenus()
     setKeys(QStringLiteral("mnuAddCode"), {QKeySequence(Qt::Key_Insert)}, false);
     setKeys(QStringLiteral("mnuDeleteCode"), {QKeySequence(Qt::Key_Delete)}, false);
     setKeys(QStringLiteral("mnuRename"), {QKeySequence(Qt::Key_F2)}, false);
-    applyKeys();
 }
 
 void MdiMain::buildTrayMenu()
@@ -459,7 +435,6 @@ void MdiMain::FixMenu(const QString &mode)
         if (QAction *a = m_actions.value(name))
             a->setVisible(visible);
     m_menuMode = mode;
-    applyKeys();
 }
 
 void MdiMain::Form_Load()

@@ -91,7 +91,6 @@ private:
     // control's own (text boxes edit, the tree deletes and renames), so the
     // menu names them without taking them away from that control.
     void setKeys(const QString &name, const QList<QKeySequence> &keys, bool live);
-    void applyKeys();
     void buildMenus();
     void buildTrayMenu();
     // A command of the database window (created when needed).
@@ -113,7 +112,6 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_sysTray = nullptr;
     QHash<QString, QAction *> m_actions;
-    QHash<QString, QList<QKeySequence>> m_liveKeys;
     QString m_menuMode;
     QPointer<QWidget> m_lastActive;
     bool m_trayBusy = false;
