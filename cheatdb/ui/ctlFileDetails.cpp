@@ -330,10 +330,11 @@ void ctlFileDetails::resizeEvent(QResizeEvent *event)
 int ctlFileDetails::ContentWidth(int column) const
 {
     // Every row, not only those on screen: the pane is filled while its tab
-    // is hidden, when the view would measure nothing.
+    // is hidden, when the view would measure nothing. The margins are the
+    // ones the list keeps either side of a cell's text.
     int width = lvFiles->header()->sectionSizeHint(column);
     const QFontMetrics fm(lvFiles->font());
-    const int margin = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lvFiles) + 12;
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lvFiles) + 1) + 4;
     for (int i = 0; i < lvFiles->topLevelItemCount(); ++i)
         width = qMax(width, fm.horizontalAdvance(lvFiles->topLevelItem(i)->text(column)) + margin);
     return width;
@@ -354,14 +355,39 @@ void ctlFileDetails::AutoSizeLastColumn()
     const int last = lvFiles->columnCount() - 1;
     if (last < 0)
         return;
-    int others = 0;
-    for (int c = 0; c < last; ++c)
-        others += lvFiles->columnWidth(c);
-    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const int width = lvFiles->width() - (scrollBar + others + 10);
-    // The rest of the list's width, but never less than the sizes need: a
-    // narrow pane scrolls sideways rather than cutting "1,536" to "1,5...".
-    lvFiles->setColumnWidth(last, qMax(width, ContentWidth(last)));
+    // What the list shows without scrolling sideways (from its own size: its
+    // inner parts are laid out only once it is shown).
+    const int room = lvFiles->width() - 2 * lvFiles->frameWidth() -
+                     (lvFiles->verticalScrollBar()->isVisibleTo(lvFiles)
+                          ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lvFiles)
+                          : 0);
+    QList<int> widths;
+    int sum = 0;
+    for (int c = 0; c <= last; ++c) {
+        widths << ContentWidth(c);
+        sum += widths.last();
+    }
+    // Short of room, the file name gives way (down to its header; its tool tip
+    // holds the whole name): the date and the size are always there whole.
+    if (sum > room && last > 0) {
+        const int floor = lvFiles->header()->sectionSizeHint(0);
+        const int give = qMin(sum - room, qMax(0, widths[0] - floor));
+        widths[0] -= give;
+        sum -= give;
+    }
+    // The last column takes what is left.
+    widths[last] += qMax(0, room - sum);
+    lvFiles->setUpdatesEnabled(false);
+    for (int c = 0; c <= last; ++c)
+        lvFiles->setColumnWidth(c, widths[c]);
+    lvFiles->setUpdatesEnabled(true);
+}
+
+void ctlFileDetails::showEvent(QShowEvent *event)
+{
+    FileDetailsPane::showEvent(event);
+    // Filled while its tab was hidden: fitted to the list it now has.
+    AutoSizeLastColumn();
 }
 
 } // namespace kova::cheatdb

@@ -473,6 +473,8 @@ TEST_F(MusicPlayTest, TheKeyboardReachesEveryButtonAndTheMenusNameTheirKeys)
     auto *next = child<axButton>("cmdNext");
     window->playlist()->setCurrentRow(0);
     next->setFocus(Qt::TabFocusReason);
+    if (const QString folder = qEnvironmentVariable("KOVA_SHOT_DIR"); !folder.isEmpty())
+        window->grab().save(folder + "/keys-player-next-focus.png");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_EQ(window->playlist()->currentRow(), 1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

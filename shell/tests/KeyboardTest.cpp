@@ -359,6 +359,8 @@ TEST_F(Keys, ListBarByKeysAlone)
         QPushButton *header = bar->groupButton(groups[g]);
         ASSERT_EQ(QApplication::focusWidget(), header) << groups[g].toStdString();
         if (g > 0) {
+            if (g == 2)
+                shot(main.get(), QStringLiteral("keys-listbar-header-focus"));
             key(g % 2 ? Qt::Key_Space : Qt::Key_Return);
             EXPECT_EQ(bar->currentGroup(), g);
         }
@@ -399,7 +401,7 @@ TEST_F(Keys, ListBarByKeysAlone)
 
 TEST_F(Keys, AttachedFilesShowTheirColumnsWhole)
 {
-    // A file added to an item that had none (the columns were sized to the
+    // Files added to an item that had none (the columns were sized to the
     // headers then), at the window's first size.
     start();
     clickNode("C2");
@@ -409,32 +411,57 @@ TEST_F(Keys, AttachedFilesShowTheirColumnsWhole)
     QTreeWidget *list = pane->lvFiles;
     ASSERT_TRUE(list->isVisible());
     ASSERT_EQ(list->topLevelItemCount(), 0);
-    const QString file = dir.path() + QStringLiteral("/attach-me-please.txt");
-    kova::test::writeAll(file, QByteArray(1536 * 1000, 'x'));
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(file)});
-    const QPoint at = list->viewport()->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(list->viewport(), &enter);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(list->viewport(), &drop);
-    QApplication::processEvents();
-    ASSERT_EQ(list->topLevelItemCount(), 1);
-    QTreeWidgetItem *row = list->topLevelItem(0);
-    EXPECT_EQ(row->text(0), QStringLiteral("attach-me-please.txt"));
-    EXPECT_EQ(row->text(2), QStringLiteral("1,536,000"));
+    const auto drop = [&](const QString &name, qsizetype bytes) {
+        const QString file = dir.path() + QLatin1Char('/') + name;
+        kova::test::writeAll(file, QByteArray(bytes, 'x'));
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        const QPoint at = list->viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(list->viewport(), &enter);
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(list->viewport(), &dropped);
+        QApplication::processEvents();
+    };
     // The delegate elides what does not fit between its margins.
     const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
     const QFontMetrics fm(list->font());
-    for (int c = 0; c < list->columnCount(); ++c) {
-        EXPECT_GE(list->columnWidth(c) - margins, fm.horizontalAdvance(row->text(c)))
-            << "column " << c << " cuts \"" << row->text(c).toStdString() << "\"";
-        EXPECT_GE(list->columnWidth(c), list->header()->sectionSizeHint(c)) << "header " << c;
-    }
+    const auto whole = [&](int column) {
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->columnWidth(column) - margins <
+                fm.horizontalAdvance(list->topLevelItem(i)->text(column)))
+                return false;
+        return list->columnWidth(column) >= list->header()->sectionSizeHint(column);
+    };
+    const auto used = [&] { return list->columnWidth(0) + list->columnWidth(1) + list->columnWidth(2); };
+
+    drop(QStringLiteral("attach-me.txt"), 1536);
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("attach-me.txt"));
+    EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("1,536"));
+    for (int c = 0; c < list->columnCount(); ++c)
+        EXPECT_TRUE(whole(c)) << "column " << c << " is cut: " << list->columnWidth(c);
+    // All three in sight, the last one reaching the right edge.
+    EXPECT_EQ(used(), list->viewport()->width());
     shot(main.get(), QStringLiteral("keys-attached-files"));
-    // The last column reaches the list's right edge when there is room.
-    const int used = list->columnWidth(0) + list->columnWidth(1) + list->columnWidth(2);
-    EXPECT_GE(used, list->viewport()->width() - 30);
+
+    // A name too long for the pane gives way; the date and size stay whole,
+    // the name is whole under the pointer.
+    drop(QStringLiteral("a-much-longer-attachment-name-for-this-pane.txt"), 1536 * 1000);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_TRUE(whole(1));
+    EXPECT_TRUE(whole(2));
+    EXPECT_LE(used(), list->viewport()->width());
+    EXPECT_EQ(list->topLevelItem(1)->toolTip(0),
+              QStringLiteral("a-much-longer-attachment-name-for-this-pane.txt"));
+    // Room again: everything whole.
+    QWidget *frame = main->windows().frame(QStringLiteral("frmDatabase"));
+    main->resize(1400, 700);
+    frame->resize(1300, 600);
+    QApplication::processEvents();
+    for (int c = 0; c < list->columnCount(); ++c)
+        EXPECT_TRUE(whole(c)) << "column " << c << " is cut after widening";
+    EXPECT_EQ(used(), list->viewport()->width());
 }
 
 } // namespace

@@ -39,8 +39,10 @@ ListBar::ListBar(QWidget *parent) : QWidget(parent), m_layout(new QVBoxLayout(th
         "QToolButton[listBarItem=\"true\"]:hover { border: 1px solid #9fd89f; background: #3c463c; }"
         "QToolButton[listBarItem=\"true\"]:pressed { background: #202820; }"
         // The keyboard's place is always visible.
-        "QPushButton[listBarGroup=\"true\"]:focus { border: 2px dotted #102010; padding: 2px; }"
-        "QToolButton[listBarItem=\"true\"]:focus { border: 1px dotted #ffff80; background: #3c463c; }"
+        "QPushButton[listBarGroup=\"true\"]:focus { border: 2px dotted #102010; padding: 2px; background: "
+        "#eef4d8; }"
+        "QToolButton[listBarItem=\"true\"]:focus { border: 2px dotted #ffff80; padding: 1px; background: "
+        "#3c463c; }"
         "QScrollArea { border: none; background: #343a34; }"
         "QWidget#lbPane { background: #343a34; }"));
 }
