@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace kova::cheatdb
 {
@@ -12,7 +13,8 @@ namespace kova::cheatdb
 // stay on disk.
 const char *const FillTreeQuery = "select ID, ParentID, Description from codeitems order by parentid";
 
-CodeTreeLayout BuildCodeTree(const QVector<CodeRow> &rows, bool readFailed, const QString &readFailure)
+CodeTreeLayout BuildCodeTree(const QVector<CodeRow> &rows, bool readFailed, const QString &readFailure,
+                             ChildOrder order)
 {
     CodeTreeLayout layout;
     layout.nodes.reserve(rows.size());
@@ -94,6 +96,12 @@ CodeTreeLayout BuildCodeTree(const QVector<CodeRow> &rows, bool readFailed, cons
         return layout;
 
     // Third pass: sorted children, leaves get the leaf icon.
+    if (order == ChildOrder::AsAdded) {
+        for (CodeTreeNode &node : nodes)
+            if (node.children.isEmpty())
+                node.icon = QStringLiteral("CHILD");
+        return layout;
+    }
     QVector<QString> folded(count);
     for (int i = 0; i < count; ++i)
         folded[i] = nodes.at(i).text.toCaseFolded();
@@ -112,16 +120,18 @@ CodeTreeLayout BuildCodeTree(const QVector<CodeRow> &rows, bool readFailed, cons
     return layout;
 }
 
-CodeTreeLayout BuildCodeTree(Database &db)
+CodeTreeLayout BuildCodeTree(Database &db, ChildOrder order)
 {
+    // Read straight from the statement: a large table is a million rows.
     QVector<CodeRow> rows;
+    sqlite3_stmt *st = nullptr;
     try {
-        auto rs = db.OpenRecordset(QString::fromLatin1(FillTreeQuery), {}, RecordsetType::Snapshot);
-        try {
-            for (; !rs->IsEOF(); rs->MoveNext())
-                rows.append({rs->Field(0).toLongLong(), rs->Field(1), rs->Field(2)});
-        } catch (const KovaError &e) {
-            return BuildCodeTree(rows, true, e.description());
+        if (!db.IsOpen())
+            throw KovaError(DbErr::ObjectClosed, QStringLiteral("Object invalid or no longer set."));
+        const int rc = sqlite3_prepare_v2(db.handle(), FillTreeQuery, -1, &st, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(st);
+            db.fail(rc, QStringLiteral("prepare"));
         }
     } catch (const KovaError &e) {
         CodeTreeLayout layout;
@@ -130,7 +140,43 @@ CodeTreeLayout BuildCodeTree(Database &db)
         layout.failure = e.description();
         return layout;
     }
-    return BuildCodeTree(rows);
+    struct Finalize {
+        sqlite3_stmt *st;
+        ~Finalize() { sqlite3_finalize(st); }
+    } finalize{st};
+    // A column as the engine's recordsets give it.
+    auto value = [st](int column) -> QVariant {
+        switch (sqlite3_column_type(st, column)) {
+        case SQLITE_INTEGER:
+            return QVariant(qint64(sqlite3_column_int64(st, column)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(st, column));
+        case SQLITE_TEXT:
+            return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, column)),
+                                              sqlite3_column_bytes(st, column)));
+        case SQLITE_BLOB:
+            return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, column)),
+                                       sqlite3_column_bytes(st, column)));
+        default:
+            return QVariant();
+        }
+    };
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            rows.append({sqlite3_column_int64(st, 0), value(1), value(2)});
+            continue;
+        }
+        if (rc == SQLITE_DONE)
+            break;
+        sqlite3_reset(st);
+        try {
+            db.fail(rc, QStringLiteral("read"));
+        } catch (const KovaError &e) {
+            return BuildCodeTree(rows, true, e.description(), order);
+        }
+    }
+    return BuildCodeTree(rows, false, QString(), order);
 }
 
 } // namespace kova::cheatdb

@@ -41,11 +41,15 @@ struct CodeTreeLayout {
     QString failure;    // why, for tests and the curious
 };
 
+// Whether children are sorted by text; a caller that only walks the nodes in
+// the order they were added (the web site) leaves that out.
+enum class ChildOrder { Sorted, AsAdded };
+
 CodeTreeLayout BuildCodeTree(const QVector<CodeRow> &rows, bool readFailed = false,
-                             const QString &readFailure = QString());
-// Reads the table with one snapshot query and builds the layout; a read
-// failure gives a failed layout with the rows read so far.
-CodeTreeLayout BuildCodeTree(Database &db);
+                             const QString &readFailure = QString(), ChildOrder order = ChildOrder::Sorted);
+// Reads the table with one query and builds the layout; a read failure gives
+// a failed layout with the rows read so far.
+CodeTreeLayout BuildCodeTree(Database &db, ChildOrder order = ChildOrder::Sorted);
 
 // The fill query: every row of the table, parents' IDs ascending.
 extern const char *const FillTreeQuery;

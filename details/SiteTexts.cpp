@@ -7,6 +7,40 @@
 namespace kova::details
 {
 
+namespace
+{
+
+// A prepared statement that is finalized whatever way the reading ends.
+struct Statement {
+    sqlite3_stmt *st = nullptr;
+    Statement(cheatdb::Database &db, const char *sql)
+    {
+        const int rc = sqlite3_prepare_v2(db.handle(), sql, -1, &st, nullptr);
+        if (rc != SQLITE_OK)
+            db.fail(rc, QStringLiteral("StreamSiteTexts"));
+    }
+    ~Statement() { sqlite3_finalize(st); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+};
+
+QByteArrayView column(sqlite3_stmt *st, int i)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+    return QByteArrayView(text, text ? sqlite3_column_bytes(st, i) : 0);
+}
+
+} // namespace
+
+void MapForSiteReading(cheatdb::Database &db)
+{
+    // Pages read through the map are the file's cached pages, shared with
+    // the system; beyond 64 MB the file is read into the engine's own small
+    // cache, so a large database never maps whole into the process.
+    if (db.IsOpen())
+        sqlite3_exec(db.handle(), "PRAGMA mmap_size = 67108864", nullptr, nullptr, nullptr);
+}
+
 void StreamSiteTexts(cheatdb::Database &db, SitePhase phase, const WebsiteGenerator::TextSink &sink)
 {
     // Fixed texts: the column is chosen here, never from outside.
@@ -15,23 +49,63 @@ void StreamSiteTexts(cheatdb::Database &db, SitePhase phase, const WebsiteGenera
                                                      : "select ID, Example from codeitems";
     if (!db.IsOpen())
         return;
-    // Read through a memory map: no copy of every page of a large table.
-    sqlite3_exec(db.handle(), "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
-    sqlite3_stmt *st = nullptr;
-    int rc = sqlite3_prepare_v2(db.handle(), sql, -1, &st, nullptr);
-    if (rc != SQLITE_OK)
+    MapForSiteReading(db);
+    Statement s(db, sql);
+    int rc;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW)
+        sink(sqlite3_column_int64(s.st, 0), column(s.st, 1));
+    if (rc != SQLITE_DONE)
         db.fail(rc, QStringLiteral("StreamSiteTexts"));
-    struct Finalize {
-        sqlite3_stmt *st;
-        ~Finalize() { sqlite3_finalize(st); }
-    } finalize{st};
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
-        const int size = sqlite3_column_bytes(st, 1);
-        sink(sqlite3_column_int64(st, 0), QByteArrayView(text, text ? size : 0));
+}
+
+void StreamSiteRows(cheatdb::Database &db, const WebsiteGenerator::RowSink &sink)
+{
+    if (!db.IsOpen())
+        return;
+    MapForSiteReading(db);
+    Statement s(db, "select ID, Code, Notes, Example from codeitems");
+    int rc;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        // Each text's bytes stay valid until the row is left.
+        const QByteArrayView code = column(s.st, 1);
+        const QByteArrayView notes = column(s.st, 2);
+        const QByteArrayView example = column(s.st, 3);
+        sink(sqlite3_column_int64(s.st, 0), code, notes, example);
     }
     if (rc != SQLITE_DONE)
         db.fail(rc, QStringLiteral("StreamSiteTexts"));
+}
+
+void StreamSiteTextsOf(cheatdb::Database &db, SitePhase phase, const std::vector<qint64> &ids,
+                       const WebsiteGenerator::TextSink &sink)
+{
+    const char *sql = phase == SitePhase::Cheats     ? "select ID, Code from codeitems where ID = ?"
+                      : phase == SitePhase::Strategy ? "select ID, Notes from codeitems where ID = ?"
+                                                     : "select ID, Example from codeitems where ID = ?";
+    if (!db.IsOpen())
+        return;
+    Statement s(db, sql);
+    for (const qint64 id : ids) {
+        sqlite3_reset(s.st);
+        sqlite3_bind_int64(s.st, 1, id);
+        int rc;
+        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW)
+            sink(sqlite3_column_int64(s.st, 0), column(s.st, 1));
+        if (rc != SQLITE_DONE)
+            db.fail(rc, QStringLiteral("StreamSiteTexts"));
+    }
+}
+
+WebsiteGenerator::Texts SiteTexts(cheatdb::Database &db)
+{
+    WebsiteGenerator::Texts texts;
+    texts.phase = [&db](SitePhase phase, const WebsiteGenerator::TextSink &sink) {
+        StreamSiteTexts(db, phase, sink);
+    };
+    texts.rows = [&db](const WebsiteGenerator::RowSink &sink) { StreamSiteRows(db, sink); };
+    texts.some = [&db](SitePhase phase, const std::vector<qint64> &ids,
+                       const WebsiteGenerator::TextSink &sink) { StreamSiteTextsOf(db, phase, ids, sink); };
+    return texts;
 }
 
 } // namespace kova::details

@@ -87,6 +87,35 @@ QByteArray hex(quint64 value)
     return QByteArray::number(value, 16).rightJustified(16, '0');
 }
 
+// The same 16 digits, straight onto the end of `out`.
+void appendHex(QByteArray &out, quint64 value)
+{
+    static const char digits[] = "0123456789abcdef";
+    char text[16];
+    for (int i = 15; i >= 0; --i, value >>= 4)
+        text[i] = digits[value & 15];
+    out.append(text, 16);
+}
+
+// 16 hexadecimal digits, either case.
+bool parseHex(QByteArrayView text, quint64 *value)
+{
+    if (text.size() != 16)
+        return false;
+    quint64 v = 0;
+    for (const char c : text) {
+        const int d = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+        if (d < 0)
+            return false;
+        v = v << 4 | quint64(d);
+    }
+    *value = v;
+    return true;
+}
+
 bool contains(const std::vector<quint64> &sorted, quint64 value)
 {
     return std::binary_search(sorted.begin(), sorted.end(), value);
@@ -294,9 +323,39 @@ public:
 
     QByteArray read(const char *name, bool *found) const
     {
+#ifdef Q_OS_UNIX
+        // One read of the size the file has: the manifest of a large site
+        // is tens of megabytes.
+        QByteArray bytes;
+        const int fd = ::openat(m_fd, name, O_RDONLY | O_CLOEXEC);
+        *found = fd >= 0;
+        if (fd < 0)
+            return bytes;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && st.st_size > 0)
+            bytes.reserve(qsizetype(st.st_size) + 1);
+        qsizetype size = 0;
+        for (;;) {
+            if (bytes.capacity() - size < 4096)
+                bytes.reserve(std::max<qsizetype>(bytes.capacity() * 2, 65536));
+            bytes.resize(bytes.capacity());
+            const ssize_t n = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                *found = n == 0;
+                break;
+            }
+            size += n;
+        }
+        ::close(fd);
+        bytes.resize(*found ? size : 0);
+        return bytes;
+#else
         QFile file(QDir(m_path).filePath(QString::fromLatin1(name)));
         *found = file.open(QIODevice::ReadOnly);
         return *found ? file.readAll() : QByteArray();
+#endif
     }
 
     // Writes a file whole in place of any file of that name. `mayExist`
@@ -364,6 +423,81 @@ public:
 #endif
     }
 
+    // Writes a file of the generator's own (the manifest) whole, in pieces:
+    // `next` fills the buffer with the next piece and says whether there was
+    // one. Written to the temporary file and renamed over the old one.
+    bool writeChunks(const char *name, const std::function<bool(QByteArray &)> &next, QString *error)
+    {
+        QByteArray chunk;
+#ifdef Q_OS_UNIX
+        const char *written = m_direct ? name : TempFile;
+        const int fd = ::openat(m_fd, written, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        bool ok = true;
+        int failure = 0;
+        while (ok && (chunk.resize(0), next(chunk))) {
+            ok = writeAll(fd, chunk);
+            if (!ok)
+                failure = errno;
+        }
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            failure = errno;
+        }
+        if (ok && (m_direct || ::renameat(m_fd, TempFile, m_fd, name) == 0))
+            return true;
+        if (ok)
+            failure = errno;
+        if (!m_direct)
+            ::unlinkat(m_fd, TempFile, 0);
+        *error = QString::fromLocal8Bit(std::strerror(failure));
+        return false;
+#else
+        QSaveFile file(QDir(m_path).filePath(QString::fromLatin1(name)));
+        bool ok = file.open(QIODevice::WriteOnly);
+        while (ok && (chunk.resize(0), next(chunk)))
+            ok = file.write(chunk) == chunk.size();
+        if (ok && file.commit())
+            return true;
+        *error = file.errorString();
+        return false;
+#endif
+    }
+
+    // The folder's own time set one nanosecond before its manifest's: every
+    // later name added, removed or renamed in it sets the folder's time to
+    // the clock's, which cannot be that (the clock has passed the manifest's
+    // writing), and a manifest written again has a new time of its own. So
+    // while the two still stand so, the folder holds what the manifest lists
+    // and a run need not read every name in it. Where the times cannot be set,
+    // the names are always read.
+    void stamp() const
+    {
+#ifdef Q_OS_UNIX
+        struct stat manifest;
+        if (::fstatat(m_fd, ManifestFile, &manifest, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(manifest.st_mode))
+            return;
+        const timespec times[2] = {{0, UTIME_OMIT}, stampOf(manifest)};
+        ::futimens(m_fd, times);
+#endif
+    }
+    bool stampMatches() const
+    {
+#ifdef Q_OS_UNIX
+        struct stat own, manifest;
+        if (::fstat(m_fd, &own) != 0 || ::fstatat(m_fd, ManifestFile, &manifest, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(manifest.st_mode))
+            return false;
+        const timespec stamp = stampOf(manifest);
+        return own.st_mtim.tv_sec == stamp.tv_sec && own.st_mtim.tv_nsec == stamp.tv_nsec;
+#else
+        return false;
+#endif
+    }
+
     bool remove(const QByteArray &name, QString *error)
     {
 #ifdef Q_OS_UNIX
@@ -382,6 +516,17 @@ public:
 
 private:
 #ifdef Q_OS_UNIX
+    static timespec stampOf(const struct stat &manifest)
+    {
+        timespec t = manifest.st_mtim;
+        if (t.tv_nsec > 0) {
+            --t.tv_nsec;
+        } else {
+            --t.tv_sec;
+            t.tv_nsec = 999999999;
+        }
+        return t;
+    }
     static bool writeAll(int fd, const QByteArray &bytes)
     {
         const char *p = bytes.constData();
@@ -481,17 +626,18 @@ OldManifest readManifest(const SiteFolder &folder)
         return foreign();
     bool ok = false;
     bool indexOk = false;
-    m.options = options.sliced(8).toULongLong(&ok, 16);
-    m.indexInputs = index.sliced(6).toULongLong(&indexOk, 16);
+    ok = parseHex(options.sliced(8), &m.options);
+    indexOk = parseHex(index.sliced(6), &m.indexInputs);
     if (!ok || !indexOk)
         return foreign();
+    m.entries.reserve(size_t(b.size() / 40) + 1);
     QByteArrayView line;
     while (nextLine(&line)) {
         if (line.size() < 18 || line.at(16) != ' ')
             return foreign();
-        const quint64 content = line.first(16).toULongLong(&ok, 16);
+        quint64 content = 0;
         const QByteArrayView name = line.sliced(17);
-        if (!ok || !isPageName(name))
+        if (!parseHex(line.first(16), &content) || !isPageName(name))
             return foreign();
         m.entries.push_back({nameHash(name), content, int(name.data() - b.constData()), int(name.size())});
     }
@@ -501,9 +647,12 @@ OldManifest readManifest(const SiteFolder &folder)
     return m;
 }
 
-QByteArray manifestLine(quint64 content, const QByteArray &name)
+void appendManifestLine(QByteArray &out, quint64 content, QByteArrayView name)
 {
-    return hex(content) + ' ' + name + '\n';
+    appendHex(out, content);
+    out.append(' ');
+    out.append(name);
+    out.append('\n');
 }
 
 // The page name with every space as "_", compared without building it.
@@ -628,7 +777,7 @@ void WebsiteGenerator::SortLines(QStringList &lines)
     });
 }
 
-WebsiteGenerator::Result WebsiteGenerator::Run(const TextSource &source, const Observer &observer)
+WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observer &observer)
 {
     m_report = SiteReport();
     m_skipped = 0;
@@ -654,7 +803,18 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const TextSource &source, const O
     const OldManifest old = readManifest(folder);
     std::vector<quint64> files;
     std::vector<quint64> others;
-    folder.list(files, others);
+    // A folder that no one has changed since the last run finished holds the
+    // pages its manifest lists (see SiteFolder::stamp); any other is read
+    // name by name.
+    const bool unchangedSince =
+        !m_options.full && old.state == OldManifest::State::Complete && folder.stampMatches();
+    if (unchangedSince) {
+        files.reserve(old.entries.size());
+        for (const OldManifest::Entry &e : old.entries)
+            files.push_back(e.name);
+    } else {
+        folder.list(files, others);
+    }
     // A temporary file left by a run that was stopped is ours to clear.
     if (std::find(files.begin(), files.end(), nameHash(TempFile)) != files.end()) {
         QString ignored;
@@ -800,19 +960,34 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const TextSource &source, const O
         if (writable[size_t(i)] && writer[size_t(i)] == i)
             baseNames[size_t(i)] = QFile::encodeName(PageName(m_nodes.at(i).text));
     static const QByteArray suffixes[3] = {".htm", "-strategy.htm", "-tips.htm"};
-    auto fileName = [&baseNames](int node, SitePhase phase) {
-        return baseNames[size_t(node)] + suffixes[int(phase)];
+    // The file name of a page, in a buffer used again and again.
+    QByteArray nameBuffer;
+    auto fileName = [&](int node, SitePhase phase) -> const QByteArray & {
+        nameBuffer.resize(0);
+        nameBuffer.append(baseNames[size_t(node)]).append(suffixes[int(phase)]);
+        return nameBuffer;
     };
+    auto makes = [&](int i) { return writable[size_t(i)] && writer[size_t(i)] == i; };
 
     // Every page this run makes, for the removals.
     std::vector<quint64> pages;
     pages.reserve(size_t(count) * 3 + 1);
     for (int i = 0; i < count; ++i)
-        if (writable[size_t(i)] && writer[size_t(i)] == i)
+        if (makes(i))
             for (SitePhase phase : phases)
                 pages.push_back(nameHash(fileName(i, phase)));
     pages.push_back(nameHash(IndexFile));
     std::sort(pages.begin(), pages.end());
+
+    // What the new manifest lists, page by page (phase after phase, nodes in
+    // tree order): whether it lists the page and the hash it records.
+    const size_t slotCount = size_t(count) * 3;
+    std::vector<char> listed(slotCount, 0);
+    std::vector<quint64> recorded(slotCount, 0);
+    auto pageSlot = [count](int i, SitePhase phase) { return size_t(phase) * size_t(count) + size_t(i); };
+    bool indexListed = false;
+    quint64 indexRecorded = 0;
+    std::vector<QByteArray> unremoved;
 
     // Before the first change the manifest says that a run is under way,
     // listing the pages of the last run and of this one, so that a run that
@@ -823,16 +998,28 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const TextSource &source, const O
         if (unfinishedMarked)
             return true;
         unfinishedMarked = true;
-        QByteArray marker = QByteArray(ManifestHead) + "\noptions " + hex(optionsHash) +
-                            "\nindex 0000000000000000\nunfinished\n";
-        for (const OldManifest::Entry &e : old.entries)
-            marker += manifestLine(0, old.nameOf(e));
-        for (int i = 0; i < count; ++i)
-            if (writable[size_t(i)] && writer[size_t(i)] == i)
-                for (SitePhase phase : phases)
-                    marker += manifestLine(0, fileName(i, phase));
+        size_t oldAt = 0;
+        qint64 node = 0;
+        bool headDone = false;
         QString error;
-        if (target->write(ManifestFile, marker, true, &error))
+        const bool ok = target->writeChunks(
+            ManifestFile,
+            [&](QByteArray &chunk) {
+                if (!headDone) {
+                    headDone = true;
+                    chunk += QByteArray(ManifestHead) + "\noptions " + hex(optionsHash) +
+                             "\nindex 0000000000000000\nunfinished\n";
+                }
+                for (; oldAt < old.entries.size() && chunk.size() < 65536; ++oldAt)
+                    appendManifestLine(chunk, 0, old.nameOf(old.entries[oldAt]));
+                for (; node < count && chunk.size() < 65536; ++node)
+                    if (makes(int(node)))
+                        for (SitePhase phase : phases)
+                            appendManifestLine(chunk, 0, fileName(int(node), phase));
+                return !chunk.isEmpty();
+            },
+            &error);
+        if (ok)
             return true;
         report.notWritten << ManifestName() + QStringLiteral(": ") + error;
         return false;
@@ -840,7 +1027,6 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const TextSource &source, const O
     if (!incremental && !markUnfinished())
         return Result::IndexNotWritten;
 
-    QByteArray manifest;
     quint64 newIndexInputs = 0;
     PageRenderer renderer(m_options.pageTemplate, m_options.blocks);
     QByteArray page;
@@ -848,80 +1034,185 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const TextSource &source, const O
     std::vector<char> seen(size_t(count), 0);
     const QString system = Html::attribute(m_options.system);
 
-    auto mayExist = [&](quint64 name) { return contains(files, name) || contains(others, name); };
+    // Unlisted, a name may be anything: it is written as one that exists.
+    auto mayExist = [&](quint64 name) {
+        return unchangedSince || contains(files, name) || contains(others, name);
+    };
+    auto nodeOf = [&ids](qint64 id) {
+        const auto it = std::lower_bound(ids.begin(), ids.end(), std::make_pair(id, -1));
+        return it == ids.end() || it->first != id ? -1 : it->second;
+    };
+    // What a page is made of besides the template: its node's title, whether
+    // the item has a record, and the text.
+    auto contentOf = [&](int i, SitePhase phase, bool hasRecord, QByteArrayView utf8) {
+        quint64 content = hashBytes(utf8.data(), utf8.size(),
+                                    hashText(m_nodes.at(i).text, quint64(phase) * 2 + hasRecord + 1));
+        return content + (content == 0);
+    };
+    auto keep = [&](int i, SitePhase phase, quint64 content) {
+        ++report.kept;
+        listed[pageSlot(i, phase)] = 1;
+        recorded[pageSlot(i, phase)] = content;
+        if (phase == SitePhase::Cheats)
+            cheatThere[size_t(i)] = 1;
+    };
+    // Makes and writes one page; false when the run must stop.
+    auto write = [&](int i, SitePhase phase, bool hasRecord, QByteArrayView utf8, quint64 content) {
+        changed = true;
+        if (!markUnfinished())
+            return false;
+        const SiteNode &node = m_nodes.at(i);
+        QString text;
+        if (hasRecord)
+            text = BoxText(QString::fromUtf8(utf8));
+        else if (phase == SitePhase::Cheats)
+            text = m_options.emptyStateText;
+        if (text.isEmpty())
+            text = EmptyText(phase);
+        const QString pageName = PageName(node.text);
+        TagValues values;
+        values.gametitlehead = Html::attribute(node.text);
+        values.gametitle = Html::fileAddress(pageName);
+        values.gamecheat = ConvertLineBreaks(text);
+        values.gamesystem = system;
+        renderer.render(page, values);
+        const QByteArray &file = fileName(i, phase);
+        const quint64 name = nameHash(file);
+        QString error;
+        if (target->write(file, page, mayExist(name), &error)) {
+            ++report.written;
+            listed[pageSlot(i, phase)] = 1;
+            recorded[pageSlot(i, phase)] = content;
+            if (phase == SitePhase::Cheats)
+                cheatThere[size_t(i)] = 1;
+        } else {
+            ++m_skipped;
+            report.notWritten << QFile::decodeName(file) + QStringLiteral(": ") + error;
+            // An earlier page of that name is still there, whole: it stays
+            // listed, to be written next time.
+            if (old.find(name) && contains(files, name)) {
+                listed[pageSlot(i, phase)] = 1;
+                recorded[pageSlot(i, phase)] = 0;
+            }
+        }
+        return true;
+    };
+    // The manifest's entry for a page, when the folder's manifest is trusted.
+    auto before = [&](int i, SitePhase phase) {
+        return incremental ? old.find(nameHash(fileName(i, phase))) : nullptr;
+    };
+
+    // Over a trusted manifest, every page's inputs are hashed in one pass
+    // over the table, straight from the rows; only the pages whose hash
+    // changed are made, from their texts read again.
+    const bool hashFirst = incremental && texts.rows;
+    std::vector<quint64> hashes;
+    std::vector<char> hasRecord;
+    if (hashFirst) {
+        hashes.assign(slotCount, 0);
+        hasRecord.assign(size_t(count), 0);
+        texts.rows([&](qint64 id, QByteArrayView cheats, QByteArrayView strategy, QByteArrayView tips) {
+            const int i = nodeOf(id);
+            if (i < 0 || hasRecord[size_t(i)])
+                return;
+            hasRecord[size_t(i)] = 1;
+            if (!makes(i))
+                return;
+            hashes[pageSlot(i, SitePhase::Cheats)] = contentOf(i, SitePhase::Cheats, true, cheats);
+            hashes[pageSlot(i, SitePhase::Strategy)] = contentOf(i, SitePhase::Strategy, true, strategy);
+            hashes[pageSlot(i, SitePhase::Tips)] = contentOf(i, SitePhase::Tips, true, tips);
+        });
+    }
 
     for (SitePhase phase : phases) {
         if (observer.phaseStarted)
             observer.phaseStarted(phase);
         std::fill(seen.begin(), seen.end(), 0);
         int done = 0;
-        auto pageOf = [&](int i, bool hasRecord, QByteArrayView utf8) {
-            const SiteNode &node = m_nodes.at(i);
+        bool ok = true;
+        auto pageOf = [&](int i, bool record, QByteArrayView utf8) {
             if (!writable[size_t(i)]) {
                 ++m_skipped;
             } else if (writer[size_t(i)] == i) {
-                const QByteArray file = fileName(i, phase);
-                const quint64 name = nameHash(file);
-                quint64 content = hashBytes(utf8.data(), utf8.size(),
-                                            hashText(node.text, quint64(phase) * 2 + hasRecord + 1));
-                content += content == 0;
-                const OldManifest::Entry *before = incremental ? old.find(name) : nullptr;
-                if (before && before->content == content) {
-                    ++report.kept;
-                    manifest += manifestLine(content, file);
-                    if (phase == SitePhase::Cheats)
-                        cheatThere[size_t(i)] = 1;
-                } else {
-                    changed = true;
-                    if (!markUnfinished())
-                        return false;
-                    QString text;
-                    if (hasRecord)
-                        text = BoxText(QString::fromUtf8(utf8));
-                    else if (phase == SitePhase::Cheats)
-                        text = m_options.emptyStateText;
-                    if (text.isEmpty())
-                        text = EmptyText(phase);
-                    const QString pageName = PageName(node.text);
-                    TagValues values;
-                    values.gametitlehead = Html::attribute(node.text);
-                    values.gametitle = Html::fileAddress(pageName);
-                    values.gamecheat = ConvertLineBreaks(text);
-                    values.gamesystem = system;
-                    renderer.render(page, values);
-                    QString error;
-                    if (target->write(file, page, mayExist(name), &error)) {
-                        ++report.written;
-                        manifest += manifestLine(content, file);
-                        if (phase == SitePhase::Cheats)
-                            cheatThere[size_t(i)] = 1;
-                    } else {
-                        ++m_skipped;
-                        report.notWritten << QFile::decodeName(file) + QStringLiteral(": ") + error;
-                        // An earlier page of that name is still there, whole:
-                        // it stays listed, to be written next time.
-                        if (old.find(name) && contains(files, name))
-                            manifest += manifestLine(0, file);
-                    }
-                }
+                const quint64 content = contentOf(i, phase, record, utf8);
+                const OldManifest::Entry *entry = before(i, phase);
+                if (entry && entry->content == content)
+                    keep(i, phase, content);
+                else if (!write(i, phase, record, utf8, content))
+                    return false;
             }
             if (observer.pageDone)
                 observer.pageDone(phase, i, ++done, count);
             return true;
         };
-        bool ok = true;
-        source(phase, [&](qint64 id, QByteArrayView utf8) {
-            if (!ok)
-                return;
-            const auto it = std::lower_bound(ids.begin(), ids.end(), std::make_pair(id, -1));
-            if (it == ids.end() || it->first != id || seen[size_t(it->second)])
-                return;
-            seen[size_t(it->second)] = 1;
-            ok = pageOf(it->second, true, utf8);
-        });
-        for (int i = 0; ok && i < count; ++i)
-            if (!seen[size_t(i)])
-                ok = pageOf(i, false, QByteArrayView());
+        if (hashFirst) {
+            // The pages whose hash changed; items with a record wait for
+            // their text.
+            std::vector<qint64> wanted;
+            std::vector<int> without;
+            for (int i = 0; i < count; ++i) {
+                if (!writable[size_t(i)]) {
+                    ++m_skipped;
+                } else if (writer[size_t(i)] == i) {
+                    const bool record = hasRecord[size_t(i)];
+                    const quint64 content =
+                        record ? hashes[pageSlot(i, phase)] : contentOf(i, phase, false, QByteArrayView());
+                    const OldManifest::Entry *entry = before(i, phase);
+                    if (entry && entry->content == content)
+                        keep(i, phase, content);
+                    else if (record)
+                        wanted.push_back(m_nodes.at(i).key.startsWith(QLatin1Char('C'))
+                                             ? QStringView(m_nodes.at(i).key).mid(1).toLongLong()
+                                             : 0);
+                    else
+                        without.push_back(i);
+                }
+                if (observer.pageDone)
+                    observer.pageDone(phase, i, ++done, count);
+            }
+            auto take = [&](qint64 id, QByteArrayView utf8) {
+                const int i = nodeOf(id);
+                if (!ok || i < 0 || seen[size_t(i)] || !makes(i))
+                    return;
+                seen[size_t(i)] = 1;
+                ok = write(i, phase, true, utf8, contentOf(i, phase, true, utf8));
+            };
+            if (!wanted.empty()) {
+                std::sort(wanted.begin(), wanted.end());
+                // A few pages: their rows alone; many: one pass.
+                if (texts.some && wanted.size() <= std::max<size_t>(64, size_t(count) / 16))
+                    texts.some(phase, wanted, take);
+                else
+                    texts.phase(phase, [&](qint64 id, QByteArrayView utf8) {
+                        if (std::binary_search(wanted.begin(), wanted.end(), id))
+                            take(id, utf8);
+                    });
+            }
+            // A row that went away meanwhile: the page of an item without one.
+            for (qint64 id : wanted) {
+                const int i = nodeOf(id);
+                if (ok && i >= 0 && !seen[size_t(i)])
+                    ok = write(i, phase, false, QByteArrayView(),
+                               contentOf(i, phase, false, QByteArrayView()));
+            }
+            for (int i : without)
+                if (ok)
+                    ok = write(i, phase, false, QByteArrayView(),
+                               contentOf(i, phase, false, QByteArrayView()));
+        } else {
+            texts.phase(phase, [&](qint64 id, QByteArrayView utf8) {
+                if (!ok)
+                    return;
+                const int i = nodeOf(id);
+                if (i < 0 || seen[size_t(i)])
+                    return;
+                seen[size_t(i)] = 1;
+                ok = pageOf(i, true, utf8);
+            });
+            for (int i = 0; ok && i < count; ++i)
+                if (!seen[size_t(i)])
+                    ok = pageOf(i, false, QByteArrayView());
+        }
         if (!ok)
             return Result::IndexNotWritten;
 
@@ -936,12 +1227,12 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const TextSource &source, const O
                 indexInputs = hashText(m_nodes.at(i).text, indexInputs + 1);
         const quint64 indexName = nameHash(IndexFile);
         const OldManifest::Entry *indexBefore = incremental ? old.find(indexName) : nullptr;
+        newIndexInputs = indexInputs;
+        indexListed = true;
         if (indexBefore && indexBefore->content != 0 && old.indexInputs == indexInputs) {
-            manifest += manifestLine(indexBefore->content, IndexFile);
-            newIndexInputs = indexInputs;
+            indexRecorded = indexBefore->content;
             continue;
         }
-        newIndexInputs = indexInputs;
         // The index: one line per node whose page is there, sorted as the
         // lines read back from the file would be (characters the code page
         // lacks are references by then).
@@ -970,7 +1261,7 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const TextSource &source, const O
             }
             report.indexWritten = true;
         }
-        manifest += manifestLine(indexHash, IndexFile);
+        indexRecorded = indexHash;
     }
 
     // Pages of the last run that no node makes any more; only what the
@@ -987,16 +1278,51 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const TextSource &source, const O
             ++report.removed;
         } else {
             report.notRemoved << QFile::decodeName(name) + QStringLiteral(": ") + error;
-            manifest += manifestLine(0, name);
+            unremoved.push_back(name);
         }
     }
 
     if (changed) {
-        manifest.prepend(QByteArray(ManifestHead) + "\noptions " + hex(optionsHash) + "\nindex " +
-                         hex(newIndexInputs) + "\ncomplete\n");
+        // Written a piece at a time, in a fixed order: the same pages give
+        // the same manifest however the rows came.
+        int phaseAt = 0;
+        qint64 node = 0;
+        size_t unremovedAt = 0;
+        bool headDone = false;
         QString error;
-        if (!target->write(ManifestFile, manifest, true, &error))
+        const bool ok = target->writeChunks(
+            ManifestFile,
+            [&](QByteArray &chunk) {
+                if (!headDone) {
+                    headDone = true;
+                    chunk += QByteArray(ManifestHead) + "\noptions " + hex(optionsHash) + "\nindex " +
+                             hex(newIndexInputs) + "\ncomplete\n";
+                }
+                while (phaseAt < 3 && chunk.size() < 65536) {
+                    const SitePhase phase = phases[phaseAt];
+                    if (node < count) {
+                        const size_t k = pageSlot(int(node), phase);
+                        if (listed[k])
+                            appendManifestLine(chunk, recorded[k], fileName(int(node), phase));
+                        ++node;
+                        continue;
+                    }
+                    if (phase == SitePhase::Cheats && indexListed)
+                        appendManifestLine(chunk, indexRecorded, IndexFile);
+                    ++phaseAt;
+                    node = 0;
+                }
+                for (; unremovedAt < unremoved.size() && chunk.size() < 65536; ++unremovedAt)
+                    appendManifestLine(chunk, 0, unremoved[unremovedAt]);
+                return !chunk.isEmpty();
+            },
+            &error);
+        if (!ok)
             report.notWritten << ManifestName() + QStringLiteral(": ") + error;
+        else
+            target->stamp();
+    } else if (!unchangedSince) {
+        target->stamp(); // the folder was read and matches its manifest
     }
     QString error;
     if (!swap.swap(&error)) {

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <vector>
 
 namespace kova::details
 {
@@ -80,6 +81,19 @@ public:
     // Hands every item's text of one phase to the sink, in any order; a node
     // whose ID never comes has no record.
     using TextSource = std::function<void(SitePhase, const TextSink &)>;
+    // One item's three texts (cheats, strategy, tips) as UTF-8.
+    using RowSink =
+        std::function<void(qint64 id, QByteArrayView cheats, QByteArrayView strategy, QByteArrayView tips)>;
+    // Where the texts come from. `phase` is enough; with `rows` and `some` a
+    // run over a folder with a manifest reads the table once to hash every
+    // page's inputs, and then only the texts of the pages it writes.
+    struct Texts {
+        TextSource phase;
+        // Every item's three texts, in any order.
+        std::function<void(const RowSink &)> rows;
+        // The texts of one phase of the items named (fewer may come).
+        std::function<void(SitePhase, const std::vector<qint64> &ids, const TextSink &)> some;
+    };
 
     struct Observer {
         std::function<void(SitePhase)> phaseStarted;
@@ -98,7 +112,11 @@ public:
     // Runs the three phases, the index after the cheat pages, the removals
     // and the manifest. With IndexNotWritten the strategy and tips pages have
     // not been written.
-    Result Run(const TextSource &source, const Observer &observer = {});
+    Result Run(const Texts &texts, const Observer &observer = {});
+    Result Run(const TextSource &source, const Observer &observer = {})
+    {
+        return Run(Texts{source, {}, {}}, observer);
+    }
 
     static QString EmptyText(SitePhase phase);
     static QString Suffix(SitePhase phase);

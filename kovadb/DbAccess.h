@@ -15,7 +15,8 @@ std::shared_ptr<cheatdb::Database> openCheatDatabase(const QString &path);
 
 // The code tree as the window fills it; a tree that cannot be built stops
 // the command.
-cheatdb::CodeTreeLayout requireTree(cheatdb::Database &db);
+cheatdb::CodeTreeLayout requireTree(cheatdb::Database &db,
+                                    cheatdb::ChildOrder order = cheatdb::ChildOrder::Sorted);
 
 // Systems of the catalogue whose database file is this one.
 QStringList catalogueSystems(const QString &dbPath, const QString &catalogue);

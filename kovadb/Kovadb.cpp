@@ -53,9 +53,9 @@ std::shared_ptr<Database> openCheatDatabase(const QString &path)
     return db;
 }
 
-CodeTreeLayout requireTree(Database &db)
+CodeTreeLayout requireTree(Database &db, ChildOrder order)
 {
-    CodeTreeLayout layout = BuildCodeTree(db);
+    CodeTreeLayout layout = BuildCodeTree(db, order);
     if (layout.failed)
         throw CliFailure(QStringLiteral("the code tree cannot be built: ") + layout.failure);
     return layout;

@@ -37,7 +37,9 @@ int cmdSite(const QStringList &args, Console &console)
     const QString path = p.positional.at(0);
     const QString folder = p.positional.at(1);
     auto db = openCheatDatabase(path);
-    const cheatdb::CodeTreeLayout layout = requireTree(*db);
+    MapForSiteReading(*db);
+    // The site walks the nodes in the order they were added: no sorting.
+    const cheatdb::CodeTreeLayout layout = requireTree(*db, cheatdb::ChildOrder::AsAdded);
 
     // The program's settings give the template and the credit block's links.
     SettingsStore settings;
@@ -82,9 +84,7 @@ int cmdSite(const QStringList &args, Console &console)
     observer.pageDone = [&](SitePhase phase, int, int done, int count) {
         progress.set(qint64(phase) * count + done);
     };
-    const WebsiteGenerator::Result result = generator.Run(
-        [&db](SitePhase phase, const WebsiteGenerator::TextSink &sink) { StreamSiteTexts(*db, phase, sink); },
-        observer);
+    const WebsiteGenerator::Result result = generator.Run(SiteTexts(*db), observer);
     db->Close();
     progress.finish();
     if (result == WebsiteGenerator::Result::IndexNotWritten)

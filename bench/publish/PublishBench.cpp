@@ -9,8 +9,10 @@
 //   that item's page alone).
 // Prints times, pages per second and peak memory. A failed self-check ends it
 // with a non-zero exit code; a median that misses its target prints FAILED.
-//   bench_publish_site [items=10000] [folder] [hugo|ours]
-// "ours" leaves Hugo and the floor out (the large run).
+//   bench_publish_site [items=10000] [folder] [hugo|floor|ours]
+// "floor" leaves Hugo out; "ours" leaves Hugo and the floor out (the large
+// run, which shows its progress). Beside each time the CPU time (user and
+// system) is printed, which a busy machine disturbs less.
 #include "CodeTreeLayout.h"
 #include "Database.h"
 #include "HtmlExport.h"
@@ -33,6 +35,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace kova;
@@ -116,7 +119,8 @@ bool makeDatabase(const QString &path, int items)
 
 QVector<SiteNode> siteNodes(cheatdb::Database &db)
 {
-    const cheatdb::CodeTreeLayout layout = cheatdb::BuildCodeTree(db);
+    MapForSiteReading(db);
+    const cheatdb::CodeTreeLayout layout = cheatdb::BuildCodeTree(db, cheatdb::ChildOrder::AsAdded);
     QVector<SiteNode> nodes;
     nodes.reserve(layout.nodes.size() + 1);
     nodes.push_back({QStringLiteral("ROOT"), QStringLiteral("Cheat Library")});
@@ -136,27 +140,50 @@ WebsiteGenerator::Options siteOptions(const QString &folder)
     return options;
 }
 
+// This process's CPU time so far (user and system), in seconds.
+double cpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 struct Figure {
     double seconds = 0;
+    double cpu = 0;    // user and system time
     double peakMb = 0; // the whole process's peak resident memory
     int pages = 0;     // pages written (the index not counted)
     SiteReport report;
     QString fault;
 };
 
-Figure generateSite(const QString &dbPath, const QString &folder)
+Figure generateSite(const QString &dbPath, const QString &folder, bool progress = false)
 {
     PeakMeter peak;
     QElapsedTimer t;
     t.start();
+    const double cpu = cpuSeconds();
     auto db = cheatdb::Database::Open(dbPath);
-    WebsiteGenerator generator(siteOptions(folder), siteNodes(*db));
-    const WebsiteGenerator::Result result =
-        generator.Run([&db](SitePhase phase, const WebsiteGenerator::TextSink &sink) {
-            StreamSiteTexts(*db, phase, sink);
-        });
+    QVector<SiteNode> nodes = siteNodes(*db);
+    if (progress)
+        std::printf("         tree of %lld nodes built after %.1f s, peak %.0f MB\n", qint64(nodes.size()),
+                    t.nsecsElapsed() / 1e9, peak.peakKb() / 1024.0);
+    WebsiteGenerator generator(siteOptions(folder), std::move(nodes));
+    WebsiteGenerator::Observer observer;
+    if (progress) {
+        // A line every tenth of a phase: how far, how long, how much memory.
+        observer.pageDone = [&](SitePhase phase, int, int done, int count) {
+            if (done % std::max(1, count / 10) == 0 || done == count)
+                std::printf("         phase %d: %d of %d after %.1f s, peak %.0f MB\n", int(phase) + 1, done,
+                            count, t.nsecsElapsed() / 1e9, peak.peakKb() / 1024.0),
+                    std::fflush(stdout);
+        };
+    }
+    const WebsiteGenerator::Result result = generator.Run(SiteTexts(*db), observer);
     Figure f;
     f.seconds = t.nsecsElapsed() / 1e9;
+    f.cpu = cpuSeconds() - cpu;
     f.peakMb = peak.peakKb() / 1024.0;
     f.pages = generator.pagesWritten();
     f.report = generator.report();
@@ -187,7 +214,7 @@ std::vector<FloorFile> folderFiles(const QString &folder)
 
 // Nothing but creating the files: one open, write and close each, names
 // relative to the folder, bytes prepared beforehand.
-double fileFloor(const QString &folder, const std::vector<FloorFile> &files)
+double fileFloor(const QString &folder, const std::vector<FloorFile> &files, double *cpu)
 {
     qint64 largest = 0;
     for (const FloorFile &f : files)
@@ -196,6 +223,7 @@ double fileFloor(const QString &folder, const std::vector<FloorFile> &files)
     QDir(folder).removeRecursively();
     QElapsedTimer t;
     t.start();
+    const double cpuStart = cpuSeconds();
     QDir().mkpath(folder);
     const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
@@ -210,6 +238,7 @@ double fileFloor(const QString &folder, const std::vector<FloorFile> &files)
     }
     ::close(dir);
     const double seconds = t.nsecsElapsed() / 1e9;
+    *cpu = cpuSeconds() - cpuStart;
     QDir(folder).removeRecursively();
     return seconds;
 }
@@ -359,7 +388,8 @@ int main(int argc, char **argv)
     const int items = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
     QTemporaryDir temp;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temp.path();
-    const bool withHugo = !(argc > 3 && qstrcmp(argv[3], "ours") == 0);
+    const bool oursOnly = argc > 3 && qstrcmp(argv[3], "ours") == 0;
+    const bool withHugo = !oursOnly && !(argc > 3 && qstrcmp(argv[3], "floor") == 0);
     QDir().mkpath(folder);
 
     const QByteArray n = QByteArray::number(items);
@@ -391,33 +421,44 @@ int main(int argc, char **argv)
     const QString html = folder + QStringLiteral("/html");
     const QString floorFolder = folder + QStringLiteral("/floor");
     const QByteArray floorFigure = "site generation, " + n + " items: time vs file-creation floor";
+    const QByteArray floorCpuFigure = "site generation, " + n + " items: CPU time vs file-creation floor";
+    const QByteArray cpuFigure = "site generation, " + n + " items: CPU time";
+    const QByteArray editCpuFigure = "site regeneration, " + n + " items, one item edited: CPU time";
     const QByteArray editFigure = "site regeneration, " + n + " items, one item edited: time";
     const QByteArray editRatioFigure = "site regeneration, " + n + " items, one item edited: full run / it";
     std::map<QByteArray, std::vector<double>> samples; // for the verdicts at the end
     for (int round = 0; round < rounds(); ++round) {
         QDir(html).removeRecursively();
-        const Figure ours = generateSite(dbPath, html);
+        const Figure ours = generateSite(dbPath, html, oursOnly);
         const double oursRate = ours.pages / ours.seconds;
-        std::printf(
-            "round %d: site generation: %d pages and the index in %.3f s, %.0f pages/s, peak %.0f MB\n",
-            round + 1, ours.pages, ours.seconds, oursRate, ours.peakMb);
+        std::printf("round %d: site generation: %d pages and the index in %.3f s (CPU %.3f s), %.0f pages/s, "
+                    "peak %.0f MB (now: %lld kB anonymous, %lld kB mapped files)\n",
+                    round + 1, ours.pages, ours.seconds, ours.cpu, oursRate, ours.peakMb,
+                    procStatus("RssAnon:"), procStatus("RssFile:"));
         if (!benchCheck(ours.fault.isEmpty(), rateFigure, ours.fault) ||
             !benchCheck(ours.pages == expected, rateFigure,
                         QStringLiteral("%1 of %2 pages written").arg(ours.pages).arg(expected)))
             break;
-        if (!withHugo) {
+        if (oursOnly) {
             benchLine(rateFigure, oursRate, -1, "pages/s", "-");
             benchLine(timeFigure, ours.seconds, -1, "s", "-");
+            benchLine(cpuFigure, ours.cpu, -1, "s", "-");
             benchLine(peakFigure, ours.peakMb, -1, "MB", "-");
         } else {
             const std::vector<FloorFile> files = folderFiles(html);
-            const double floor = fileFloor(floorFolder, files);
-            std::printf("         floor: %zu files created in %.3f s\n", files.size(), floor);
+            double floorCpu = 0;
+            const double floor = fileFloor(floorFolder, files, &floorCpu);
+            std::printf("         floor: %zu files created in %.3f s (CPU %.3f s)\n", files.size(), floor,
+                        floorCpu);
             if (!benchCheck(floor > 0 && int(files.size()) == expected + 2, floorFigure,
                             QStringLiteral("the floor created %1 files").arg(files.size())))
                 break;
             benchLine(floorFigure, ours.seconds, floor, "s", "ratio <= 1.5");
+            benchLine(floorCpuFigure, ours.cpu, floorCpu, "s", "ratio <= 1.5");
             samples[floorFigure].push_back(ours.seconds / floor);
+            samples[floorCpuFigure].push_back(ours.cpu / floorCpu);
+        }
+        if (withHugo) {
 
             const Figure ref = hugoSite(hugo, folder + QStringLiteral("/hugo"), hugoPages);
             const double refRate = ref.pages / ref.seconds;
@@ -436,8 +477,9 @@ int main(int argc, char **argv)
                         QStringLiteral("could not edit the database")))
             break;
         const Figure edit = generateSite(dbPath, html);
-        std::printf("         one item edited: %d page written, %lld kept, in %.1f ms, peak %.0f MB\n",
-                    edit.pages, edit.report.kept, edit.seconds * 1000, edit.peakMb);
+        std::printf(
+            "         one item edited: %d page written, %lld kept, in %.1f ms (CPU %.1f ms), peak %.0f MB\n",
+            edit.pages, edit.report.kept, edit.seconds * 1000, edit.cpu * 1000, edit.peakMb);
         if (!benchCheck(edit.fault.isEmpty() && edit.pages == 1 && !edit.report.fullRun &&
                             edit.report.kept == expected - 1,
                         editFigure,
@@ -448,6 +490,7 @@ int main(int argc, char **argv)
             break;
         benchLine(editFigure, edit.seconds * 1000, -1, "ms", items <= 10000 ? "ours <= 50" : "-");
         benchLine(editRatioFigure, ours.seconds / edit.seconds, -1, "x", items <= 10000 ? "ours >= 20" : "-");
+        benchLine(editCpuFigure, edit.cpu * 1000, -1, "ms", "-");
         if (items <= 10000) {
             samples[editFigure].push_back(edit.seconds * 1000);
             samples[editRatioFigure].push_back(ours.seconds / edit.seconds);
@@ -459,6 +502,7 @@ int main(int argc, char **argv)
         double target;
         bool atMost;
     } targets[] = {{floorFigure, 1.5, true},
+                   {floorCpuFigure, 1.5, true},
                    {rateFigure, 5, false},
                    {editFigure, 50, true},
                    {editRatioFigure, 20, false}};

@@ -61,7 +61,14 @@ Site sample()
     return site;
 }
 
-SiteReport run(const Site &site, const QString &folder, bool full = false)
+// How the generator is given the texts: a pass over one phase's texts at a
+// time only; or also all three texts of every row in one pass, for hashing
+// before writing, with the texts of the pages to write from a second pass
+// over the phase; or with those texts read by item.
+enum class Reads { PhaseOnly, RowsThenPhase, RowsThenItems };
+const Reads AllReads[] = {Reads::PhaseOnly, Reads::RowsThenPhase, Reads::RowsThenItems};
+
+SiteReport run(const Site &site, const QString &folder, bool full = false, Reads reads = Reads::RowsThenItems)
 {
     WebsiteGenerator::Options options;
     options.folder = folder;
@@ -71,13 +78,32 @@ SiteReport run(const Site &site, const QString &folder, bool full = false)
     options.emptyStateText = QStringLiteral("Welcome to Kovador! Have Fun!!");
     options.full = full;
     WebsiteGenerator generator(options, site.nodes);
-    const auto result = generator.Run([&site](SitePhase phase, const WebsiteGenerator::TextSink &sink) {
+    WebsiteGenerator::Texts texts;
+    texts.phase = [&site](SitePhase phase, const WebsiteGenerator::TextSink &sink) {
         // Newest first, so the order of the rows is not the order of the tree.
         QList<qint64> ids = site.texts[int(phase)].keys();
         std::sort(ids.begin(), ids.end(), std::greater<>());
         for (qint64 id : ids)
             sink(id, site.texts[int(phase)].value(id).toUtf8());
-    });
+    };
+    if (reads != Reads::PhaseOnly) {
+        texts.rows = [&site](const WebsiteGenerator::RowSink &sink) {
+            QList<qint64> ids = site.texts[0].keys();
+            std::sort(ids.begin(), ids.end(), std::greater<>());
+            for (qint64 id : ids)
+                sink(id, site.texts[0].value(id).toUtf8(), site.texts[1].value(id).toUtf8(),
+                     site.texts[2].value(id).toUtf8());
+        };
+    }
+    if (reads == Reads::RowsThenItems) {
+        texts.some = [&site](SitePhase phase, const std::vector<qint64> &ids,
+                             const WebsiteGenerator::TextSink &sink) {
+            for (qint64 id : ids)
+                if (site.texts[int(phase)].contains(id))
+                    sink(id, site.texts[int(phase)].value(id).toUtf8());
+        };
+    }
+    const auto result = generator.Run(texts);
     EXPECT_EQ(result, WebsiteGenerator::Result::Done);
     return generator.report();
 }
@@ -192,31 +218,34 @@ TEST(SiteUpdate, ChangesWriteExactlyTheirPages)
          true},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        const QString html = dir.filePath("html");
-        Site site = sample();
-        run(site, html);
-        const auto before = identities(html);
-        c.change(site);
-        const SiteReport report = run(site, html);
-        EXPECT_EQ(report.fullRun, c.full) << report.fullReason.toStdString();
+        for (const Reads reads : AllReads) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(int(reads));
+            QTemporaryDir dir;
+            const QString html = dir.filePath("html");
+            Site site = sample();
+            run(site, html);
+            const auto before = identities(html);
+            c.change(site);
+            const SiteReport report = run(site, html, false, reads);
+            EXPECT_EQ(report.fullRun, c.full) << report.fullReason.toStdString();
 
-        QStringList written = touched(before, html);
-        QStringList expected = c.written;
-        written.sort();
-        expected.sort();
-        EXPECT_EQ(written, expected);
-        const int pages = int(expected.size()) - 1 - (expected.contains("index.html") ? 1 : 0);
-        EXPECT_EQ(report.written, pages);
-        EXPECT_EQ(report.indexWritten, expected.contains("index.html"));
-        EXPECT_EQ(report.removed, c.removed.size());
-        for (const QString &gone : c.removed)
-            EXPECT_FALSE(QFileInfo::exists(html + "/" + gone)) << gone.toStdString();
+            QStringList written = touched(before, html);
+            QStringList expected = c.written;
+            written.sort();
+            expected.sort();
+            EXPECT_EQ(written, expected);
+            const int pages = int(expected.size()) - 1 - (expected.contains("index.html") ? 1 : 0);
+            EXPECT_EQ(report.written, pages);
+            EXPECT_EQ(report.indexWritten, expected.contains("index.html"));
+            EXPECT_EQ(report.removed, c.removed.size());
+            for (const QString &gone : c.removed)
+                EXPECT_FALSE(QFileInfo::exists(html + "/" + gone)) << gone.toStdString();
 
-        const QString fresh = dir.filePath("fresh");
-        run(site, fresh);
-        EXPECT_EQ(files(html), files(fresh));
+            const QString fresh = dir.filePath("fresh");
+            run(site, fresh);
+            EXPECT_EQ(files(html), files(fresh));
+        }
     }
 }
 
@@ -273,6 +302,15 @@ TEST(SiteUpdate, UnexpectedStateMeansAFullRun)
              QDir().mkpath(html + "/Zelda-tips.htm/x");
          },
          "the manifest does not match the files in the folder", 8},
+        // The run that found nothing to do vouches for the folder as it is
+        // then; a page removed after it is still noticed.
+        {"a listed page is gone after a run that changed nothing",
+         [](const QString &html) {
+             const SiteReport again = run(sample(), html);
+             EXPECT_EQ(again.written, 0);
+             QFile::remove(html + "/Zelda-tips.htm");
+         },
+         "the manifest does not match the files in the folder"},
         {"the manifest is gone", [](const QString &html) { QFile::remove(html + "/.kovasite"); },
          "the folder has no manifest of an earlier run"},
         {"the last run did not finish",

@@ -153,12 +153,12 @@ void SaveWebsite(PublishHost &host)
     WebsiteGenerator::Result result = WebsiteGenerator::Result::Done;
     bool failed = false;
     try {
-        result = generator.Run(
-            [&host](SitePhase phase, const WebsiteGenerator::TextSink &sink) {
-                if (host.database && host.database->IsOpen())
-                    StreamSiteTexts(*host.database, phase, sink);
-            },
-            observer);
+        WebsiteGenerator::Texts texts;
+        if (host.database)
+            texts = SiteTexts(*host.database); // each read finds nothing once it is closed
+        else
+            texts.phase = [](SitePhase, const WebsiteGenerator::TextSink &) {};
+        result = generator.Run(texts, observer);
     } catch (const KovaError &e) {
         failed = true;
         if (host.progress) {
