@@ -141,36 +141,51 @@ class PageRenderer
 public:
     PageRenderer(const QString &pageTemplate, const PageBlocks &blocks)
     {
-        for (const QString &line : TemplateLines(pageTemplate))
+        for (const QString &line : TemplateLines(pageTemplate)) {
             m_lines.push_back(compile(line));
-        m_tail = QStringLiteral("</PRE>\r\n") + CrLf + blocks.credit + CrLf + blocks.closing + CrLf;
+            // A line without tags is the same on every page: made once, in
+            // the code page. Each character is encoded alone, so the pieces
+            // joined are the page encoded whole.
+            Line &made = m_lines.back();
+            made.constant = made.fast ? std::all_of(made.pieces.begin(), made.pieces.end(),
+                                                    [](const Piece &p) { return p.tag == NoTag; })
+                                      : !made.raw.contains(QLatin1String("<:"));
+            if (made.constant) {
+                m_text = made.raw;
+                colourComment(0);
+                Html::encodeTo(made.bytes, m_text);
+            }
+        }
+        Html::encodeTo(m_tail,
+                       QStringLiteral("</PRE>\r\n") + CrLf + blocks.credit + CrLf + blocks.closing + CrLf);
     }
 
     // WebsitePage(ExpandTemplate(...)) in the code page, into `out`.
     void render(QByteArray &out, const TagValues &values)
     {
-        m_text.resize(0);
+        out.resize(0);
         for (size_t i = 0; i < m_lines.size(); ++i) {
             if (i)
-                m_text += CrLf;
-            const qsizetype start = m_text.size();
+                out.append("\r\n", 2);
             const Line &line = m_lines[i];
+            if (line.constant) {
+                out.append(line.bytes);
+                continue;
+            }
+            m_text.resize(0);
             if (line.fast) {
                 for (const Piece &piece : line.pieces)
                     m_text += piece.tag == NoTag ? piece.literal : value(values, piece.tag);
-            } else if (line.raw.contains(QLatin1String("<:"))) {
+            } else {
                 QString text = line.raw;
                 for (int tag = Head; tag < NoTag; ++tag)
                     text = ReplaceString(text, tagText(tag), value(values, tag));
                 m_text += text;
-            } else {
-                m_text += line.raw;
             }
-            colourComment(start);
+            colourComment(0);
+            Html::encodeTo(out, m_text);
         }
-        m_text += m_tail;
-        out.resize(0);
-        Html::encodeTo(out, m_text);
+        out.append(m_tail);
     }
 
 private:
@@ -182,6 +197,8 @@ private:
         bool fast = true;
         QString raw;
         std::vector<Piece> pieces;
+        bool constant = false; // no tags: `bytes` is the line made
+        QByteArray bytes;
     };
 
     static const QString &value(const TagValues &values, int tag)
@@ -251,7 +268,7 @@ private:
     }
 
     std::vector<Line> m_lines;
-    QString m_tail;
+    QByteArray m_tail;
     QString m_text;
 };
 
@@ -568,6 +585,12 @@ struct OldManifest {
     quint64 options = 0;
     quint64 indexInputs = 0; // what the index showed: titles of the nodes with pages
     QByteArray bytes;
+    qsizetype linesAt = -1; // where the page lines begin in `bytes`
+    // The page lines as read, each ending in a line break.
+    QByteArrayView lines() const
+    {
+        return linesAt < 0 ? QByteArrayView() : QByteArrayView(bytes).sliced(linesAt);
+    }
     struct Entry {
         quint64 name;
         quint64 content;
@@ -631,6 +654,7 @@ OldManifest readManifest(const SiteFolder &folder)
     if (!ok || !indexOk)
         return foreign();
     m.entries.reserve(size_t(b.size() / 40) + 1);
+    const qsizetype linesAt = pos;
     QByteArrayView line;
     while (nextLine(&line)) {
         if (line.size() < 18 || line.at(16) != ' ')
@@ -644,6 +668,9 @@ OldManifest readManifest(const SiteFolder &folder)
     std::sort(m.entries.begin(), m.entries.end(),
               [](const OldManifest::Entry &a, const OldManifest::Entry &c) { return a.name < c.name; });
     m.state = state == "complete" ? OldManifest::State::Complete : OldManifest::State::Unfinished;
+    if (!m.bytes.endsWith('\n'))
+        m.bytes.append('\n');
+    m.linesAt = std::min(linesAt, m.bytes.size());
     return m;
 }
 
@@ -908,13 +935,26 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
     {
         std::vector<int> order;
         order.reserve(size_t(count));
+        std::vector<quint64> keys; // a hash of each page name
+        keys.reserve(size_t(count));
         for (int i = 0; i < count; ++i) {
-            writable[size_t(i)] = IsWritablePageName(PageName(m_nodes.at(i).text)) ? 1 : 0;
-            if (writable[size_t(i)])
+            const QString pageName = PageName(m_nodes.at(i).text);
+            writable[size_t(i)] = IsWritablePageName(pageName) ? 1 : 0;
+            if (writable[size_t(i)]) {
                 order.push_back(i);
-            else
+                keys.push_back(hashText(pageName, 7));
+            } else {
                 report.unnamable << m_nodes.at(i).text;
+            }
         }
+        // When no two names even hash alike, each node writes its own pages.
+        std::sort(keys.begin(), keys.end());
+        if (std::adjacent_find(keys.begin(), keys.end()) == keys.end()) {
+            for (int i : order)
+                writer[size_t(i)] = i;
+            order.clear();
+        }
+        keys = std::vector<quint64>();
         std::sort(order.begin(), order.end(), [this](int a, int b) {
             const QString &x = m_nodes.at(a).text;
             const QString &y = m_nodes.at(b).text;
@@ -1010,12 +1050,20 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
                     chunk += QByteArray(ManifestHead) + "\noptions " + hex(optionsHash) +
                              "\nindex 0000000000000000\nunfinished\n";
                 }
-                for (; oldAt < old.entries.size() && chunk.size() < 65536; ++oldAt)
-                    appendManifestLine(chunk, 0, old.nameOf(old.entries[oldAt]));
+                // The last run's lines as they are (an unfinished manifest
+                // is read for its names only), then this run's new names.
+                const QByteArrayView lines = old.lines();
+                if (oldAt < size_t(lines.size())) {
+                    const qsizetype n = std::min<qsizetype>(lines.size() - qsizetype(oldAt), 1 << 20);
+                    chunk.append(lines.sliced(qsizetype(oldAt), n));
+                    oldAt += size_t(n);
+                    return true;
+                }
                 for (; node < count && chunk.size() < 65536; ++node)
                     if (makes(int(node)))
                         for (SitePhase phase : phases)
-                            appendManifestLine(chunk, 0, fileName(int(node), phase));
+                            if (!old.find(nameHash(fileName(int(node), phase))))
+                                appendManifestLine(chunk, 0, fileName(int(node), phase));
                 return !chunk.isEmpty();
             },
             &error);
@@ -1024,6 +1072,10 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
         report.notWritten << ManifestName() + QStringLiteral(": ") + error;
         return false;
     };
+    // A folder being made beside the real one is seen by no one until it is
+    // whole: nothing to mark there.
+    if (target != &folder)
+        unfinishedMarked = true;
     if (!incremental && !markUnfinished())
         return Result::IndexNotWritten;
 
@@ -1236,18 +1288,57 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
         // The index: one line per node whose page is there, sorted as the
         // lines read back from the file would be (characters the code page
         // lacks are references by then).
-        QStringList lines;
-        lines.reserve(count);
-        for (int i = 0; i < count; ++i)
-            if (writable[size_t(i)] && cheatThere[size_t(writer[size_t(i)])])
-                lines << CodePage::decode(Html::encode(IndexLine(m_nodes.at(i))));
-        SortLines(lines);
-        QByteArray index = "\r\n";
-        for (const QString &line : std::as_const(lines)) {
-            Html::encodeTo(index, line);
+        // The lines are kept as the bytes they are in the file, one after
+        // the other in one buffer: a million lines as strings of their own
+        // would be several times the size.
+        struct Span {
+            qsizetype at;
+            qsizetype size;
+            bool ascii;
+        };
+        QByteArray all;
+        std::vector<Span> spans;
+        spans.reserve(size_t(count));
+        for (int i = 0; i < count; ++i) {
+            if (!writable[size_t(i)] || !cheatThere[size_t(writer[size_t(i)])])
+                continue;
+            const qsizetype at = all.size();
+            Html::encodeTo(all, CodePage::decode(Html::encode(IndexLine(m_nodes.at(i)))));
+            const QByteArrayView bytes(all.constData() + at, all.size() - at);
+            spans.push_back({at, bytes.size(), std::all_of(bytes.begin(), bytes.end(), [](char c) {
+                                 return uchar(c) < 0x80;
+                             })});
+        }
+        // SortLines' order on the lines as read back: plain ASCII lines are
+        // compared byte by byte with letters folded, which is what the
+        // case-blind comparison of their text does; any other pair is
+        // compared as text.
+        auto lineLess = [&all](const Span &a, const Span &b) {
+            const char *x = all.constData() + a.at;
+            const char *y = all.constData() + b.at;
+            if (a.ascii && b.ascii) {
+                const qsizetype n = std::min(a.size, b.size);
+                for (qsizetype k = 0; k < n; ++k) {
+                    const uchar p = uchar(x[k] >= 'A' && x[k] <= 'Z' ? x[k] + 32 : x[k]);
+                    const uchar q = uchar(y[k] >= 'A' && y[k] <= 'Z' ? y[k] + 32 : y[k]);
+                    if (p != q)
+                        return p < q;
+                }
+                return a.size < b.size;
+            }
+            return CodePage::decode(QByteArray(x, a.size))
+                       .compare(CodePage::decode(QByteArray(y, b.size)), Qt::CaseInsensitive) < 0;
+        };
+        std::stable_sort(spans.begin(), spans.end(), lineLess);
+        QByteArray index;
+        index.reserve(all.size() + qsizetype(spans.size()) * 2 + 2);
+        index += "\r\n";
+        for (const Span &span : spans) {
+            index.append(all.constData() + span.at, span.size);
             index += "\r\n";
         }
-        lines = QStringList();
+        all = QByteArray();
+        spans = std::vector<Span>();
         quint64 indexHash = hashBytes(index.constData(), index.size(), 2);
         indexHash += indexHash == 0;
         if (!indexBefore || indexBefore->content != indexHash) {
@@ -1267,7 +1358,7 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
     // Pages of the last run that no node makes any more; only what the
     // manifest lists, and only files.
     for (const OldManifest::Entry &e : old.entries) {
-        if (contains(pages, e.name) || !contains(files, e.name))
+        if (contains(pages, e.name) || (!unchangedSince && !contains(files, e.name)))
             continue;
         changed = true;
         if (!markUnfinished())

@@ -38,8 +38,16 @@ int cmdSite(const QStringList &args, Console &console)
     const QString folder = p.positional.at(1);
     auto db = openCheatDatabase(path);
     MapForSiteReading(*db);
-    // The site walks the nodes in the order they were added: no sorting.
-    const cheatdb::CodeTreeLayout layout = requireTree(*db, cheatdb::ChildOrder::AsAdded);
+    // The tree's nodes in the order it added them: the root, then the fill's
+    // order (no sorting needed). The tree itself is not kept for the run.
+    QVector<SiteNode> nodes;
+    {
+        const cheatdb::CodeTreeLayout layout = requireTree(*db, cheatdb::ChildOrder::AsAdded);
+        nodes.reserve(layout.nodes.size() + 1);
+        nodes.append({QStringLiteral("ROOT"), QStringLiteral("Cheat Library")});
+        for (const cheatdb::CodeTreeNode &node : layout.nodes)
+            nodes.append({node.key(), node.text});
+    }
 
     // The program's settings give the template and the credit block's links.
     SettingsStore settings;
@@ -57,13 +65,6 @@ int cmdSite(const QStringList &args, Console &console)
     const QString system = p.options.contains(QStringLiteral("--system"))
                                ? p.options.value(QStringLiteral("--system"))
                                : catalogueSystems(path, AppPaths::catalogueFile()).value(0);
-
-    // The tree's nodes in the order it added them: the root, then the fill's order.
-    QVector<SiteNode> nodes;
-    nodes.reserve(layout.nodes.size() + 1);
-    nodes.append({QStringLiteral("ROOT"), QStringLiteral("Cheat Library")});
-    for (const cheatdb::CodeTreeNode &node : layout.nodes)
-        nodes.append({node.key(), node.text});
 
     if (!QDir().mkpath(folder))
         throw CliFailure(QStringLiteral("cannot make the folder ") + folder);

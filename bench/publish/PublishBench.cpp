@@ -11,7 +11,8 @@
 // with a non-zero exit code; a median that misses its target prints FAILED.
 //   bench_publish_site [items=10000] [folder] [hugo|floor|ours]
 // "floor" leaves Hugo out; "ours" leaves Hugo and the floor out (the large
-// run, which shows its progress). Beside each time the CPU time (user and
+// run, which shows its progress); "edits" times thirty one-edit runs after one
+// full run, nothing else (to profile them). Beside each time the CPU time (user and
 // system) is printed, which a busy machine disturbs less.
 #include "CodeTreeLayout.h"
 #include "Database.h"
@@ -391,6 +392,18 @@ int main(int argc, char **argv)
     const bool oursOnly = argc > 3 && qstrcmp(argv[3], "ours") == 0;
     const bool withHugo = !oursOnly && !(argc > 3 && qstrcmp(argv[3], "floor") == 0);
     QDir().mkpath(folder);
+    if (argc > 3 && qstrcmp(argv[3], "edits") == 0) {
+        // The database comes from an earlier run in the same folder.
+        const QString dbPath = folder + QStringLiteral("/site-%1.db").arg(items);
+        const QString html = folder + QStringLiteral("/html");
+        generateSite(dbPath, html);
+        for (int r = 0; r < 30; ++r) {
+            editItem(dbPath, 1 + (r * 7919) % items, r);
+            const Figure e = generateSite(dbPath, html);
+            std::printf("edit %d: %.1f ms CPU %.1f ms\n", r, e.seconds * 1000, e.cpu * 1000);
+        }
+        return 0;
+    }
 
     const QByteArray n = QByteArray::number(items);
     const int expected = 3 * (items + 1);
