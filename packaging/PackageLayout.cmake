@@ -30,7 +30,21 @@ file(WRITE "${app}/kovador-package"
   "$XDG_DATA_HOME/Kovador (by default ~/.local/share/Kovador), filled from here\n"
   "the first time they start.\n")
 
-# Debian's copyright file.
-file(MAKE_DIRECTORY "${root}/usr/share/doc/kovador")
-file(WRITE "${root}/usr/share/doc/kovador/copyright"
+# Debian's copyright file and changelog.
+set(doc "${root}/usr/share/doc/kovador")
+file(MAKE_DIRECTORY "${doc}")
+file(WRITE "${doc}/copyright"
+  "Kovador!\n\n"
+  "Copyright (C) 2026 The Kovador developers\n\n"
   "Kovador! and its sample data are written by the Kovador developers.\n")
+file(WRITE "${doc}/changelog.Debian"
+  "kovador (${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}) unstable; urgency=medium\n\n"
+  "  * The three programs and kovadb under /opt/kovador, with desktop entries,\n"
+  "    icons, AppStream data and manual pages; each user's data in\n"
+  "    $XDG_DATA_HOME/Kovador.\n\n"
+  " -- ${CPACK_PACKAGE_CONTACT}  Sun, 13 Dec 2026 12:00:00 +0000\n")
+# Debian wants it compressed without a name or time stamp inside.
+execute_process(COMMAND gzip -9n "${doc}/changelog.Debian" RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "PackageLayout: cannot compress the changelog")
+endif()

@@ -17,7 +17,7 @@ packages=(
   # The music player's media controls are tested on a private session bus.
   dbus-daemon dbus-bin libglib2.0-bin
   # The package: its dependencies, and the checks of its desktop files.
-  dpkg-dev desktop-file-utils appstream
+  dpkg-dev desktop-file-utils appstream lintian
 )
 
 missing=()

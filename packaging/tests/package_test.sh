@@ -33,7 +33,8 @@ for path in /opt/kovador/KOVA2k /opt/kovador/KOVAMusicPlayer /opt/kovador/CheatU
   /usr/bin/KOVA2k /usr/bin/KOVAMusicPlayer /usr/bin/KOVAUpdate /usr/bin/kovadb \
   /usr/share/applications/net.kovador.KOVA2k.desktop /usr/share/applications/net.kovador.KOVAMusicPlayer.desktop \
   /usr/share/applications/net.kovador.KOVAUpdate.desktop /usr/share/metainfo/net.kovador.KOVA2k.metainfo.xml \
-  /usr/share/man/man1/kovadb.1.gz /usr/share/doc/kovador/copyright; do
+  /usr/share/man/man1/kovadb.1.gz /usr/share/man/man1/KOVA2k.1.gz /usr/share/man/man1/KOVAMusicPlayer.1.gz \
+  /usr/share/man/man1/KOVAUpdate.1.gz /usr/share/doc/kovador/copyright /usr/share/doc/kovador/changelog.Debian.gz; do
   grep -qx "$path" "$work/contents" || fail "the package lacks $path"
 done
 grep -q '^/opt/kovador/share' "$work/contents" && fail "desktop files left under /opt/kovador/share"
@@ -45,9 +46,23 @@ for dep in libqt6widgets6 libqt6webenginewidgets6 libqt6multimedia6 libsqlite3-0
   [[ "$depends" == *"$dep"* ]] || fail "Depends lacks $dep"
 done
 
+# Debian's own checks. Two findings are expected, every other one fails the
+# test: the programs expect their data beside them, so the tree lives in
+# /opt/kovador as a whole, which Debian's policy reserves for add-on software;
+# and the changelog closes no Debian bug because the package is not uploaded
+# to Debian's archive.
+lintian --fail-on error,warning --suppress-tags dir-or-file-in-opt,initial-upload-closes-no-bugs "$deb" \
+  >"$work/lintian.log" 2>&1 ||
+  { cat "$work/lintian.log"; fail "lintian"; }
+
 # --- Unpack, check the desktop files where the desktop will find them.
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
+# The four programs are the only ones installed (nothing built for the tests or
+# the benchmarks).
+programs=$(cd "$root/opt/kovador" && find . -type f -perm -u+x | sed 's|^\./||' | sort | tr '\n' ' ')
+[ "$programs" = "CheatUpdater/KOVAUpdate KOVA2k KOVAMusicPlayer kovadb " ] ||
+  fail "programs in /opt/kovador: $programs"
 desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "desktop-file-validate"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/net.kovador.KOVA2k.metainfo.xml || fail "appstreamcli validate"
 for entry in "$root"/usr/share/applications/*.desktop; do
@@ -64,7 +79,9 @@ for link in KOVA2k KOVAMusicPlayer KOVAUpdate kovadb; do
   target=$(readlink "$root/usr/bin/$link")
   [ -x "$root$target" ] || fail "/usr/bin/$link points at $target"
 done
-gzip -t "$root/usr/share/man/man1/kovadb.1.gz" || fail "the man page is not gzip"
+for page in kovadb KOVA2k KOVAMusicPlayer KOVAUpdate; do
+  gzip -t "$root/usr/share/man/man1/$page.1.gz" || fail "the man page of $page is not gzip"
+done
 
 # --- Read-only install, an ordinary user with a fresh home.
 chmod -R a-w "$root"
