@@ -309,6 +309,11 @@ void Reader::text(QChar c)
     default:
         return;
     }
+    // A control character other than the tab (a stray byte of a damaged
+    // file, \'01, \u0) is not text: the writer leaves such characters out, so
+    // showing them would make a saved document read back different.
+    if (c.unicode() < 0x20 && c != QLatin1Char('\t'))
+        return;
     if (s.chars.hidden)
         return;
     if (!m_run.isEmpty() && !(m_runProps == s.chars))

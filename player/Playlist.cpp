@@ -144,7 +144,14 @@ void Playlist::LoadList(const QString &path)
     file.Load(path);
     if (file.ErrorNum != 0)
         return;
-    addEntries(file.lineList());
+    // A bare LF ends an entry too. The text file keeps one inside a line when
+    // a CR follows later in the file, but a path in the list holds no line
+    // break: kept, it would be saved as a break or cut off, and the saved
+    // list would not load back to the same entries.
+    QStringList entries;
+    for (const QString &line : file.lineList())
+        entries << line.split(QLatin1Char('\n'));
+    addEntries(entries);
 }
 
 bool Playlist::Save_List(const QString &path) const

@@ -44,8 +44,9 @@ public:
     // "Remove All".
     void clear();
 
-    // Empties the playlist and adds every line of the file as an entry; a
-    // missing or empty file gives an empty playlist.
+    // Empties the playlist and adds every line of the file as an entry (CR
+    // LF, CR and LF each end a line); a missing or empty file gives an empty
+    // playlist.
     void LoadList(const QString &path);
     // Writes the paths one per line, replacing the file atomically. False
     // when it could not be written (callers may ignore it).

@@ -126,6 +126,31 @@ TEST(RtfReadTest, MarkupEdgeCases)
     }
 }
 
+TEST(RtfReadTest, ControlCharactersAreNoTextAndSurviveSaving)
+{
+    // A font table damaged past its \fonttbl word: its entries are an
+    // ordinary group, and the stray bytes in it are no text.
+    static const char damaged[] = "{\\rtf1\\deff3\n{\\\0\0\0\x01"
+                                  "0\\f0\\froman\\fcharset0 Times;}{\\f1\\fcharset2 Symbol;}b}";
+    struct Case {
+        QByteArray rtf;
+        const char *text;
+    } cases[] = {
+        {QByteArray(damaged, sizeof(damaged) - 1), "0Times;Symbol;b"},
+        {"{\\rtf1 a\\'01b\\'00c}", "abc"},
+        {"{\\rtf1\\uc0 a\\u0 b\\u7 c}", "abc"},
+        {"{\\rtf1 a\x1f\tb}", "a\tb"},
+    };
+    for (const Case &c : cases) {
+        RichTextBox box;
+        box.setTextRTF(c.rtf);
+        EXPECT_EQ(box.Text(), QString::fromUtf8(c.text)) << c.rtf.toStdString();
+        RichTextBox back;
+        back.setTextRTF(box.TextRTF());
+        EXPECT_EQ(back.Text(), box.Text()) << c.rtf.toStdString();
+    }
+}
+
 TEST(RtfReadTest, NotRtfLoadsAsPlainText)
 {
     QTemporaryDir dir;

@@ -79,12 +79,20 @@ TEST_F(PlaylistTest, LinesOfAnyBreakAndBlankLinesBecomeEntries)
         {"/m/a.mp3\n/m/b.wav", {"/m/a.mp3", "/m/b.wav"}},
         {"/m/a.mp3\r/m/b.wav\r", {"/m/a.mp3", "/m/b.wav"}},
         {"\r\n", {""}},
+        // A bare LF among CR LF breaks ends a line as well.
+        {"/a.wav\r\n\r\nb\n\r\nc\r\n", {"/a.wav", "", "b", "", "c"}},
+        {"/m/a.mp3\n/m/b.wav\r/m/c.wav", {"/m/a.mp3", "/m/b.wav", "/m/c.wav"}},
     };
     for (const auto &c : cases) {
         test::writeAll(path("l.tsl"), c.bytes);
         list.LoadList(path("l.tsl"));
         EXPECT_EQ(list.paths(), c.paths) << c.bytes.toStdString();
         ASSERT_EQ(list.names().size(), c.paths.size());
+        // Saved and loaded again, the list is the same.
+        ASSERT_TRUE(list.Save_List(path("saved.tsl")));
+        Playlist again;
+        again.LoadList(path("saved.tsl"));
+        EXPECT_EQ(again.paths(), c.paths) << c.bytes.toStdString();
     }
     // The blank line is an entry with an empty path and an empty name.
     test::writeAll(path("l.tsl"), "/m/a.mp3\r\n\r\n/m/b.wav\r\n");
