@@ -56,7 +56,17 @@ QList<CatalogueEntry> FileOpen(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    return parseCatalogue(f.read(CatalogueLimits::MaxFileBytes));
+    // Read in slices up to the limit: asking for the limit at once makes
+    // room for all of it, 16 MB for every catalogue however small.
+    QByteArray bytes;
+    while (bytes.size() < CatalogueLimits::MaxFileBytes) {
+        const QByteArray slice =
+            f.read(qMin<qint64>(64 * 1024, CatalogueLimits::MaxFileBytes - bytes.size()));
+        if (slice.isEmpty())
+            break;
+        bytes += slice;
+    }
+    return parseCatalogue(bytes);
 }
 
 InstalledRecord::InstalledRecord(QString currentIni, QString category)

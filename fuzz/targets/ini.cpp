@@ -1,10 +1,27 @@
 // INI scanning (sections, keys, indexes) and the profile reader and writer
 // over any file content.
+//
+// Every INI operation reads the whole file again (as the profile functions
+// do), so walking every key of every section costs the square of the file's
+// size; a few sections and keys per input, chosen by the input, reach the
+// same code at a fraction of the cost.
 #include "FuzzSupport.h"
 #include "INIFunctions.h"
 #include "ProfileFile.h"
 
 using namespace kova;
+
+namespace
+{
+// The first index and one more chosen by the input, both below count.
+QList<int> pick(int count, uint8_t choice)
+{
+    if (count <= 0)
+        return {};
+    const int other = choice % count;
+    return other == 0 ? QList<int>{0} : QList<int>{0, other};
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -13,20 +30,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString file = fuzz::writeScratch(QStringLiteral("fuzz.ini"), bytes);
     fuzz::NullPrompter prompter;
     INIFunctions ini(prompter);
+    const uint8_t choice = size ? data[size / 2] : 0;
 
     for (const QString &line : QString::fromLatin1(bytes).split(QLatin1Char('\n'))) {
         INIFunctions::IsSectionLine(line);
         if (INIFunctions::IsKeyLine(line))
             INIFunctions::KeyName(line);
     }
-    const int sections = qMin(ini.NumSections(file), 32);
+    const int sections = ini.NumSections(file);
     ini.NumAllKeys(file);
-    for (int s = 0; s < sections; ++s) {
+    for (int s : pick(sections, choice)) {
         const QString section = ini.GetSection(file, s);
-        ini.SectionExists(file, section);
+        if (!ini.SectionExists(file, section))
+            fuzz::fail("a listed section does not exist", section);
         ini.GetSectionIndex(file, section);
-        const int keys = qMin(ini.NumKeys(file, section), 32);
-        for (int k = 0; k < keys; ++k) {
+        const int keys = ini.NumKeys(file, section);
+        for (int k : pick(keys, uint8_t(choice / 7 + s))) {
             const QString key = ini.GetKey(file, section, k);
             ini.GetKey2(file, s, k);
             ini.KeyExists(file, section, key);

@@ -1,4 +1,9 @@
 // Review files, the reviews' catalogue entries and "Companys.ini".
+//
+// Every read goes through the INI functions, which read the whole file each
+// time; one review or company of a file (and one system of the catalogue)
+// per input reaches the same code as all of them, without the cost of
+// reading the file again for every entry.
 #include "CompanyFile.h"
 #include "FuzzSupport.h"
 #include "INIFunctions.h"
@@ -19,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const QStringList names = sectionNames(ini, file);
     sortedWithoutCase(names);
-    for (const QString &name : names.mid(0, 16)) {
+    const uint8_t choice = size ? data[size / 2] : 0;
+    for (const QString &name : names.mid(names.isEmpty() ? 0 : choice % names.size(), 1)) {
         const Review review = readReview(ini, file, name);
         review.keyValues();
         review.reviewText();
@@ -34,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString folder = fuzz::scratchFolder() + QStringLiteral("/Reviews");
     QDir().mkpath(folder);
     const QStringList systems = reviewSystems(ini, catalogue);
-    for (const QString &system : systems.mid(0, 8)) {
+    for (const QString &system : systems.mid(systems.isEmpty() ? 0 : (choice / 3) % systems.size(), 2)) {
         QString why;
         const QString found = reviewFileFor(ini, catalogue, folder, system, &why);
         // A review file is looked for in the reviews folder only.

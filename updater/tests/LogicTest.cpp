@@ -94,6 +94,25 @@ TEST_F(LogicTest, CatalogueInputIsBounded)
     EXPECT_EQ(parseCatalogue(many).size(), CatalogueLimits::MaxEntries);
 }
 
+TEST_F(LogicTest, CatalogueFileIsReadUpToTheLimit)
+{
+    // Entries in the first, a middle and the last slice of the read are
+    // found; the one that crosses the limit is cut and skipped.
+    const QString f = path(QStringLiteral("big.txt"));
+    QByteArray bytes = "first|f.rar|1|d\r";
+    bytes += QByteArray(100 * 1024, '\r');
+    bytes += "middle|m.rar|1|d\r";
+    bytes += QByteArray(CatalogueLimits::MaxFileBytes - bytes.size() - 20, '\r');
+    bytes += "last|l.rar|1|d\r"; // ends 5 bytes before the limit
+    bytes += "cut|c.rar|1|d\r";
+    ASSERT_TRUE(test::writeAll(f, bytes));
+    const QList<CatalogueEntry> e = FileOpen(f);
+    ASSERT_EQ(e.size(), 3);
+    EXPECT_EQ(e[0].description, "first");
+    EXPECT_EQ(e[1].description, "middle");
+    EXPECT_EQ(e[2].description, "last");
+}
+
 TEST_F(LogicTest, InstalledRule)
 {
     const QString current = path(QStringLiteral("current.ini"));
