@@ -56,12 +56,15 @@ QList<CatalogueEntry> FileOpen(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    // Read in slices up to the limit: asking for the limit at once makes
-    // room for all of it, 16 MB for every catalogue however small.
+    // Read what the file holds, up to the limit. Asking for the limit at
+    // once would make room for all of it (16 MB for every catalogue,
+    // however small); the size the file reports is only a hint, so reading
+    // goes on until its end.
     QByteArray bytes;
-    while (bytes.size() < CatalogueLimits::MaxFileBytes) {
+    while (bytes.size() < CatalogueLimits::MaxFileBytes && !f.atEnd()) {
+        const qint64 left = f.size() - f.pos();
         const QByteArray slice =
-            f.read(qMin<qint64>(64 * 1024, CatalogueLimits::MaxFileBytes - bytes.size()));
+            f.read(qMin<qint64>(CatalogueLimits::MaxFileBytes - bytes.size(), left > 0 ? left : 64 * 1024));
         if (slice.isEmpty())
             break;
         bytes += slice;

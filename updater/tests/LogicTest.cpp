@@ -96,7 +96,7 @@ TEST_F(LogicTest, CatalogueInputIsBounded)
 
 TEST_F(LogicTest, CatalogueFileIsReadUpToTheLimit)
 {
-    // Entries in the first, a middle and the last slice of the read are
+    // Entries at the start, in the middle and just before the limit are
     // found; the one that crosses the limit is cut and skipped.
     const QString f = path(QStringLiteral("big.txt"));
     QByteArray bytes = "first|f.rar|1|d\r";
