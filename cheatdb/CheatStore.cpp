@@ -70,6 +70,9 @@ void SetupCodeFilesTable(Database &db)
         if (e.number() != DbErr::NoSuchTable)
             return;
         try {
+            // The table and its index together: a crash between the two
+            // would leave a table whose index no later open adds.
+            Transaction t(db);
             db.CreateTable({QStringLiteral("CodeFiles"),
                             {{QStringLiteral("ID"), FieldType::Long, 0, true},
                              {QStringLiteral("CodeID"), FieldType::Long},
@@ -80,6 +83,7 @@ void SetupCodeFilesTable(Database &db)
                              // and never built whole in memory.
                              {QStringLiteral("File"), FieldType::LongBinary}}});
             db.Execute(QStringLiteral("CREATE INDEX IF NOT EXISTS codefiles_code ON CodeFiles (CodeID)"));
+            t.commit();
             db.OpenTable(QStringLiteral("codefiles"))->Close();
         } catch (const KovaError &) {
         }
