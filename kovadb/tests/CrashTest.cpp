@@ -212,7 +212,7 @@ struct Write {
 
 struct Tally {
     int kills = 0, atRandomMoment = 0, atShareWritten = 0;
-    int before = 0, after = 0, partWay = 0, finishedFirst = 0, bad = 0;
+    int before = 0, after = 0, partWay = 0, finishedFirst = 0, bad = 0, strayCopies = 0;
 };
 
 class CrashTest : public ::testing::Test
@@ -314,6 +314,7 @@ protected:
             }
             // Entry by entry (the pages of a site): each the old or the new.
             QStringList wrong;
+            bool stray = false;
             QStringList names = before.keys() + after.keys() + got.keys();
             names.removeDuplicates();
             for (const QString &name : names) {
@@ -322,12 +323,25 @@ protected:
                 const bool old = present == before.contains(name) && value == before.value(name);
                 const bool fresh = present == after.contains(name) && value == after.value(name);
                 const bool between = present && w.inBetween && w.inBetween(name, value);
-                if (!old && !fresh && !between)
+                // The last step of replacing a file through QSaveFile gives
+                // the whole new file a temporary name beside the old one
+                // (six random letters added) and then renames it; a kill
+                // between the two leaves that copy, the file itself old.
+                bool strayCopy = false;
+                if (present && !before.contains(name) && !after.contains(name))
+                    for (auto it = after.cbegin(); it != after.cend() && !strayCopy; ++it)
+                        strayCopy = name.startsWith(it.key() + QLatin1Char('.')) && value == it.value() &&
+                                    name.size() == it.key().size() + 7;
+                if (strayCopy)
+                    stray = true;
+                if (!old && !fresh && !between && !strayCopy)
                     wrong << name + (present ? QStringLiteral(" (neither old nor new)")
                                              : QStringLiteral(" (missing)"));
             }
             if (wrong.isEmpty() && killed) {
                 ++t.partWay;
+                if (stray)
+                    ++t.strayCopies;
                 if (w.afterKill)
                     w.afterKill(after);
             } else {
@@ -337,11 +351,13 @@ protected:
                               << (killed ? "" : " (and the run had ended by itself)");
             }
         }
-        std::printf("crash: %s: %d kills (%d at a random moment, %d at a share of the bytes written): "
-                    "%d before, %d after, %d part-way (every file old or new), %d finished first, %d bad; "
-                    "a whole run takes %lld ms and writes %lld bytes\n",
-                    qPrintable(w.name), t.kills, t.atRandomMoment, t.atShareWritten, t.before, t.after,
-                    t.partWay, t.finishedFirst, t.bad, duration, written);
+        std::printf(
+            "crash: %s: %d kills (%d at a random moment, %d at a share of the bytes written): "
+            "%d before, %d after, %d part-way (every file old or new; %d of them with a whole copy of the "
+            "new file left under a temporary name), %d finished first, %d bad; "
+            "a whole run takes %lld ms and writes %lld bytes\n",
+            qPrintable(w.name), t.kills, t.atRandomMoment, t.atShareWritten, t.before, t.after, t.partWay,
+            t.strayCopies, t.finishedFirst, t.bad, duration, written);
         std::fflush(stdout);
         EXPECT_EQ(t.bad, 0) << w.name.toStdString();
         EXPECT_GT(t.kills - t.finishedFirst, 0) << w.name.toStdString() << " was never killed while it ran";
