@@ -42,6 +42,18 @@ using namespace kova::test;
 namespace
 {
 
+#ifdef __SANITIZE_ADDRESS__
+// Every call is several times slower under the sanitizers: the same time
+// bounds with room for that. Freed memory is held in the sanitizer's
+// quarantine (256 MB by default), so the resident size says nothing about
+// our bounds there: it is printed, not checked.
+constexpr qint64 Slack = 4;
+constexpr bool CheckMemory = false;
+#else
+constexpr qint64 Slack = 1;
+constexpr bool CheckMemory = true;
+#endif
+
 // Under xvfb with KOVA_SHOT set, the test leaves a picture of the screen.
 void screenshot(QWidget &window, const char *name)
 {
@@ -569,11 +581,8 @@ TEST_F(ChatPeerTest, AFloodOfLinesKeepsTheWindowResponsiveAndTheHistoryBounded)
               << " timer ticks, longest gap " << longestGap << " ms, display holds "
               << chat.Incoming->document()->blockCount() << " blocks, peak RSS growth "
               << (memoryKb("VmHWM") - before) / 1024 << " MB" << std::endl;
-#ifdef __SANITIZE_ADDRESS__
-    EXPECT_LT(memoryKb("VmHWM") - before, 4 * 96 * 1024);
-#else
-    EXPECT_LT(memoryKb("VmHWM") - before, 96 * 1024);
-#endif
+    if (CheckMemory)
+        EXPECT_LT(memoryKb("VmHWM") - before, 96 * 1024);
 
 #ifdef __SANITIZE_ADDRESS__
     // Every call is several times slower under the sanitizers; a window that
@@ -594,14 +603,6 @@ TEST_F(ChatPeerTest, AFloodOfLinesKeepsTheWindowResponsiveAndTheHistoryBounded)
 }
 
 // ---------------------------------------------------------------- misbehaving servers
-
-#ifdef __SANITIZE_ADDRESS__
-// Every call is several times slower under the sanitizers, and freed memory
-// is kept aside for a while: the same bounds with room for that.
-constexpr qint64 Slack = 4;
-#else
-constexpr qint64 Slack = 1;
-#endif
 
 // KOVA_MISBEHAVE_LONG=1 (a manual run) sends ten times as much; the bounds
 // stay the same.
@@ -774,7 +775,8 @@ TEST_F(ChatPeerTest, MisbehavingServersLeaveTheWindowResponsiveAndBounded)
                   << doc->characterCount() / 1024 << " K characters" << std::endl;
         ASSERT_TRUE(ended) << doc->lastBlock().previous().text().left(200).toStdString();
         EXPECT_LT(watch.longestGapMs(), 1000 * Slack);
-        EXPECT_LT(growth, 32 * 1024 * Slack);
+        if (CheckMemory)
+            EXPECT_LT(growth, 32 * 1024);
         EXPECT_LE(doc->blockCount(), chat.historyLines() + 1);
         // No line longer than a received line may be.
         int longest = 0;
@@ -879,7 +881,8 @@ TEST_F(ChatPeerTest, AServerFasterThanTheWindowIsMadeToWait)
     ::close(listener);
     ASSERT_TRUE(ended);
     EXPECT_GE(sent.load(), total);
-    EXPECT_LT(growth, 32 * 1024 * Slack);
+    if (CheckMemory)
+        EXPECT_LT(growth, 32 * 1024);
     EXPECT_LT(watch.longestGapMs(), 1000 * Slack);
 }
 
