@@ -360,7 +360,7 @@ int runCommandLine(const CommandLine &command, QNetworkAccessManager &manager, S
             QString problem = installer.problem(outcome);
             // An unreadable download does not stay under the archive's name
             // (as in the window).
-            if (outcome == Installer::Outcome::Stopped && QFile::remove(local))
+            if (outcome == Installer::Outcome::Stopped && installer.archiveUnusable() && QFile::remove(local))
                 problem.replace(problem.size() - 1, 1, QStringLiteral("; the download was deleted."));
             fail(e.description + QStringLiteral(": not installed: ") + problem);
             continue;

@@ -98,6 +98,8 @@ Installer::Installer(Prompter &prompter, InstallView *view) : m_prompter(prompte
 bool Installer::check(int code)
 {
     m_goOn = CheckRarResult(code, m_archiveName, m_fileName, m_prompter);
+    if (!m_goOn)
+        m_stopCode = code;
     return m_goOn;
 }
 
@@ -149,6 +151,7 @@ Installer::Outcome Installer::ExtractArchive(const QString &destination, const Q
     m_failedNames.clear();
     m_staged.clear();
     m_abort = false;
+    m_stopCode = 0;
     m_archiveName = archivePath;
     m_fileName.clear();
     if (!QFileInfo(archivePath).isFile()) {
@@ -372,6 +375,19 @@ Installer::Outcome Installer::moveIntoPlace(const QString &staging, const QStrin
         if (!s.saved.isEmpty())
             ::unlink(QFile::encodeName(s.saved).constData());
     return Outcome::Completed;
+}
+
+bool Installer::archiveUnusable() const
+{
+    switch (m_stopCode) {
+    case ERAR_BAD_DATA:
+    case ERAR_BAD_ARCHIVE:
+    case ERAR_UNKNOWN_FORMAT:
+    case ERAR_UNPACK_LIMIT:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString Installer::problem(Outcome outcome) const

@@ -69,6 +69,10 @@ public:
     const QStringList &failedEntries() const { return m_failedNames; }
     // One sentence on why the archive was not installed, for the outcome.
     QString problem(Outcome outcome) const;
+    // The archive itself is of no use (not an archive, cut short, damaged, a
+    // compression bomb): downloading it again is the only way on. A stop for
+    // any other reason (no staging folder, a full disk) keeps the download.
+    bool archiveUnusable() const;
 
 private:
     struct Staged {
@@ -91,6 +95,7 @@ private:
     QList<Staged> m_staged;
     bool m_abort = false;
     bool m_goOn = true;
+    int m_stopCode = 0;
     QString m_archiveName;
     QString m_fileName;
 };

@@ -288,6 +288,36 @@ TEST_F(ArchiveTest, DamagedArchivesStopWithTheirCode)
     EXPECT_EQ(prompter.last().text, "Archive " + dir.path() + "/none.rar not found!");
 }
 
+// A download that is no usable archive is deleted by the window and the
+// command line; one that stopped for a reason of this machine is kept, so it
+// need not be downloaded again.
+TEST_F(ArchiveTest, OnlyAnUnusableArchiveIsGivenUp)
+{
+    test::writeAll(dir.path() + "/plain-file", "x");
+    struct Case {
+        const char *name;
+        QString destination;
+        QString archive;
+        Installer::Outcome outcome;
+        bool unusable;
+    } cases[] = {
+        {"cut short", dest, test::fixture("rar/rar4_truncated_derived.rar"), Installer::Outcome::Stopped,
+         true},
+        {"damaged", dest, test::fixture("rar/rar4_damaged_bad_header_crc.rar"), Installer::Outcome::Stopped,
+         true},
+        {"not an archive", dest, test::fixture("rar/README.md"), Installer::Outcome::Stopped, true},
+        {"no staging folder", dir.path() + "/plain-file/Cheats/", test::fixture("rar/rar4_single_cc0.rar"),
+         Installer::Outcome::Stopped, false},
+        {"installed", dest, test::fixture("rar/rar4_single_cc0.rar"), Installer::Outcome::Completed, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Installer installer(prompter, &view);
+        EXPECT_EQ(installer.ExtractArchive(c.destination, c.archive), c.outcome);
+        EXPECT_EQ(installer.archiveUnusable(), c.unusable);
+    }
+}
+
 TEST_F(ArchiveTest, EscapeAttemptsWriteNothingOutside)
 {
     // Each archive has one entry that would land outside: it is refused, and
@@ -566,6 +596,7 @@ TEST_F(ArchiveTest, CompressionBombIsRefusedWithAClearMessage)
         expectNothingOutside();
         // The refusal came at the limit, not after the whole gigabyte.
         EXPECT_LE(installer.totalSize(), qint64(1024) * 1024 * 1024);
+        EXPECT_TRUE(installer.archiveUnusable());
     }
     // The limit follows the archive: a hundred times its size, 64 MB at least, 8 GB at most.
     EXPECT_EQ(UnpackLimit(1000), UnpackLimits::Floor);

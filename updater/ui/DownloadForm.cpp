@@ -334,7 +334,8 @@ void DownloadForm::Start()
         // A download that is no readable archive (cut short by a wrong
         // length, an error page) is of no use to anyone: the next try
         // downloads again. It does not stay under the archive's name.
-        if (m_installOutcome == Installer::Outcome::Stopped && QFile::remove(m_archive))
+        if (m_installOutcome == Installer::Outcome::Stopped && m_installer.archiveUnusable() &&
+            QFile::remove(m_archive))
             m_installProblem.replace(m_installProblem.size() - 1, 1,
                                      QStringLiteral("; the download was deleted."));
         // The archive is offered for deletion only once it is installed: a
