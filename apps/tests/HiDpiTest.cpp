@@ -205,7 +205,7 @@ private Q_SLOTS:
             iconArt("window icon 32", window.windowIcon(), QSize(32, 32), &window),
             iconArt("window icon 48", window.windowIcon(), QSize(48, 48), &window),
             iconArt("splash icon", splash.windowIcon(), QSize(32, 32), &splash),
-            labelArt("main window banner", &window, "imgLogo", QSize(700, 90)),
+            labelArt("main window banner", &window, "imgLogo", QSize(780, 90)),
             labelArt("splash banner", &splash, "imgPicture"),
             labelArt("download animation, first frame", &download, "imgAnimation"),
         };
