@@ -120,63 +120,196 @@ CodeTreeLayout BuildCodeTree(const QVector<CodeRow> &rows, bool readFailed, cons
     return layout;
 }
 
+namespace
+{
+
+// A column as the engine's recordsets give it.
+QVariant columnValue(sqlite3_stmt *st, int column)
+{
+    switch (sqlite3_column_type(st, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(st, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, column));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, column)),
+                                          sqlite3_column_bytes(st, column)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, column)),
+                                   sqlite3_column_bytes(st, column)));
+    default:
+        return QVariant();
+    }
+}
+
+struct Statement {
+    sqlite3_stmt *st = nullptr;
+    ~Statement() { sqlite3_finalize(st); }
+};
+
+enum class Read { Done, NotStarted, Stopped };
+
+// Every row the query gives, in its order; on an error the engine's code is
+// left in `rc`.
+Read readRows(sqlite3 *db, const char *sql, QVector<CodeRow> &rows, int *rc)
+{
+    Statement s;
+    *rc = sqlite3_prepare_v2(db, sql, -1, &s.st, nullptr);
+    if (*rc != SQLITE_OK)
+        return Read::NotStarted;
+    for (;;) {
+        *rc = sqlite3_step(s.st);
+        if (*rc == SQLITE_ROW) {
+            rows.append({sqlite3_column_int64(s.st, 0), columnValue(s.st, 1), columnValue(s.st, 2)});
+            continue;
+        }
+        if (*rc == SQLITE_DONE)
+            return Read::Done;
+        sqlite3_reset(s.st);
+        return Read::Stopped;
+    }
+}
+
+// Whether the fill query walks a plain index on ParentID alone, over a table
+// whose ID is its row number: then its order is ParentID, then ID, and the
+// same rows can be read in the table's own order (one page after another,
+// where the index makes the engine look every row up apart) and put in that
+// order here.
+bool fillWalksParentIndex(sqlite3 *db)
+{
+    QString index;
+    {
+        Statement s;
+        const QByteArray plan = QByteArray("explain query plan ") + FillTreeQuery;
+        if (sqlite3_prepare_v2(db, plan.constData(), -1, &s.st, nullptr) != SQLITE_OK)
+            return false;
+        int steps = 0;
+        while (sqlite3_step(s.st) == SQLITE_ROW) {
+            if (++steps > 1)
+                return false;
+            const QString detail = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.st, 3)));
+            for (const QLatin1String head : {QLatin1String("SCAN codeitems USING INDEX "),
+                                             QLatin1String("SCAN TABLE codeitems USING INDEX ")})
+                if (detail.startsWith(head))
+                    index = detail.mid(head.size());
+        }
+        if (steps != 1 || index.isEmpty() || index.contains(QLatin1Char(' ')))
+            return false;
+    }
+    {
+        // index_xinfo: seqno, cid, name, desc, coll, key.
+        Statement s;
+        if (sqlite3_prepare_v2(db, "select name, desc, coll from pragma_index_xinfo(?) where key = 1", -1, &s.st,
+                               nullptr) != SQLITE_OK)
+            return false;
+        const QByteArray name = index.toUtf8();
+        sqlite3_bind_text(s.st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        int columns = 0;
+        while (sqlite3_step(s.st) == SQLITE_ROW) {
+            ++columns;
+            const auto text = [&s](int i) {
+                return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.st, i)));
+            };
+            if (text(0).compare(QLatin1String("ParentID"), Qt::CaseInsensitive) != 0 ||
+                sqlite3_column_int(s.st, 1) != 0 || text(2).compare(QLatin1String("BINARY"), Qt::CaseInsensitive) != 0)
+                return false;
+        }
+        if (columns != 1)
+            return false;
+    }
+    {
+        // ID must be the row number (INTEGER PRIMARY KEY), the index's last key.
+        Statement s;
+        if (sqlite3_prepare_v2(db, "select name, type from pragma_table_info('codeitems') where pk > 0", -1,
+                               &s.st, nullptr) != SQLITE_OK)
+            return false;
+        int keys = 0;
+        bool idIsRow = false;
+        while (sqlite3_step(s.st) == SQLITE_ROW) {
+            ++keys;
+            idIsRow = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.st, 0)))
+                              .compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 &&
+                      QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.st, 1)))
+                              .compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        }
+        if (keys != 1 || !idIsRow)
+            return false;
+    }
+    return true;
+}
+
+// The table read in its own order and put in the fill query's order; false
+// when that cannot be done exactly (a ParentID that is not a whole number, a
+// read error), and the caller reads with the fill query itself.
+bool readInTableOrder(sqlite3 *db, QVector<CodeRow> &rows)
+{
+    int rc = SQLITE_OK;
+    if (!fillWalksParentIndex(db) ||
+        readRows(db, "select ID, ParentID, Description from codeitems", rows, &rc) != Read::Done)
+        return false;
+    struct Key {
+        qint64 parent;
+        qint64 id;
+        int row;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        const CodeRow &row = rows.at(i);
+        if (row.parentId.typeId() != QMetaType::LongLong)
+            return false;
+        keys.push_back({row.parentId.toLongLong(), row.id, i});
+    }
+    const bool ordered = std::is_sorted(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        return a.parent != b.parent ? a.parent < b.parent : a.id < b.id;
+    });
+    if (ordered)
+        return true;
+    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        return a.parent != b.parent ? a.parent < b.parent : a.id < b.id;
+    });
+    QVector<CodeRow> sorted;
+    sorted.reserve(rows.size());
+    for (const Key &k : keys)
+        sorted.append(std::move(rows[k.row]));
+    rows = std::move(sorted);
+    return true;
+}
+
+} // namespace
+
 CodeTreeLayout BuildCodeTree(Database &db, ChildOrder order)
 {
     // Read straight from the statement: a large table is a million rows.
-    QVector<CodeRow> rows;
-    sqlite3_stmt *st = nullptr;
-    try {
-        if (!db.IsOpen())
-            throw KovaError(DbErr::ObjectClosed, QStringLiteral("Object invalid or no longer set."));
-        const int rc = sqlite3_prepare_v2(db.handle(), FillTreeQuery, -1, &st, nullptr);
-        if (rc != SQLITE_OK) {
-            sqlite3_finalize(st);
-            db.fail(rc, QStringLiteral("prepare"));
-        }
-    } catch (const KovaError &e) {
+    if (!db.IsOpen()) {
         CodeTreeLayout layout;
         layout.failed = true;
         layout.opened = false;
-        layout.failure = e.description();
+        layout.failure = QStringLiteral("Object invalid or no longer set.");
         return layout;
     }
-    struct Finalize {
-        sqlite3_stmt *st;
-        ~Finalize() { sqlite3_finalize(st); }
-    } finalize{st};
-    // A column as the engine's recordsets give it.
-    auto value = [st](int column) -> QVariant {
-        switch (sqlite3_column_type(st, column)) {
-        case SQLITE_INTEGER:
-            return QVariant(qint64(sqlite3_column_int64(st, column)));
-        case SQLITE_FLOAT:
-            return QVariant(sqlite3_column_double(st, column));
-        case SQLITE_TEXT:
-            return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, column)),
-                                              sqlite3_column_bytes(st, column)));
-        case SQLITE_BLOB:
-            return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, column)),
-                                       sqlite3_column_bytes(st, column)));
-        default:
-            return QVariant();
+    QVector<CodeRow> rows;
+    if (readInTableOrder(db.handle(), rows))
+        return BuildCodeTree(rows, false, QString(), order);
+    rows.clear();
+    int rc = SQLITE_OK;
+    const Read read = readRows(db.handle(), FillTreeQuery, rows, &rc);
+    if (read == Read::Done)
+        return BuildCodeTree(rows, false, QString(), order);
+    try {
+        db.fail(rc, read == Read::NotStarted ? QStringLiteral("prepare") : QStringLiteral("read"));
+    } catch (const KovaError &e) {
+        // A query that could not even start: the table is not there to read.
+        if (read == Read::NotStarted) {
+            CodeTreeLayout layout;
+            layout.failed = true;
+            layout.opened = false;
+            layout.failure = e.description();
+            return layout;
         }
-    };
-    for (;;) {
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW) {
-            rows.append({sqlite3_column_int64(st, 0), value(1), value(2)});
-            continue;
-        }
-        if (rc == SQLITE_DONE)
-            break;
-        sqlite3_reset(st);
-        try {
-            db.fail(rc, QStringLiteral("read"));
-        } catch (const KovaError &e) {
-            return BuildCodeTree(rows, true, e.description(), order);
-        }
+        return BuildCodeTree(rows, true, e.description(), order);
     }
-    return BuildCodeTree(rows, false, QString(), order);
+    return BuildCodeTree(rows, true, QStringLiteral("read"), order);
 }
 
 } // namespace kova::cheatdb

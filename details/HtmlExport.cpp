@@ -130,6 +130,27 @@ QString ConvertLineBreaks(const QString &text)
 
 QString BoxText(const QString &text)
 {
+    // Most texts already end their lines in CR LF and hold none of the
+    // characters dropped below: they are handed back as they are, without
+    // a copy.
+    {
+        const char16_t *d = reinterpret_cast<const char16_t *>(text.constData());
+        const qsizetype n = text.size();
+        qsizetype i = 0;
+        for (; i < n; ++i) {
+            const char16_t c = d[i];
+            if (c > u'\r' && c < 0x2028)
+                continue;
+            if (c == u'\r' && i + 1 < n && d[i + 1] == u'\n') {
+                ++i;
+                continue;
+            }
+            if (c == u'\r' || c == u'\n' || c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1)
+                break;
+        }
+        if (i == n)
+            return text;
+    }
     QString out;
     out.reserve(text.size() + 16);
     for (qsizetype i = 0; i < text.size(); ++i) {

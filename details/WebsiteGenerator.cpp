@@ -39,23 +39,45 @@ const char TempFile[] = ".kovasite.tmp";
 const char IndexFile[] = "index.html";
 // Changes whenever the pages made from the same inputs change, so that a
 // manifest of an older program means a full run.
-const char ManifestHead[] = "kovasite 2";
+const char ManifestHead[] = "kovasite 3";
+// Manifests of earlier versions: read for their page names only (a full run
+// that still removes the pages they list).
+const char OlderManifestHead[] = "kovasite 2";
 
 // ------------------------------------------------------------------ hashes
 
-// A 64-bit hash that is quick on whole texts: a word at a time through an
-// invertible mix, so a change of one word always changes the result.
+// A 64-bit hash that is quick on whole texts: words through an invertible
+// mix, so a change of one word always changes the result. Long texts go
+// four words at a time through four separate states (the processor works on
+// them side by side), folded into one at the end by the same kind of mix.
 quint64 hashBytes(const void *data, qsizetype size, quint64 seed)
 {
     constexpr quint64 K = 0x9E3779B97F4A7C15ull;
     const auto *p = static_cast<const unsigned char *>(data);
     quint64 h = seed ^ (quint64(size) * 0xC2B2AE3D27D4EB4Full);
+    auto step = [](quint64 state, quint64 word) {
+        state ^= word;
+        state *= K;
+        return state ^ (state >> 29);
+    };
+    if (size >= 32) {
+        quint64 lane[4] = {h, h ^ 0x243F6A8885A308D3ull, h ^ 0x13198A2E03707344ull, h ^ 0xA4093822299F31D0ull};
+        while (size >= 32) {
+            for (int k = 0; k < 4; ++k) {
+                quint64 w;
+                std::memcpy(&w, p + 8 * k, 8);
+                lane[k] = step(lane[k], w);
+            }
+            p += 32;
+            size -= 32;
+        }
+        for (int k = 0; k < 4; ++k)
+            h = step(h, lane[k]);
+    }
     while (size >= 8) {
         quint64 w;
         std::memcpy(&w, p, 8);
-        h ^= w;
-        h *= K;
-        h ^= h >> 29;
+        h = step(h, w);
         p += 8;
         size -= 8;
     }
@@ -85,16 +107,6 @@ quint64 nameHash(QByteArrayView fileName)
 QByteArray hex(quint64 value)
 {
     return QByteArray::number(value, 16).rightJustified(16, '0');
-}
-
-// The same 16 digits, straight onto the end of `out`.
-void appendHex(QByteArray &out, quint64 value)
-{
-    static const char digits[] = "0123456789abcdef";
-    char text[16];
-    for (int i = 15; i >= 0; --i, value >>= 4)
-        text[i] = digits[value & 15];
-    out.append(text, 16);
 }
 
 // 16 hexadecimal digits, either case.
@@ -446,6 +458,7 @@ public:
     bool writeChunks(const char *name, const std::function<bool(QByteArray &)> &next, QString *error)
     {
         QByteArray chunk;
+        chunk.reserve(1 << 17);
 #ifdef Q_OS_UNIX
         const char *written = m_direct ? name : TempFile;
         const int fd = ::openat(m_fd, written, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -581,7 +594,7 @@ public:
 // The manifest of the last run as read: its state and, per page, the hash of
 // its name and of what it was made of (0 when unknown).
 struct OldManifest {
-    enum class State { Missing, Foreign, Unfinished, Complete } state = State::Missing;
+    enum class State { Missing, Foreign, Older, Unfinished, Complete } state = State::Missing;
     quint64 options = 0;
     quint64 indexInputs = 0; // what the index showed: titles of the nodes with pages
     QByteArray bytes;
@@ -643,8 +656,8 @@ OldManifest readManifest(const SiteFolder &folder)
         return true;
     };
     QByteArrayView head, options, index, state;
-    if (!nextLine(&head) || head != ManifestHead || !nextLine(&options) || !options.startsWith("options ") ||
-        !nextLine(&index) || !index.startsWith("index ") || !nextLine(&state) ||
+    if (!nextLine(&head) || (head != ManifestHead && head != OlderManifestHead) || !nextLine(&options) ||
+        !options.startsWith("options ") || !nextLine(&index) || !index.startsWith("index ") || !nextLine(&state) ||
         (state != "complete" && state != "unfinished"))
         return foreign();
     bool ok = false;
@@ -667,7 +680,9 @@ OldManifest readManifest(const SiteFolder &folder)
     }
     std::sort(m.entries.begin(), m.entries.end(),
               [](const OldManifest::Entry &a, const OldManifest::Entry &c) { return a.name < c.name; });
-    m.state = state == "complete" ? OldManifest::State::Complete : OldManifest::State::Unfinished;
+    m.state = head == OlderManifestHead ? OldManifest::State::Older
+              : state == "complete"      ? OldManifest::State::Complete
+                                         : OldManifest::State::Unfinished;
     if (!m.bytes.endsWith('\n'))
         m.bytes.append('\n');
     m.linesAt = std::min(linesAt, m.bytes.size());
@@ -676,10 +691,15 @@ OldManifest readManifest(const SiteFolder &folder)
 
 void appendManifestLine(QByteArray &out, quint64 content, QByteArrayView name)
 {
-    appendHex(out, content);
-    out.append(' ');
-    out.append(name);
-    out.append('\n');
+    static const char digits[] = "0123456789abcdef";
+    const qsizetype at = out.size();
+    out.resize(at + 18 + name.size());
+    char *line = out.data() + at;
+    for (int i = 15; i >= 0; --i, content >>= 4)
+        line[i] = digits[content & 15];
+    line[16] = ' ';
+    std::memcpy(line + 17, name.data(), size_t(name.size()));
+    line[17 + name.size()] = '\n';
 }
 
 // The page name with every space as "_", compared without building it.
@@ -901,7 +921,9 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
         }
     }
 #endif
-    std::sort(files.begin(), files.end());
+    // Names read from the manifest come sorted already.
+    if (!std::is_sorted(files.begin(), files.end()))
+        std::sort(files.begin(), files.end());
     std::sort(others.begin(), others.end());
 
     bool incremental = false;
@@ -913,11 +935,15 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
         report.fullReason = QStringLiteral("the manifest is not one this program wrote");
     else if (old.state == OldManifest::State::Unfinished)
         report.fullReason = QStringLiteral("the last run did not finish");
+    else if (old.state == OldManifest::State::Older)
+        report.fullReason = QStringLiteral("the manifest was written by an earlier version");
     else if (old.options != optionsHash)
         report.fullReason = QStringLiteral("the template, system name or page blocks changed");
     else
         incremental = true;
-    if (incremental) {
+    // An unchanged folder holds what the manifest lists (the names above
+    // are the manifest's own).
+    if (incremental && !unchangedSince) {
         for (const OldManifest::Entry &e : old.entries) {
             if (!contains(files, e.name)) {
                 incremental = false;
@@ -932,6 +958,9 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
     // set, and the last of them in node order gives it its texts.
     std::vector<char> writable(size_t(count), 0);
     std::vector<int> writer(size_t(count), -1);
+    // Each page name as a file name, made once (kept for the nodes that
+    // write pages).
+    std::vector<QByteArray> baseNames(static_cast<size_t>(count));
     {
         std::vector<int> order;
         order.reserve(size_t(count));
@@ -941,6 +970,7 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
             const QString pageName = PageName(m_nodes.at(i).text);
             writable[size_t(i)] = IsWritablePageName(pageName) ? 1 : 0;
             if (writable[size_t(i)]) {
+                baseNames[size_t(i)] = QFile::encodeName(pageName);
                 order.push_back(i);
                 keys.push_back(hashText(pageName, 7));
             } else {
@@ -994,11 +1024,9 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
     std::sort(ids.begin(), ids.end());
 
     const SitePhase phases[3] = {SitePhase::Cheats, SitePhase::Strategy, SitePhase::Tips};
-    // Each writing node's page name as a file name, made once.
-    std::vector<QByteArray> baseNames(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
-        if (writable[size_t(i)] && writer[size_t(i)] == i)
-            baseNames[size_t(i)] = QFile::encodeName(PageName(m_nodes.at(i).text));
+        if (writable[size_t(i)] && writer[size_t(i)] != i)
+            baseNames[size_t(i)] = QByteArray();
     static const QByteArray suffixes[3] = {".htm", "-strategy.htm", "-tips.htm"};
     // The file name of a page, in a buffer used again and again.
     QByteArray nameBuffer;
@@ -1009,22 +1037,43 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
     };
     auto makes = [&](int i) { return writable[size_t(i)] && writer[size_t(i)] == i; };
 
-    // Every page this run makes, for the removals.
-    std::vector<quint64> pages;
-    pages.reserve(size_t(count) * 3 + 1);
-    for (int i = 0; i < count; ++i)
-        if (makes(i))
-            for (SitePhase phase : phases)
-                pages.push_back(nameHash(fileName(i, phase)));
-    pages.push_back(nameHash(IndexFile));
-    std::sort(pages.begin(), pages.end());
-
     // What the new manifest lists, page by page (phase after phase, nodes in
     // tree order): whether it lists the page and the hash it records.
     const size_t slotCount = size_t(count) * 3;
     std::vector<char> listed(slotCount, 0);
     std::vector<quint64> recorded(slotCount, 0);
     auto pageSlot = [count](int i, SitePhase phase) { return size_t(phase) * size_t(count) + size_t(i); };
+
+    // Each page's name hash, made once; and, matched in one pass over both
+    // sorted lists, the last manifest's entry for each page and whether this
+    // run still makes each page the manifest lists.
+    std::vector<quint64> slotName(slotCount, 0);
+    std::vector<const OldManifest::Entry *> prior(slotCount, nullptr);
+    std::vector<char> stillMade(old.entries.size(), 0);
+    const quint64 indexName = nameHash(IndexFile);
+    {
+        std::vector<std::pair<quint64, size_t>> made;
+        made.reserve(slotCount + 1);
+        for (int i = 0; i < count; ++i)
+            if (makes(i))
+                for (SitePhase phase : phases) {
+                    const size_t k = pageSlot(i, phase);
+                    slotName[k] = nameHash(fileName(i, phase));
+                    made.push_back({slotName[k], k});
+                }
+        made.push_back({indexName, slotCount}); // the index, in no slot
+        std::sort(made.begin(), made.end());
+        size_t e = 0;
+        for (size_t m = 0; m < made.size(); ++m) {
+            const quint64 name = made[m].first;
+            while (e < old.entries.size() && old.entries[e].name < name)
+                ++e;
+            if (e < old.entries.size() && old.entries[e].name == name && made[m].second < slotCount)
+                prior[made[m].second] = &old.entries[e];
+            for (size_t f = e; f < old.entries.size() && old.entries[f].name == name; ++f)
+                stillMade[f] = 1;
+        }
+    }
     bool indexListed = false;
     quint64 indexRecorded = 0;
     std::vector<QByteArray> unremoved;
@@ -1062,7 +1111,7 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
                 for (; node < count && chunk.size() < 65536; ++node)
                     if (makes(int(node)))
                         for (SitePhase phase : phases)
-                            if (!old.find(nameHash(fileName(int(node), phase))))
+                            if (!prior[pageSlot(int(node), phase)])
                                 appendManifestLine(chunk, 0, fileName(int(node), phase));
                 return !chunk.isEmpty();
             },
@@ -1129,7 +1178,7 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
         values.gamesystem = system;
         renderer.render(page, values);
         const QByteArray &file = fileName(i, phase);
-        const quint64 name = nameHash(file);
+        const quint64 name = slotName[pageSlot(i, phase)];
         QString error;
         if (target->write(file, page, mayExist(name), &error)) {
             ++report.written;
@@ -1150,9 +1199,7 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
         return true;
     };
     // The manifest's entry for a page, when the folder's manifest is trusted.
-    auto before = [&](int i, SitePhase phase) {
-        return incremental ? old.find(nameHash(fileName(i, phase))) : nullptr;
-    };
+    auto before = [&](int i, SitePhase phase) { return incremental ? prior[pageSlot(i, phase)] : nullptr; };
 
     // Over a trusted manifest, every page's inputs are hashed in one pass
     // over the table, straight from the rows; only the pages whose hash
@@ -1277,7 +1324,6 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
         for (int i = 0; i < count; ++i)
             if (writable[size_t(i)] && cheatThere[size_t(writer[size_t(i)])])
                 indexInputs = hashText(m_nodes.at(i).text, indexInputs + 1);
-        const quint64 indexName = nameHash(IndexFile);
         const OldManifest::Entry *indexBefore = incremental ? old.find(indexName) : nullptr;
         newIndexInputs = indexInputs;
         indexListed = true;
@@ -1357,8 +1403,9 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
 
     // Pages of the last run that no node makes any more; only what the
     // manifest lists, and only files.
-    for (const OldManifest::Entry &e : old.entries) {
-        if (contains(pages, e.name) || (!unchangedSince && !contains(files, e.name)))
+    for (size_t k = 0; k < old.entries.size(); ++k) {
+        const OldManifest::Entry &e = old.entries[k];
+        if (stillMade[k] || (!unchangedSince && !contains(files, e.name)))
             continue;
         changed = true;
         if (!markUnfinished())

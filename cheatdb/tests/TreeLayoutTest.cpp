@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace kova::cheatdb;
 
@@ -104,6 +105,84 @@ TEST(TreeLayout, ReadsTheTableWithOneQuery)
     const CodeTreeLayout none = BuildCodeTree(*db);
     EXPECT_TRUE(none.failed);
     EXPECT_FALSE(none.opened);
+}
+
+// The rows exactly as the fill query gives them, read with the engine's
+// own statement (not through the tree code).
+QVector<CodeRow> fillQueryRows(Database &db)
+{
+    QVector<CodeRow> rows;
+    sqlite3_stmt *st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db.handle(), FillTreeQuery, -1, &st, nullptr), SQLITE_OK);
+    auto value = [st](int i) -> QVariant {
+        switch (sqlite3_column_type(st, i)) {
+        case SQLITE_INTEGER:
+            return qint64(sqlite3_column_int64(st, i));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(st, i);
+        case SQLITE_NULL:
+            return QVariant();
+        default:
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)));
+        }
+    };
+    while (sqlite3_step(st) == SQLITE_ROW)
+        rows.append({sqlite3_column_int64(st, 0), value(1), value(2)});
+    sqlite3_finalize(st);
+    return rows;
+}
+
+QStringList nodeOrder(const CodeTreeLayout &l)
+{
+    QStringList out;
+    for (const CodeTreeNode &n : l.nodes)
+        out << n.key() + QLatin1Char('/') + QString::number(n.parent) + QLatin1Char('/') + n.text;
+    return out;
+}
+
+// The tree is read in the table's own order and put in the fill query's
+// order in memory; whatever the table holds, the nodes come out as the fill
+// query would give them (ties in ParentID by ID), or the fill query itself
+// is used.
+TEST(TreeLayout, TableOrderReadGivesTheFillQueryOrder)
+{
+    // Parents inserted after their children, ids out of order, many
+    // siblings sharing a parent.
+    QString rows = QStringLiteral("BEGIN;");
+    for (int k = 0; k < 300; ++k) {
+        const int id = 1 + (k * 7919) % 300;
+        const int parent = id <= 20 ? 0 : 1 + (id * 31) % 20;
+        rows += QStringLiteral("INSERT INTO codeitems VALUES (%1, %2, 'n%3', '', '', '');").arg(id).arg(parent).arg(k % 17);
+    }
+    rows += QStringLiteral("COMMIT;");
+    const struct {
+        const char *name;
+        const char *sql;
+    } cases[] = {
+        {"the shipped schema", ""},
+        {"no index on ParentID", "DROP INDEX codeitems_parent;"},
+        {"a wider index the planner may prefer",
+         "DROP INDEX codeitems_parent; CREATE INDEX wide ON codeitems (ParentID, Description);"},
+        {"a descending index", "DROP INDEX codeitems_parent; CREATE INDEX down ON codeitems (ParentID DESC);"},
+        {"a ParentID held as text", "UPDATE codeitems SET ParentID = 'x' WHERE ID = 250;"},
+        {"a missing parent", "UPDATE codeitems SET ParentID = 999 WHERE ID = 40;"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = test::makeCheatDb(dir.path() + QStringLiteral("/a.mdb"),
+                                               rows + QString::fromLatin1(c.sql));
+        auto db = Database::Open(path);
+        const CodeTreeLayout read = BuildCodeTree(*db, ChildOrder::AsAdded);
+        const CodeTreeLayout expected = BuildCodeTree(fillQueryRows(*db), false, QString(), ChildOrder::AsAdded);
+        EXPECT_EQ(read.failed, expected.failed);
+        EXPECT_EQ(read.failure, expected.failure);
+        EXPECT_EQ(nodeOrder(read), nodeOrder(expected));
+        EXPECT_EQ(read.nodes.size(), 300);
+        const CodeTreeLayout sorted = BuildCodeTree(*db);
+        EXPECT_EQ(texts(sorted, sorted.rootChildren),
+                  texts(BuildCodeTree(fillQueryRows(*db)), BuildCodeTree(fillQueryRows(*db)).rootChildren));
+    }
 }
 
 } // namespace

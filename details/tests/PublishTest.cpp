@@ -211,6 +211,11 @@ TEST(PublishBoxText, AsWrittenByHand)
         {QString("p") + QChar::ParagraphSeparator + "q" + QChar::LineSeparator + "r", "p\r\nq\r\nr"},
         {"tab\there", "tab\there"},
         {"caf\u00e9 \u20ac <b>&amp;", "caf\u00e9 \u20ac <b>&amp;"},
+        // After lines that need nothing, one that does.
+        {"a\r\nb\r\nc\n", "a\r\nb\r\nc\r\n"},
+        {"a\r\nb\r", "a\r\nb\r\n"},
+        {QString("a\r\nb") + QChar(0xFDD0) + "c" + QChar(0xFDD1), "a\r\nbc"},
+        {QString("\u3042\r\n") + QChar(0x2029), "\u3042\r\n\r\n"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(HtmlExport::BoxText(c.in), c.out) << c.in.toStdString();

@@ -271,7 +271,7 @@ TEST(SiteUpdate, FilesOfTheUserAreNeverRemoved)
 
     // A manifest the program did not write: a full run that removes nothing.
     test::writeAll(html + "/.kovasite",
-                   "kovasite 2\noptions 0\nindex 0\ncomplete\n0000000000000001 mine.htm\n"
+                   "kovasite 3\noptions 0\nindex 0\ncomplete\n0000000000000001 mine.htm\n"
                    "0000000000000001 ../outside.htm\n");
     test::writeAll(dir.filePath("outside.htm"), "outside");
     site.remove(3);
@@ -320,6 +320,14 @@ TEST(SiteUpdate, UnexpectedStateMeansAFullRun)
              test::writeAll(html + "/.kovasite", m);
          },
          "the last run did not finish"},
+        // A manifest of the version before: its pages are still removed.
+        {"the manifest was written by an earlier version",
+         [](const QString &html) {
+             QByteArray m = test::readAll(html + "/.kovasite");
+             m.replace("kovasite 3\n", "kovasite 2\n");
+             test::writeAll(html + "/.kovasite", m);
+         },
+         "the manifest was written by an earlier version"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
