@@ -43,8 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &system : systems.mid(systems.isEmpty() ? 0 : (choice / 3) % systems.size(), 2)) {
         QString why;
         const QString found = reviewFileFor(ini, catalogue, folder, system, &why);
-        // A review file is looked for in the reviews folder only.
-        if (!found.isEmpty() && !QDir::cleanPath(found).startsWith(folder + QLatin1Char('/')))
+        // A review file is looked for in the reviews folder only ("." names
+        // the folder itself, which is not a file and is not outside it).
+        const QString clean = QDir::cleanPath(found);
+        if (!found.isEmpty() && clean != folder && !clean.startsWith(folder + QLatin1Char('/')))
             fuzz::fail("a review file outside the reviews folder", found);
     }
     return 0;
