@@ -123,17 +123,23 @@ CodeTreeLayout BuildCodeTree(const QVector<CodeRow> &rows, bool readFailed, cons
 namespace
 {
 
-// A column as the engine's recordsets give it.
-QVariant columnValue(sqlite3_stmt *st, int column)
+// A column as the engine's recordsets give it. `utf8`: the file keeps its
+// texts as UTF-8.
+QVariant columnValue(sqlite3_stmt *st, int column, bool utf8)
 {
     switch (sqlite3_column_type(st, column)) {
     case SQLITE_INTEGER:
         return QVariant(qint64(sqlite3_column_int64(st, column)));
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(st, column));
-    case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, column)),
-                                          sqlite3_column_bytes(st, column)));
+    case SQLITE_TEXT: {
+        // In a UTF-8 file read as a blob: the engine's own bytes, not a copy
+        // made to add a terminating zero. The pointer first, then the size
+        // (asking for the size may convert a text held otherwise).
+        const char *bytes = utf8 ? static_cast<const char *>(sqlite3_column_blob(st, column))
+                                 : reinterpret_cast<const char *>(sqlite3_column_text(st, column));
+        return QVariant(QString::fromUtf8(bytes, sqlite3_column_bytes(st, column)));
+    }
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, column)),
                                    sqlite3_column_bytes(st, column)));
@@ -151,8 +157,15 @@ enum class Read { Done, NotStarted, Stopped };
 
 // Every row the query gives, in its order; on an error the engine's code is
 // left in `rc`.
-Read readRows(sqlite3 *db, const char *sql, QVector<CodeRow> &rows, int *rc)
+Read readRows(sqlite3 *db, const char *sql, QVector<CodeRow> &rows, int *rc, const ExtraColumns *extra = nullptr)
 {
+    bool utf8 = false;
+    {
+        Statement e;
+        if (sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &e.st, nullptr) == SQLITE_OK &&
+            sqlite3_step(e.st) == SQLITE_ROW)
+            utf8 = qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(e.st, 0)), "UTF-8") == 0;
+    }
     Statement s;
     *rc = sqlite3_prepare_v2(db, sql, -1, &s.st, nullptr);
     if (*rc != SQLITE_OK)
@@ -160,7 +173,9 @@ Read readRows(sqlite3 *db, const char *sql, QVector<CodeRow> &rows, int *rc)
     for (;;) {
         *rc = sqlite3_step(s.st);
         if (*rc == SQLITE_ROW) {
-            rows.append({sqlite3_column_int64(s.st, 0), columnValue(s.st, 1), columnValue(s.st, 2)});
+            rows.append({sqlite3_column_int64(s.st, 0), columnValue(s.st, 1, utf8), columnValue(s.st, 2, utf8)});
+            if (extra)
+                extra->row(rows.constLast().id, s.st, 3);
             continue;
         }
         if (*rc == SQLITE_DONE)
@@ -240,13 +255,21 @@ bool fillWalksParentIndex(sqlite3 *db)
 
 // The table read in its own order and put in the fill query's order; false
 // when that cannot be done exactly (a ParentID that is not a whole number, a
-// read error), and the caller reads with the fill query itself.
-bool readInTableOrder(sqlite3 *db, QVector<CodeRow> &rows)
+// read error), and the caller reads with the fill query itself. `*seen`
+// says whether every row was handed out with its extra columns.
+bool readInTableOrder(sqlite3 *db, QVector<CodeRow> &rows, const ExtraColumns &extra, bool *seen)
 {
     int rc = SQLITE_OK;
-    if (!fillWalksParentIndex(db) ||
-        readRows(db, "select ID, ParentID, Description from codeitems", rows, &rc) != Read::Done)
+    *seen = false;
+    if (!fillWalksParentIndex(db))
         return false;
+    QByteArray sql = "select ID, ParentID, Description";
+    if (extra.columns)
+        sql += QByteArray(", ") + extra.columns;
+    sql += " from codeitems";
+    if (readRows(db, sql.constData(), rows, &rc, extra.columns ? &extra : nullptr) != Read::Done)
+        return false; // (rows read before the error may be handed out again)
+    *seen = extra.columns != nullptr;
     struct Key {
         qint64 parent;
         qint64 id;
@@ -280,6 +303,11 @@ bool readInTableOrder(sqlite3 *db, QVector<CodeRow> &rows)
 
 CodeTreeLayout BuildCodeTree(Database &db, ChildOrder order)
 {
+    return BuildCodeTree(db, order, ExtraColumns());
+}
+
+CodeTreeLayout BuildCodeTree(Database &db, ChildOrder order, const ExtraColumns &extra)
+{
     // Read straight from the statement: a large table is a million rows.
     if (!db.IsOpen()) {
         CodeTreeLayout layout;
@@ -289,11 +317,29 @@ CodeTreeLayout BuildCodeTree(Database &db, ChildOrder order)
         return layout;
     }
     QVector<CodeRow> rows;
-    if (readInTableOrder(db.handle(), rows))
+    // Room for every row at once: growing a large list step by step copies
+    // it again and again.
+    {
+        Statement s;
+        if (sqlite3_prepare_v2(db.handle(), "select count(*) from codeitems", -1, &s.st, nullptr) == SQLITE_OK &&
+            sqlite3_step(s.st) == SQLITE_ROW)
+            rows.reserve(qsizetype(std::clamp<qint64>(sqlite3_column_int64(s.st, 0), 0, 1 << 26)));
+    }
+    bool extraSeen = false;
+    if (readInTableOrder(db.handle(), rows, extra, &extraSeen))
         return BuildCodeTree(rows, false, QString(), order);
     rows.clear();
     int rc = SQLITE_OK;
-    const Read read = readRows(db.handle(), FillTreeQuery, rows, &rc);
+    Read read = readRows(db.handle(), FillTreeQuery, rows, &rc);
+    if (read == Read::Done && extra.columns && !extraSeen) {
+        // Their own pass: the fill query's order must stay the tree's own.
+        QVector<CodeRow> ignored;
+        const QByteArray sql = QByteArray("select ID, ParentID, Description, ") + extra.columns +
+                               " from codeitems";
+        const Read more = readRows(db.handle(), sql.constData(), ignored, &rc, &extra);
+        if (more != Read::Done)
+            read = Read::Stopped;
+    }
     if (read == Read::Done)
         return BuildCodeTree(rows, false, QString(), order);
     try {

@@ -3,6 +3,10 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+
+struct sqlite3_stmt;
+
 namespace kova::cheatdb
 {
 
@@ -50,6 +54,16 @@ CodeTreeLayout BuildCodeTree(const QVector<CodeRow> &rows, bool readFailed = fal
 // Reads the table with one query and builds the layout; a read failure gives
 // a failed layout with the rows read so far.
 CodeTreeLayout BuildCodeTree(Database &db, ChildOrder order = ChildOrder::Sorted);
+
+// More columns of every row, read in the same pass over the table as the
+// tree's own where that can be done (else in a pass of their own after it).
+// `columns` is a fixed list of column names, never text from outside; `row`
+// sees each row once, on the statement, its first extra column at `first`.
+struct ExtraColumns {
+    const char *columns = nullptr;
+    std::function<void(qint64 id, sqlite3_stmt *st, int first)> row;
+};
+CodeTreeLayout BuildCodeTree(Database &db, ChildOrder order, const ExtraColumns &extra);
 
 // The fill query: every row of the table, parents' IDs ascending.
 extern const char *const FillTreeQuery;

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace kova::details
@@ -24,10 +25,26 @@ struct Statement {
     Statement &operator=(const Statement &) = delete;
 };
 
-QByteArrayView column(sqlite3_stmt *st, int i)
+// Whether the file keeps its texts as UTF-8 (as every file this program
+// makes does).
+bool keepsUtf8(sqlite3 *db)
 {
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
-    return QByteArrayView(text, text ? sqlite3_column_bytes(st, i) : 0);
+    sqlite3_stmt *st = nullptr;
+    bool utf8 = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        utf8 = qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "UTF-8") == 0;
+    sqlite3_finalize(st);
+    return utf8;
+}
+
+// A text's UTF-8 bytes. In a UTF-8 file they are read as a blob, which needs
+// no terminating zero, so the engine hands out its own bytes instead of
+// copying every text to add one (a number comes as its text either way).
+QByteArrayView column(sqlite3_stmt *st, int i, bool utf8)
+{
+    const auto *bytes = utf8 ? static_cast<const char *>(sqlite3_column_blob(st, i))
+                             : reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+    return QByteArrayView(bytes, bytes ? sqlite3_column_bytes(st, i) : 0);
 }
 
 } // namespace
@@ -50,10 +67,11 @@ void StreamSiteTexts(cheatdb::Database &db, SitePhase phase, const WebsiteGenera
     if (!db.IsOpen())
         return;
     MapForSiteReading(db);
+    const bool utf8 = keepsUtf8(db.handle());
     Statement s(db, sql);
     int rc;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW)
-        sink(sqlite3_column_int64(s.st, 0), column(s.st, 1));
+        sink(sqlite3_column_int64(s.st, 0), column(s.st, 1, utf8));
     if (rc != SQLITE_DONE)
         db.fail(rc, QStringLiteral("StreamSiteTexts"));
 }
@@ -63,13 +81,14 @@ void StreamSiteRows(cheatdb::Database &db, const WebsiteGenerator::RowSink &sink
     if (!db.IsOpen())
         return;
     MapForSiteReading(db);
+    const bool utf8 = keepsUtf8(db.handle());
     Statement s(db, "select ID, Code, Notes, Example from codeitems");
     int rc;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
         // Each text's bytes stay valid until the row is left.
-        const QByteArrayView code = column(s.st, 1);
-        const QByteArrayView notes = column(s.st, 2);
-        const QByteArrayView example = column(s.st, 3);
+        const QByteArrayView code = column(s.st, 1, utf8);
+        const QByteArrayView notes = column(s.st, 2, utf8);
+        const QByteArrayView example = column(s.st, 3, utf8);
         sink(sqlite3_column_int64(s.st, 0), code, notes, example);
     }
     if (rc != SQLITE_DONE)
@@ -84,16 +103,40 @@ void StreamSiteTextsOf(cheatdb::Database &db, SitePhase phase, const std::vector
                                                      : "select ID, Example from codeitems where ID = ?";
     if (!db.IsOpen())
         return;
+    const bool utf8 = keepsUtf8(db.handle());
     Statement s(db, sql);
     for (const qint64 id : ids) {
         sqlite3_reset(s.st);
         sqlite3_bind_int64(s.st, 1, id);
         int rc;
         while ((rc = sqlite3_step(s.st)) == SQLITE_ROW)
-            sink(sqlite3_column_int64(s.st, 0), column(s.st, 1));
+            sink(sqlite3_column_int64(s.st, 0), column(s.st, 1, utf8));
         if (rc != SQLITE_DONE)
             db.fail(rc, QStringLiteral("StreamSiteTexts"));
     }
+}
+
+cheatdb::CodeTreeLayout ReadSiteTree(cheatdb::Database &db, std::vector<WebsiteGenerator::RowHashes> &hashes)
+{
+    hashes.clear();
+    if (db.IsOpen()) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db.handle(), "select count(*) from codeitems", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            hashes.reserve(size_t(std::clamp<qint64>(sqlite3_column_int64(st, 0), 0, 1 << 26)));
+        sqlite3_finalize(st);
+    }
+    cheatdb::ExtraColumns extra;
+    extra.columns = "Code, Notes, Example";
+    const bool utf8 = db.IsOpen() && keepsUtf8(db.handle());
+    extra.row = [&hashes, utf8](qint64 id, sqlite3_stmt *st, int first) {
+        hashes.push_back({id,
+                          {WebsiteGenerator::TextHash(column(st, first, utf8)),
+                           WebsiteGenerator::TextHash(column(st, first + 1, utf8)),
+                           WebsiteGenerator::TextHash(column(st, first + 2, utf8))}});
+    };
+    MapForSiteReading(db);
+    return cheatdb::BuildCodeTree(db, cheatdb::ChildOrder::AsAdded, extra);
 }
 
 WebsiteGenerator::Texts SiteTexts(cheatdb::Database &db)

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #else
@@ -112,18 +115,27 @@ QByteArray hex(quint64 value)
 // 16 hexadecimal digits, either case.
 bool parseHex(QByteArrayView text, quint64 *value)
 {
+    // Each byte's digit value, or 16 for a byte that is none.
+    static const auto digits = [] {
+        std::array<quint8, 256> t{};
+        t.fill(16);
+        for (int c = 0; c < 10; ++c)
+            t[size_t('0' + c)] = quint8(c);
+        for (int c = 0; c < 6; ++c)
+            t[size_t('a' + c)] = t[size_t('A' + c)] = quint8(10 + c);
+        return t;
+    }();
     if (text.size() != 16)
         return false;
     quint64 v = 0;
+    unsigned bad = 0;
     for (const char c : text) {
-        const int d = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                             : -1;
-        if (d < 0)
-            return false;
-        v = v << 4 | quint64(d);
+        const quint8 d = digits[uchar(c)];
+        bad |= d & 16;
+        v = v << 4 | quint64(d & 15);
     }
+    if (bad)
+        return false;
     *value = v;
     return true;
 }
@@ -350,7 +362,8 @@ public:
 #endif
     }
 
-    QByteArray read(const char *name, bool *found) const
+    // `storage` keeps the memory of a large file's bytes.
+    QByteArray read(const char *name, bool *found, std::shared_ptr<void> *storage) const
     {
 #ifdef Q_OS_UNIX
         // One read of the size the file has: the manifest of a large site
@@ -361,7 +374,30 @@ public:
         if (fd < 0)
             return bytes;
         struct stat st;
-        if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        if (::fstat(fd, &st) == 0 && st.st_size >= (256 << 10) && st.st_size < (qint64(1) << 31)) {
+            // Memory with its pages made present in one call: taking a fault
+            // for each page as it is first written costs more than the
+            // reading itself.
+            const size_t length = size_t(st.st_size) + 1;
+            void *p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
+                             -1, 0);
+            if (p != MAP_FAILED) {
+                std::shared_ptr<void> memory(p, [length](void *q) { ::munmap(q, length); });
+                size_t got = 0;
+                ssize_t n = 0;
+                while (got < length && ((n = ::read(fd, static_cast<char *>(p) + got, length - got)) > 0 ||
+                                        (n < 0 && errno == EINTR)))
+                    got += size_t(std::max<ssize_t>(n, 0));
+                if (n == 0 && got < length) { // the whole file, as long as it was
+                    ::close(fd);
+                    *storage = std::move(memory);
+                    return QByteArray::fromRawData(static_cast<const char *>(p), qsizetype(got));
+                }
+                // It changed meanwhile: read it again the plain way.
+                ::lseek(fd, 0, SEEK_SET);
+            }
+        }
+        if (st.st_size > 0)
             bytes.reserve(qsizetype(st.st_size) + 1);
         qsizetype size = 0;
         for (;;) {
@@ -455,7 +491,9 @@ public:
     // Writes a file of the generator's own (the manifest) whole, in pieces:
     // `next` fills the buffer with the next piece and says whether there was
     // one. Written to the temporary file and renamed over the old one.
-    bool writeChunks(const char *name, const std::function<bool(QByteArray &)> &next, QString *error)
+    // `verbatim` is written as it is after the first piece.
+    bool writeChunks(const char *name, const std::function<bool(QByteArray &)> &next, QString *error,
+                     QByteArrayView verbatim = {})
     {
         QByteArray chunk;
         chunk.reserve(1 << 17);
@@ -468,8 +506,12 @@ public:
         }
         bool ok = true;
         int failure = 0;
+        bool first = true;
         while (ok && (chunk.resize(0), next(chunk))) {
             ok = writeAll(fd, chunk);
+            if (ok && first && !verbatim.isEmpty())
+                ok = writeAll(fd, verbatim);
+            first = false;
             if (!ok)
                 failure = errno;
         }
@@ -488,8 +530,13 @@ public:
 #else
         QSaveFile file(QDir(m_path).filePath(QString::fromLatin1(name)));
         bool ok = file.open(QIODevice::WriteOnly);
-        while (ok && (chunk.resize(0), next(chunk)))
+        bool first = true;
+        while (ok && (chunk.resize(0), next(chunk))) {
             ok = file.write(chunk) == chunk.size();
+            if (ok && first && !verbatim.isEmpty())
+                ok = file.write(verbatim.data(), verbatim.size()) == verbatim.size();
+            first = false;
+        }
         if (ok && file.commit())
             return true;
         *error = file.errorString();
@@ -557,7 +604,7 @@ private:
         }
         return t;
     }
-    static bool writeAll(int fd, const QByteArray &bytes)
+    static bool writeAll(int fd, QByteArrayView bytes)
     {
         const char *p = bytes.constData();
         qsizetype left = bytes.size();
@@ -598,6 +645,7 @@ struct OldManifest {
     quint64 options = 0;
     quint64 indexInputs = 0; // what the index showed: titles of the nodes with pages
     QByteArray bytes;
+    std::shared_ptr<void> storage; // the memory of `bytes`, when it is not its own
     qsizetype linesAt = -1; // where the page lines begin in `bytes`
     // The page lines as read, each ending in a line break.
     QByteArrayView lines() const
@@ -633,7 +681,7 @@ OldManifest readManifest(const SiteFolder &folder)
 {
     OldManifest m;
     bool found = false;
-    m.bytes = folder.read(ManifestFile, &found);
+    m.bytes = folder.read(ManifestFile, &found, &m.storage);
     if (!found)
         return m;
     m.state = OldManifest::State::Foreign;
@@ -678,8 +726,10 @@ OldManifest readManifest(const SiteFolder &folder)
             return foreign();
         m.entries.push_back({nameHash(name), content, int(name.data() - b.constData()), int(name.size())});
     }
-    std::sort(m.entries.begin(), m.entries.end(),
-              [](const OldManifest::Entry &a, const OldManifest::Entry &c) { return a.name < c.name; });
+    // A finished run writes its lines in this order already.
+    auto byName = [](const OldManifest::Entry &a, const OldManifest::Entry &c) { return a.name < c.name; };
+    if (!std::is_sorted(m.entries.begin(), m.entries.end(), byName))
+        std::sort(m.entries.begin(), m.entries.end(), byName);
     m.state = head == OlderManifestHead ? OldManifest::State::Older
               : state == "complete"      ? OldManifest::State::Complete
                                          : OldManifest::State::Unfinished;
@@ -774,6 +824,11 @@ WebsiteGenerator::WebsiteGenerator(Options options, QVector<SiteNode> nodes)
 }
 
 WebsiteGenerator::~WebsiteGenerator() = default;
+
+quint64 WebsiteGenerator::TextHash(QByteArrayView utf8)
+{
+    return hashBytes(utf8.data(), utf8.size(), 0x74657874);
+}
 
 QString WebsiteGenerator::EmptyText(SitePhase phase)
 {
@@ -1051,8 +1106,11 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
     std::vector<const OldManifest::Entry *> prior(slotCount, nullptr);
     std::vector<char> stillMade(old.entries.size(), 0);
     const quint64 indexName = nameHash(IndexFile);
+    // Every page this run makes (the index in no slot), by name hash: the
+    // order the manifest is written in, which the next run reads without
+    // sorting.
+    std::vector<std::pair<quint64, size_t>> made;
     {
-        std::vector<std::pair<quint64, size_t>> made;
         made.reserve(slotCount + 1);
         for (int i = 0; i < count; ++i)
             if (makes(i))
@@ -1087,7 +1145,6 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
         if (unfinishedMarked)
             return true;
         unfinishedMarked = true;
-        size_t oldAt = 0;
         qint64 node = 0;
         bool headDone = false;
         QString error;
@@ -1099,15 +1156,9 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
                     chunk += QByteArray(ManifestHead) + "\noptions " + hex(optionsHash) +
                              "\nindex 0000000000000000\nunfinished\n";
                 }
-                // The last run's lines as they are (an unfinished manifest
-                // is read for its names only), then this run's new names.
-                const QByteArrayView lines = old.lines();
-                if (oldAt < size_t(lines.size())) {
-                    const qsizetype n = std::min<qsizetype>(lines.size() - qsizetype(oldAt), 1 << 20);
-                    chunk.append(lines.sliced(qsizetype(oldAt), n));
-                    oldAt += size_t(n);
-                    return true;
-                }
+                // After the head the last run's lines as they are (an
+                // unfinished manifest is read for its names only), then this
+                // run's new names.
                 for (; node < count && chunk.size() < 65536; ++node)
                     if (makes(int(node)))
                         for (SitePhase phase : phases)
@@ -1115,7 +1166,7 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
                                 appendManifestLine(chunk, 0, fileName(int(node), phase));
                 return !chunk.isEmpty();
             },
-            &error);
+            &error, old.lines());
         if (ok)
             return true;
         report.notWritten << ManifestName() + QStringLiteral(": ") + error;
@@ -1145,10 +1196,13 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
     };
     // What a page is made of besides the template: its node's title, whether
     // the item has a record, and the text.
-    auto contentOf = [&](int i, SitePhase phase, bool hasRecord, QByteArrayView utf8) {
-        quint64 content = hashBytes(utf8.data(), utf8.size(),
-                                    hashText(m_nodes.at(i).text, quint64(phase) * 2 + hasRecord + 1));
+    auto contentOfHash = [&](int i, SitePhase phase, bool hasRecord, quint64 text) {
+        quint64 content =
+            hashBytes(&text, qsizetype(sizeof text), hashText(m_nodes.at(i).text, quint64(phase) * 2 + hasRecord + 1));
         return content + (content == 0);
+    };
+    auto contentOf = [&](int i, SitePhase phase, bool hasRecord, QByteArrayView utf8) {
+        return contentOfHash(i, phase, hasRecord, TextHash(utf8));
     };
     auto keep = [&](int i, SitePhase phase, quint64 content) {
         ++report.kept;
@@ -1204,23 +1258,31 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
     // Over a trusted manifest, every page's inputs are hashed in one pass
     // over the table, straight from the rows; only the pages whose hash
     // changed are made, from their texts read again.
-    const bool hashFirst = incremental && texts.rows;
+    const bool hashFirst = incremental && (texts.hashes || texts.rows);
     std::vector<quint64> hashes;
     std::vector<char> hasRecord;
     if (hashFirst) {
         hashes.assign(slotCount, 0);
         hasRecord.assign(size_t(count), 0);
-        texts.rows([&](qint64 id, QByteArrayView cheats, QByteArrayView strategy, QByteArrayView tips) {
+        auto row = [&](qint64 id, const quint64 (&text)[3]) {
             const int i = nodeOf(id);
             if (i < 0 || hasRecord[size_t(i)])
                 return;
             hasRecord[size_t(i)] = 1;
             if (!makes(i))
                 return;
-            hashes[pageSlot(i, SitePhase::Cheats)] = contentOf(i, SitePhase::Cheats, true, cheats);
-            hashes[pageSlot(i, SitePhase::Strategy)] = contentOf(i, SitePhase::Strategy, true, strategy);
-            hashes[pageSlot(i, SitePhase::Tips)] = contentOf(i, SitePhase::Tips, true, tips);
-        });
+            for (SitePhase phase : phases)
+                hashes[pageSlot(i, phase)] = contentOfHash(i, phase, true, text[int(phase)]);
+        };
+        if (texts.hashes) {
+            for (const RowHashes &r : *texts.hashes)
+                row(r.id, r.text);
+        } else {
+            texts.rows([&](qint64 id, QByteArrayView cheats, QByteArrayView strategy, QByteArrayView tips) {
+                const quint64 text[3] = {TextHash(cheats), TextHash(strategy), TextHash(tips)};
+                row(id, text);
+            });
+        }
     }
 
     for (SitePhase phase : phases) {
@@ -1421,10 +1483,9 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
     }
 
     if (changed) {
-        // Written a piece at a time, in a fixed order: the same pages give
-        // the same manifest however the rows came.
-        int phaseAt = 0;
-        qint64 node = 0;
+        // Written a piece at a time, in a fixed order (by name hash): the
+        // same pages give the same manifest however the rows came.
+        size_t madeAt = 0;
         size_t unremovedAt = 0;
         bool headDone = false;
         QString error;
@@ -1436,19 +1497,15 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
                     chunk += QByteArray(ManifestHead) + "\noptions " + hex(optionsHash) + "\nindex " +
                              hex(newIndexInputs) + "\ncomplete\n";
                 }
-                while (phaseAt < 3 && chunk.size() < 65536) {
-                    const SitePhase phase = phases[phaseAt];
-                    if (node < count) {
-                        const size_t k = pageSlot(int(node), phase);
-                        if (listed[k])
-                            appendManifestLine(chunk, recorded[k], fileName(int(node), phase));
-                        ++node;
-                        continue;
+                for (; madeAt < made.size() && chunk.size() < 65536; ++madeAt) {
+                    const size_t k = made[madeAt].second;
+                    if (k == slotCount) {
+                        if (indexListed)
+                            appendManifestLine(chunk, indexRecorded, IndexFile);
+                    } else if (listed[k]) {
+                        appendManifestLine(chunk, recorded[k],
+                                           fileName(int(k % size_t(count)), SitePhase(k / size_t(count))));
                     }
-                    if (phase == SitePhase::Cheats && indexListed)
-                        appendManifestLine(chunk, indexRecorded, IndexFile);
-                    ++phaseAt;
-                    node = 0;
                 }
                 for (; unremovedAt < unremoved.size() && chunk.size() < 65536; ++unremovedAt)
                     appendManifestLine(chunk, 0, unremoved[unremovedAt]);

@@ -84,6 +84,12 @@ public:
     // One item's three texts (cheats, strategy, tips) as UTF-8.
     using RowSink =
         std::function<void(qint64 id, QByteArrayView cheats, QByteArrayView strategy, QByteArrayView tips)>;
+    // The hashes (TextHash) of one item's three texts.
+    struct RowHashes {
+        qint64 id;
+        quint64 text[3]; // cheats, strategy, tips
+    };
+    static quint64 TextHash(QByteArrayView utf8);
     // Where the texts come from. `phase` is enough; with `rows` and `some` a
     // run over a folder with a manifest reads the table once to hash every
     // page's inputs, and then only the texts of the pages it writes.
@@ -93,6 +99,9 @@ public:
         std::function<void(const RowSink &)> rows;
         // The texts of one phase of the items named (fewer may come).
         std::function<void(SitePhase, const std::vector<qint64> &ids, const TextSink &)> some;
+        // Every item's text hashes, made beforehand (in the pass that read
+        // the tree): used in place of `rows`.
+        const std::vector<RowHashes> *hashes = nullptr;
     };
 
     struct Observer {

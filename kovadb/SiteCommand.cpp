@@ -40,9 +40,19 @@ int cmdSite(const QStringList &args, Console &console)
     MapForSiteReading(*db);
     // The tree's nodes in the order it added them: the root, then the fill's
     // order (no sorting needed). The tree itself is not kept for the run.
+    // The texts' hashes come in the same pass over the table: a run over an
+    // earlier site compares them with its manifest without reading the
+    // table again.
     QVector<SiteNode> nodes;
+    std::vector<WebsiteGenerator::RowHashes> hashes;
     {
-        const cheatdb::CodeTreeLayout layout = requireTree(*db, cheatdb::ChildOrder::AsAdded);
+        // (Only worth it over an earlier site: a full run reads every text anyway.)
+        const bool earlier = !p.flags.contains(QStringLiteral("--full")) &&
+                             QFileInfo::exists(folder + QLatin1Char('/') + WebsiteGenerator::ManifestName());
+        const cheatdb::CodeTreeLayout layout =
+            earlier ? ReadSiteTree(*db, hashes) : requireTree(*db, cheatdb::ChildOrder::AsAdded);
+        if (layout.failed)
+            throw CliFailure(QStringLiteral("the code tree cannot be built: ") + layout.failure);
         nodes.reserve(layout.nodes.size() + 1);
         nodes.append({QStringLiteral("ROOT"), QStringLiteral("Cheat Library")});
         for (const cheatdb::CodeTreeNode &node : layout.nodes)
@@ -85,7 +95,9 @@ int cmdSite(const QStringList &args, Console &console)
     observer.pageDone = [&](SitePhase phase, int, int done, int count) {
         progress.set(qint64(phase) * count + done);
     };
-    const WebsiteGenerator::Result result = generator.Run(SiteTexts(*db), observer);
+    WebsiteGenerator::Texts texts = SiteTexts(*db);
+    texts.hashes = hashes.empty() ? nullptr : &hashes;
+    const WebsiteGenerator::Result result = generator.Run(texts, observer);
     db->Close();
     progress.finish();
     if (result == WebsiteGenerator::Result::IndexNotWritten)

@@ -118,10 +118,12 @@ bool makeDatabase(const QString &path, int items)
     return ok;
 }
 
-QVector<SiteNode> siteNodes(cheatdb::Database &db)
+// As `kovadb site` reads them: the nodes, and the texts' hashes in the same pass.
+QVector<SiteNode> siteNodes(cheatdb::Database &db, std::vector<WebsiteGenerator::RowHashes> *hashes = nullptr)
 {
     MapForSiteReading(db);
-    const cheatdb::CodeTreeLayout layout = cheatdb::BuildCodeTree(db, cheatdb::ChildOrder::AsAdded);
+    const cheatdb::CodeTreeLayout layout =
+        hashes ? ReadSiteTree(db, *hashes) : cheatdb::BuildCodeTree(db, cheatdb::ChildOrder::AsAdded);
     QVector<SiteNode> nodes;
     nodes.reserve(layout.nodes.size() + 1);
     nodes.push_back({QStringLiteral("ROOT"), QStringLiteral("Cheat Library")});
@@ -139,6 +141,14 @@ WebsiteGenerator::Options siteOptions(const QString &folder)
     options.blocks = HtmlExport::DefaultPageBlocks(nullptr);
     options.emptyStateText = QStringLiteral("Welcome to Kovador! Have Fun!!");
     return options;
+}
+
+// Each timed step starts on a settled disk: what the steps before wrote is
+// flushed first (untimed), so that no step pays for the writing of another
+// (the kernel writing 30,000 fresh files back while the next step runs).
+void settle()
+{
+    ::sync();
 }
 
 // This process's CPU time so far (user and system), in seconds.
@@ -166,7 +176,10 @@ Figure generateSite(const QString &dbPath, const QString &folder, bool progress 
     t.start();
     const double cpu = cpuSeconds();
     auto db = cheatdb::Database::Open(dbPath);
-    QVector<SiteNode> nodes = siteNodes(*db);
+    // As kovadb does: the texts' hashes are read with the tree over an earlier site.
+    std::vector<WebsiteGenerator::RowHashes> hashes;
+    const bool earlier = QFileInfo::exists(folder + QLatin1Char('/') + WebsiteGenerator::ManifestName());
+    QVector<SiteNode> nodes = siteNodes(*db, earlier ? &hashes : nullptr);
     if (progress)
         std::printf("         tree of %lld nodes built after %.1f s, peak %.0f MB\n", qint64(nodes.size()),
                     t.nsecsElapsed() / 1e9, peak.peakKb() / 1024.0);
@@ -181,7 +194,9 @@ Figure generateSite(const QString &dbPath, const QString &folder, bool progress 
                     std::fflush(stdout);
         };
     }
-    const WebsiteGenerator::Result result = generator.Run(SiteTexts(*db), observer);
+    WebsiteGenerator::Texts texts = SiteTexts(*db);
+    texts.hashes = earlier ? &hashes : nullptr;
+    const WebsiteGenerator::Result result = generator.Run(texts, observer);
     Figure f;
     f.seconds = t.nsecsElapsed() / 1e9;
     f.cpu = cpuSeconds() - cpu;
@@ -222,6 +237,7 @@ double fileFloor(const QString &folder, const std::vector<FloorFile> &files, dou
         largest = std::max(largest, f.size);
     const QByteArray bytes(largest, 'x');
     QDir(folder).removeRecursively();
+    settle();
     QElapsedTimer t;
     t.start();
     const double cpuStart = cpuSeconds();
@@ -359,6 +375,7 @@ const char *HugoTimer = "import resource, subprocess, sys, time\n"
 Figure hugoSite(const QString &hugo, const QString &root, int expected)
 {
     QDir(root + QStringLiteral("/public")).removeRecursively();
+    settle();
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("python3"),
@@ -442,6 +459,7 @@ int main(int argc, char **argv)
     std::map<QByteArray, std::vector<double>> samples; // for the verdicts at the end
     for (int round = 0; round < rounds(); ++round) {
         QDir(html).removeRecursively();
+        settle();
         const Figure ours = generateSite(dbPath, html, oursOnly);
         const double oursRate = ours.pages / ours.seconds;
         std::printf("round %d: site generation: %d pages and the index in %.3f s (CPU %.3f s), %.0f pages/s, "
@@ -472,7 +490,6 @@ int main(int argc, char **argv)
             samples[floorCpuFigure].push_back(ours.cpu / floorCpu);
         }
         if (withHugo) {
-
             const Figure ref = hugoSite(hugo, folder + QStringLiteral("/hugo"), hugoPages);
             const double refRate = ref.pages / ref.seconds;
             std::printf("         hugo: %d pages in %.2f s, %.0f pages/s, peak %.0f MB\n", ref.pages,
@@ -489,6 +506,7 @@ int main(int argc, char **argv)
         if (!benchCheck(editItem(dbPath, 1 + (round * 7919) % items, round), editFigure,
                         QStringLiteral("could not edit the database")))
             break;
+        settle();
         const Figure edit = generateSite(dbPath, html);
         std::printf(
             "         one item edited: %d page written, %lld kept, in %.1f ms (CPU %.1f ms), peak %.0f MB\n",

@@ -2,6 +2,7 @@
 #include "CodeTreeLayout.h"
 #include "Database.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -183,6 +184,30 @@ TEST(TreeLayout, TableOrderReadGivesTheFillQueryOrder)
         EXPECT_EQ(texts(sorted, sorted.rootChildren),
                   texts(BuildCodeTree(fillQueryRows(*db)), BuildCodeTree(fillQueryRows(*db)).rootChildren));
     }
+}
+
+// Texts are read as the engine holds them: in a file that keeps UTF-16 they
+// still come out whole.
+TEST(TreeLayout, ReadsAUtf16File)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/utf16.mdb");
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "PRAGMA encoding = 'UTF-16le';"
+                           "CREATE TABLE codeitems (ID INTEGER PRIMARY KEY AUTOINCREMENT, ParentID INTEGER NOT NULL "
+                           "DEFAULT 0, Description TEXT, Code TEXT, Notes TEXT, Example TEXT);"
+                           "CREATE INDEX codeitems_parent ON codeitems (ParentID);"
+                           "INSERT INTO codeitems VALUES (2, 0, 'Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac', 'a', 'b', 'c');"
+                           "INSERT INTO codeitems VALUES (1, 2, 'Zo\xc3\xab', 'x', 'y', 'z');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    auto db = Database::Open(path);
+    const CodeTreeLayout l = BuildCodeTree(*db, ChildOrder::AsAdded);
+    ASSERT_FALSE(l.failed) << l.failure.toStdString();
+    EXPECT_EQ(nodeOrder(l), QStringList({QStringLiteral("C2/-1/Caf\u00e9 \u65e5\u672c"), QStringLiteral("C1/0/Zo\u00eb")}));
 }
 
 } // namespace

@@ -64,9 +64,10 @@ Site sample()
 // How the generator is given the texts: a pass over one phase's texts at a
 // time only; or also all three texts of every row in one pass, for hashing
 // before writing, with the texts of the pages to write from a second pass
-// over the phase; or with those texts read by item.
-enum class Reads { PhaseOnly, RowsThenPhase, RowsThenItems };
-const Reads AllReads[] = {Reads::PhaseOnly, Reads::RowsThenPhase, Reads::RowsThenItems};
+// over the phase; or with those texts read by item; or with the texts'
+// hashes made beforehand (as with the tree) in place of the rows.
+enum class Reads { PhaseOnly, RowsThenPhase, RowsThenItems, HashesThenItems };
+const Reads AllReads[] = {Reads::PhaseOnly, Reads::RowsThenPhase, Reads::RowsThenItems, Reads::HashesThenItems};
 
 SiteReport run(const Site &site, const QString &folder, bool full = false, Reads reads = Reads::RowsThenItems)
 {
@@ -86,7 +87,16 @@ SiteReport run(const Site &site, const QString &folder, bool full = false, Reads
         for (qint64 id : ids)
             sink(id, site.texts[int(phase)].value(id).toUtf8());
     };
-    if (reads != Reads::PhaseOnly) {
+    std::vector<WebsiteGenerator::RowHashes> hashes;
+    if (reads == Reads::HashesThenItems) {
+        for (auto it = site.texts[0].cbegin(); it != site.texts[0].cend(); ++it)
+            hashes.push_back({it.key(),
+                              {WebsiteGenerator::TextHash(it.value().toUtf8()),
+                               WebsiteGenerator::TextHash(site.texts[1].value(it.key()).toUtf8()),
+                               WebsiteGenerator::TextHash(site.texts[2].value(it.key()).toUtf8())}});
+        texts.hashes = &hashes;
+    }
+    if (reads == Reads::RowsThenPhase || reads == Reads::RowsThenItems) {
         texts.rows = [&site](const WebsiteGenerator::RowSink &sink) {
             QList<qint64> ids = site.texts[0].keys();
             std::sort(ids.begin(), ids.end(), std::greater<>());
@@ -95,7 +105,7 @@ SiteReport run(const Site &site, const QString &folder, bool full = false, Reads
                      site.texts[2].value(id).toUtf8());
         };
     }
-    if (reads == Reads::RowsThenItems) {
+    if (reads == Reads::RowsThenItems || reads == Reads::HashesThenItems) {
         texts.some = [&site](SitePhase phase, const std::vector<qint64> &ids,
                              const WebsiteGenerator::TextSink &sink) {
             for (qint64 id : ids)
@@ -173,6 +183,39 @@ TEST(SiteUpdate, SecondRunWritesNothing)
     EXPECT_TRUE(full.fullRun);
     EXPECT_EQ(full.written, 12);
     EXPECT_EQ(files(html), content);
+}
+
+// A site whose manifest is large (read into memory taken whole from the
+// system): an unchanged run writes nothing, one edit writes one page, a
+// deleted node's pages go, and the folder equals a fresh run.
+TEST(SiteUpdate, LargeManifest)
+{
+    QTemporaryDir dir;
+    const QString html = dir.filePath("html");
+    Site site;
+    site.nodes.append({QStringLiteral("ROOT"), QStringLiteral("Cheat Library")});
+    for (int id = 1; id <= 3000; ++id)
+        site.add(id, QStringLiteral("Game number %1 with a longer title").arg(id), QStringLiteral("code %1").arg(id),
+                 QStringLiteral("notes"), QString());
+    run(site, html);
+    ASSERT_GT(QFileInfo(html + "/" + WebsiteGenerator::ManifestName()).size(), 256 << 10);
+    for (const Reads reads : AllReads) {
+        SCOPED_TRACE(int(reads));
+        const SiteReport same = run(site, html, false, reads);
+        EXPECT_FALSE(same.fullRun) << same.fullReason.toStdString();
+        EXPECT_EQ(same.written, 0);
+        EXPECT_EQ(same.kept, 9003); // the root has pages too
+    }
+    site.texts[0][1234] = QStringLiteral("changed");
+    site.remove(2000);
+    const SiteReport edit = run(site, html);
+    EXPECT_FALSE(edit.fullRun) << edit.fullReason.toStdString();
+    EXPECT_EQ(edit.written, 1);
+    EXPECT_EQ(edit.removed, 3);
+    EXPECT_TRUE(edit.indexWritten);
+    const QString fresh = dir.filePath("fresh");
+    run(site, fresh);
+    EXPECT_EQ(files(html), files(fresh));
 }
 
 // Each change writes exactly the pages it concerns, removes exactly the pages
