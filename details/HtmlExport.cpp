@@ -5,6 +5,7 @@
 #include "SettingsStore.h"
 
 #include <QFile>
+#include <cstring>
 
 namespace kova::details::HtmlExport
 {
@@ -109,22 +110,68 @@ TagValues PageValues(const QString &headTitle, const QString &pageName, const QS
 
 QString ConvertLineBreaks(const QString &text)
 {
-    const QString escaped = EscapeText(text);
-    QString out;
-    out.reserve(escaped.size() + escaped.size() / 8 + 8);
-    const QLatin1String br("<br>\r\n");
-    qsizetype from = 0;
-    while (from < escaped.size()) {
-        const qsizetype at = escaped.indexOf(CrLf, from);
-        if (at < 0) {
-            out.append(QStringView(escaped).mid(from));
-            out.append(br);
+    // The text escaped (<, > and & as references) with every CR LF, and the
+    // end of a last line that has none, as "<br>" CR LF: one pass to size
+    // the result, one to write it (a page's text goes through here once per
+    // page of a whole site).
+    const char16_t *src = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    qsizetype size = 0;
+    qsizetype lastBreakEnd = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        switch (src[i]) {
+        case u'<':
+        case u'>':
+            size += 4;
             break;
+        case u'&':
+            size += 5;
+            break;
+        case u'\r':
+            if (i + 1 < n && src[i + 1] == u'\n') {
+                size += 6;
+                lastBreakEnd = ++i + 1;
+                break;
+            }
+            ++size;
+            break;
+        default:
+            ++size;
         }
-        out.append(QStringView(escaped).mid(from, at - from));
-        out.append(br);
-        from = at + 2;
     }
+    const bool openEnd = lastBreakEnd < n;
+    QString out(size + (openEnd ? 6 : 0), Qt::Uninitialized);
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+    auto put = [&dst](const char16_t *piece, int length) {
+        std::memcpy(dst, piece, size_t(length) * sizeof(char16_t));
+        dst += length;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = src[i];
+        switch (c) {
+        case u'<':
+            put(u"&lt;", 4);
+            break;
+        case u'>':
+            put(u"&gt;", 4);
+            break;
+        case u'&':
+            put(u"&amp;", 5);
+            break;
+        case u'\r':
+            if (i + 1 < n && src[i + 1] == u'\n') {
+                put(u"<br>\r\n", 6);
+                ++i;
+                break;
+            }
+            *dst++ = c;
+            break;
+        default:
+            *dst++ = c;
+        }
+    }
+    if (openEnd)
+        put(u"<br>\r\n", 6);
     return out;
 }
 

@@ -35,6 +35,11 @@ TEST(HtmlExport, ConvertLineBreaks)
         // markup characters of the text are shown, not run
         {"Hold <L1> & press X", "Hold &lt;L1&gt; &amp; press X<br>\r\n"},
         {"a&lt;b", "a&amp;lt;b<br>\r\n"},
+        // pairs are taken from the left; a lone CR before a pair stays
+        {"\r\r\n", "\r<br>\r\n"},
+        {"a\r\n\n", "a<br>\r\n\n<br>\r\n"},
+        {"x\r", "x\r<br>\r\n"},
+        {"<>&\r\n", "&lt;&gt;&amp;<br>\r\n"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ConvertLineBreaks(QString::fromLatin1(c.text)), QString::fromLatin1(c.converted)) << c.text;
