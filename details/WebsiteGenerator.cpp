@@ -1099,11 +1099,10 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
     std::vector<quint64> recorded(slotCount, 0);
     auto pageSlot = [count](int i, SitePhase phase) { return size_t(phase) * size_t(count) + size_t(i); };
 
-    // Each page's name hash, made once; and, matched in one pass over both
-    // sorted lists, the last manifest's entry for each page and whether this
-    // run still makes each page the manifest lists.
-    std::vector<quint64> slotName(slotCount, 0);
-    std::vector<const OldManifest::Entry *> prior(slotCount, nullptr);
+    // The last manifest's entry for each page, and whether this run still
+    // makes each page the manifest lists: matched in one pass over both
+    // lists sorted by name hash (without a last manifest, nothing to match).
+    std::vector<const OldManifest::Entry *> prior(old.entries.empty() ? 0 : slotCount, nullptr);
     std::vector<char> stillMade(old.entries.size(), 0);
     const quint64 indexName = nameHash(IndexFile);
     // Every page this run makes (the index in no slot), by name hash: the
@@ -1116,8 +1115,7 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
             if (makes(i))
                 for (SitePhase phase : phases) {
                     const size_t k = pageSlot(i, phase);
-                    slotName[k] = nameHash(fileName(i, phase));
-                    made.push_back({slotName[k], k});
+                    made.push_back({nameHash(fileName(i, phase)), k});
                 }
         made.push_back({indexName, slotCount}); // the index, in no slot
         std::sort(made.begin(), made.end());
@@ -1162,7 +1160,7 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
                 for (; node < count && chunk.size() < 65536; ++node)
                     if (makes(int(node)))
                         for (SitePhase phase : phases)
-                            if (!prior[pageSlot(int(node), phase)])
+                            if (prior.empty() || !prior[pageSlot(int(node), phase)])
                                 appendManifestLine(chunk, 0, fileName(int(node), phase));
                 return !chunk.isEmpty();
             },
@@ -1232,7 +1230,7 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
         values.gamesystem = system;
         renderer.render(page, values);
         const QByteArray &file = fileName(i, phase);
-        const quint64 name = slotName[pageSlot(i, phase)];
+        const quint64 name = nameHash(file);
         QString error;
         if (target->write(file, page, mayExist(name), &error)) {
             ++report.written;
@@ -1253,7 +1251,9 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
         return true;
     };
     // The manifest's entry for a page, when the folder's manifest is trusted.
-    auto before = [&](int i, SitePhase phase) { return incremental ? prior[pageSlot(i, phase)] : nullptr; };
+    auto before = [&](int i, SitePhase phase) {
+        return incremental && !prior.empty() ? prior[pageSlot(i, phase)] : nullptr;
+    };
 
     // Over a trusted manifest, every page's inputs are hashed in one pass
     // over the table, straight from the rows; only the pages whose hash
