@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -902,7 +903,115 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
                                 &m_options.blocks.closing, &m_options.emptyStateText})
         optionsHash = hashText(*part, optionsHash + quint64(part->size()));
 
-    const OldManifest old = readManifest(folder);
+    // The last manifest is read on a thread of its own meanwhile: working
+    // out the pages' names does not need it.
+    std::future<OldManifest> reading =
+        std::async(std::launch::async | std::launch::deferred, [&folder] { return readManifest(folder); });
+
+    // Which node writes which pages: nodes with equal page names share one
+    // set, and the last of them in node order gives it its texts.
+    std::vector<char> writable(size_t(count), 0);
+    std::vector<int> writer(size_t(count), -1);
+    // Each page name as a file name, made once (kept for the nodes that
+    // write pages).
+    std::vector<QByteArray> baseNames(static_cast<size_t>(count));
+    {
+        std::vector<int> order;
+        order.reserve(size_t(count));
+        std::vector<quint64> keys; // a hash of each page name
+        keys.reserve(size_t(count));
+        for (int i = 0; i < count; ++i) {
+            const QString pageName = PageName(m_nodes.at(i).text);
+            writable[size_t(i)] = IsWritablePageName(pageName) ? 1 : 0;
+            if (writable[size_t(i)]) {
+                baseNames[size_t(i)] = QFile::encodeName(pageName);
+                order.push_back(i);
+                keys.push_back(hashText(pageName, 7));
+            } else {
+                report.unnamable << m_nodes.at(i).text;
+            }
+        }
+        // When no two names even hash alike, each node writes its own pages.
+        std::sort(keys.begin(), keys.end());
+        if (std::adjacent_find(keys.begin(), keys.end()) == keys.end()) {
+            for (int i : order)
+                writer[size_t(i)] = i;
+            order.clear();
+        }
+        keys = std::vector<quint64>();
+        std::sort(order.begin(), order.end(), [this](int a, int b) {
+            const QString &x = m_nodes.at(a).text;
+            const QString &y = m_nodes.at(b).text;
+            if (pageNameLess(x, y))
+                return true;
+            if (pageNameLess(y, x))
+                return false;
+            return a < b;
+        });
+        std::vector<int> second;
+        for (size_t g = 0; g < order.size();) {
+            size_t end = g + 1;
+            const QString &name = m_nodes.at(order[g]).text;
+            while (end < order.size() && !pageNameLess(name, m_nodes.at(order[end]).text))
+                ++end;
+            for (size_t k = g; k < end; ++k)
+                writer[size_t(order[k])] = order[end - 1];
+            if (end - g > 1)
+                second.push_back(order[g + 1]);
+            g = end;
+        }
+        std::sort(second.begin(), second.end());
+        for (int i : second)
+            report.shared << m_nodes.at(i).text;
+    }
+
+    // Item IDs to nodes.
+    std::vector<std::pair<qint64, int>> ids;
+    ids.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const QString &key = m_nodes.at(i).key;
+        bool ok = false;
+        const qint64 id = key.startsWith(QLatin1Char('C')) ? QStringView(key).mid(1).toLongLong(&ok) : 0;
+        if (ok)
+            ids.push_back({id, i});
+    }
+    std::sort(ids.begin(), ids.end());
+
+    const SitePhase phases[3] = {SitePhase::Cheats, SitePhase::Strategy, SitePhase::Tips};
+    for (int i = 0; i < count; ++i)
+        if (writable[size_t(i)] && writer[size_t(i)] != i)
+            baseNames[size_t(i)] = QByteArray();
+    static const QByteArray suffixes[3] = {".htm", "-strategy.htm", "-tips.htm"};
+    // The file name of a page, in a buffer used again and again.
+    QByteArray nameBuffer;
+    auto fileName = [&](int node, SitePhase phase) -> const QByteArray & {
+        nameBuffer.resize(0);
+        nameBuffer.append(baseNames[size_t(node)]).append(suffixes[int(phase)]);
+        return nameBuffer;
+    };
+    auto makes = [&](int i) { return writable[size_t(i)] && writer[size_t(i)] == i; };
+
+    // What the new manifest lists, page by page (phase after phase, nodes in
+    // tree order): whether it lists the page and the hash it records.
+    const size_t slotCount = size_t(count) * 3;
+    std::vector<char> listed(slotCount, 0);
+    std::vector<quint64> recorded(slotCount, 0);
+    auto pageSlot = [count](int i, SitePhase phase) { return size_t(phase) * size_t(count) + size_t(i); };
+
+    const quint64 indexName = nameHash(IndexFile);
+    // Every page this run makes (the index in no slot), by name hash: the
+    // order the manifest is written in, which the next run reads without
+    // sorting.
+    std::vector<std::pair<quint64, size_t>> made;
+    made.reserve(slotCount + 1);
+    for (int i = 0; i < count; ++i)
+        if (makes(i))
+            for (SitePhase phase : phases)
+                made.push_back({nameHash(fileName(i, phase)), pageSlot(i, phase)});
+    made.push_back({indexName, slotCount}); // the index, in no slot
+    std::sort(made.begin(), made.end());
+
+    const OldManifest old = reading.get();
     std::vector<quint64> files;
     std::vector<quint64> others;
     // A folder that no one has changed since the last run finished holds the
@@ -1009,116 +1118,12 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
     }
     report.fullRun = !incremental;
 
-    // Which node writes which pages: nodes with equal page names share one
-    // set, and the last of them in node order gives it its texts.
-    std::vector<char> writable(size_t(count), 0);
-    std::vector<int> writer(size_t(count), -1);
-    // Each page name as a file name, made once (kept for the nodes that
-    // write pages).
-    std::vector<QByteArray> baseNames(static_cast<size_t>(count));
-    {
-        std::vector<int> order;
-        order.reserve(size_t(count));
-        std::vector<quint64> keys; // a hash of each page name
-        keys.reserve(size_t(count));
-        for (int i = 0; i < count; ++i) {
-            const QString pageName = PageName(m_nodes.at(i).text);
-            writable[size_t(i)] = IsWritablePageName(pageName) ? 1 : 0;
-            if (writable[size_t(i)]) {
-                baseNames[size_t(i)] = QFile::encodeName(pageName);
-                order.push_back(i);
-                keys.push_back(hashText(pageName, 7));
-            } else {
-                report.unnamable << m_nodes.at(i).text;
-            }
-        }
-        // When no two names even hash alike, each node writes its own pages.
-        std::sort(keys.begin(), keys.end());
-        if (std::adjacent_find(keys.begin(), keys.end()) == keys.end()) {
-            for (int i : order)
-                writer[size_t(i)] = i;
-            order.clear();
-        }
-        keys = std::vector<quint64>();
-        std::sort(order.begin(), order.end(), [this](int a, int b) {
-            const QString &x = m_nodes.at(a).text;
-            const QString &y = m_nodes.at(b).text;
-            if (pageNameLess(x, y))
-                return true;
-            if (pageNameLess(y, x))
-                return false;
-            return a < b;
-        });
-        std::vector<int> second;
-        for (size_t g = 0; g < order.size();) {
-            size_t end = g + 1;
-            const QString &name = m_nodes.at(order[g]).text;
-            while (end < order.size() && !pageNameLess(name, m_nodes.at(order[end]).text))
-                ++end;
-            for (size_t k = g; k < end; ++k)
-                writer[size_t(order[k])] = order[end - 1];
-            if (end - g > 1)
-                second.push_back(order[g + 1]);
-            g = end;
-        }
-        std::sort(second.begin(), second.end());
-        for (int i : second)
-            report.shared << m_nodes.at(i).text;
-    }
-
-    // Item IDs to nodes.
-    std::vector<std::pair<qint64, int>> ids;
-    ids.reserve(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        const QString &key = m_nodes.at(i).key;
-        bool ok = false;
-        const qint64 id = key.startsWith(QLatin1Char('C')) ? QStringView(key).mid(1).toLongLong(&ok) : 0;
-        if (ok)
-            ids.push_back({id, i});
-    }
-    std::sort(ids.begin(), ids.end());
-
-    const SitePhase phases[3] = {SitePhase::Cheats, SitePhase::Strategy, SitePhase::Tips};
-    for (int i = 0; i < count; ++i)
-        if (writable[size_t(i)] && writer[size_t(i)] != i)
-            baseNames[size_t(i)] = QByteArray();
-    static const QByteArray suffixes[3] = {".htm", "-strategy.htm", "-tips.htm"};
-    // The file name of a page, in a buffer used again and again.
-    QByteArray nameBuffer;
-    auto fileName = [&](int node, SitePhase phase) -> const QByteArray & {
-        nameBuffer.resize(0);
-        nameBuffer.append(baseNames[size_t(node)]).append(suffixes[int(phase)]);
-        return nameBuffer;
-    };
-    auto makes = [&](int i) { return writable[size_t(i)] && writer[size_t(i)] == i; };
-
-    // What the new manifest lists, page by page (phase after phase, nodes in
-    // tree order): whether it lists the page and the hash it records.
-    const size_t slotCount = size_t(count) * 3;
-    std::vector<char> listed(slotCount, 0);
-    std::vector<quint64> recorded(slotCount, 0);
-    auto pageSlot = [count](int i, SitePhase phase) { return size_t(phase) * size_t(count) + size_t(i); };
-
     // The last manifest's entry for each page, and whether this run still
     // makes each page the manifest lists: matched in one pass over both
     // lists sorted by name hash (without a last manifest, nothing to match).
     std::vector<const OldManifest::Entry *> prior(old.entries.empty() ? 0 : slotCount, nullptr);
     std::vector<char> stillMade(old.entries.size(), 0);
-    const quint64 indexName = nameHash(IndexFile);
-    // Every page this run makes (the index in no slot), by name hash: the
-    // order the manifest is written in, which the next run reads without
-    // sorting.
-    std::vector<std::pair<quint64, size_t>> made;
     {
-        made.reserve(slotCount + 1);
-        for (int i = 0; i < count; ++i)
-            if (makes(i))
-                for (SitePhase phase : phases) {
-                    const size_t k = pageSlot(i, phase);
-                    made.push_back({nameHash(fileName(i, phase)), k});
-                }
-        made.push_back({indexName, slotCount}); // the index, in no slot
-        std::sort(made.begin(), made.end());
         size_t e = 0;
         for (size_t m = 0; m < made.size(); ++m) {
             const quint64 name = made[m].first;
