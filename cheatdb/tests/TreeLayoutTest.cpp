@@ -3,6 +3,7 @@
 #include "Database.h"
 
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -180,6 +181,23 @@ TEST(TreeLayout, TableOrderReadGivesTheFillQueryOrder)
         EXPECT_EQ(read.failure, expected.failure);
         EXPECT_EQ(nodeOrder(read), nodeOrder(expected));
         EXPECT_EQ(read.nodes.size(), 300);
+        // More columns read on the way (in the same pass, or in one of
+        // their own when the fill query must be used): the same tree, and
+        // every row seen once with its own values.
+        QMap<qint64, int> seen;
+        bool valuesRight = true;
+        ExtraColumns extra;
+        extra.columns = "Description, ParentID";
+        extra.row = [&](qint64 id, sqlite3_stmt *st, int first) {
+            ++seen[id];
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, first));
+            valuesRight = valuesRight && text && QString::fromUtf8(text).startsWith(QLatin1Char('n'));
+        };
+        const CodeTreeLayout withExtra = BuildCodeTree(*db, ChildOrder::AsAdded, extra);
+        EXPECT_EQ(nodeOrder(withExtra), nodeOrder(expected));
+        EXPECT_EQ(seen.size(), 300);
+        EXPECT_TRUE(std::all_of(seen.cbegin(), seen.cend(), [](int n) { return n == 1; }));
+        EXPECT_TRUE(valuesRight);
         const CodeTreeLayout sorted = BuildCodeTree(*db);
         EXPECT_EQ(texts(sorted, sorted.rootChildren),
                   texts(BuildCodeTree(fillQueryRows(*db)), BuildCodeTree(fillQueryRows(*db)).rootChildren));
