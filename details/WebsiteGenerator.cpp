@@ -740,17 +740,21 @@ OldManifest readManifest(const SiteFolder &folder)
     return m;
 }
 
-void appendManifestLine(QByteArray &out, quint64 content, QByteArrayView name)
+// A line of the manifest: the content hash and the name (given in two
+// pieces, a page's base name and its suffix, so it need not be joined first).
+void appendManifestLine(QByteArray &out, quint64 content, QByteArrayView name, QByteArrayView suffix = {})
 {
     static const char digits[] = "0123456789abcdef";
     const qsizetype at = out.size();
-    out.resize(at + 18 + name.size());
+    out.resize(at + 18 + name.size() + suffix.size());
     char *line = out.data() + at;
     for (int i = 15; i >= 0; --i, content >>= 4)
         line[i] = digits[content & 15];
     line[16] = ' ';
     std::memcpy(line + 17, name.data(), size_t(name.size()));
-    line[17 + name.size()] = '\n';
+    if (!suffix.isEmpty())
+        std::memcpy(line + 17 + name.size(), suffix.data(), size_t(suffix.size()));
+    line[17 + name.size() + suffix.size()] = '\n';
 }
 
 // The page name with every space as "_", compared without building it.
@@ -1166,7 +1170,7 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
                     if (makes(int(node)))
                         for (SitePhase phase : phases)
                             if (prior.empty() || !prior[pageSlot(int(node), phase)])
-                                appendManifestLine(chunk, 0, fileName(int(node), phase));
+                                appendManifestLine(chunk, 0, baseNames[size_t(node)], suffixes[int(phase)]);
                 return !chunk.isEmpty();
             },
             &error, old.lines());
@@ -1508,8 +1512,8 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
                         if (indexListed)
                             appendManifestLine(chunk, indexRecorded, IndexFile);
                     } else if (listed[k]) {
-                        appendManifestLine(chunk, recorded[k],
-                                           fileName(int(k % size_t(count)), SitePhase(k / size_t(count))));
+                        appendManifestLine(chunk, recorded[k], baseNames[k % size_t(count)],
+                                           suffixes[k / size_t(count)]);
                     }
                 }
                 for (; unremovedAt < unremoved.size() && chunk.size() < 65536; ++unremovedAt)
