@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <climits>
 #include <sqlite3.h>
 
 namespace kova::cheatdb
@@ -153,19 +154,23 @@ struct Statement {
     ~Statement() { sqlite3_finalize(st); }
 };
 
+// Whether the file keeps its texts as UTF-8 (as every file this program
+// makes does).
+bool keepsUtf8(sqlite3 *db)
+{
+    Statement e;
+    return sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &e.st, nullptr) == SQLITE_OK &&
+           sqlite3_step(e.st) == SQLITE_ROW &&
+           qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(e.st, 0)), "UTF-8") == 0;
+}
+
 enum class Read { Done, NotStarted, Stopped };
 
 // Every row the query gives, in its order; on an error the engine's code is
 // left in `rc`.
 Read readRows(sqlite3 *db, const char *sql, QVector<CodeRow> &rows, int *rc, const ExtraColumns *extra = nullptr)
 {
-    bool utf8 = false;
-    {
-        Statement e;
-        if (sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &e.st, nullptr) == SQLITE_OK &&
-            sqlite3_step(e.st) == SQLITE_ROW)
-            utf8 = qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(e.st, 0)), "UTF-8") == 0;
-    }
+    const bool utf8 = keepsUtf8(db);
     Statement s;
     *rc = sqlite3_prepare_v2(db, sql, -1, &s.st, nullptr);
     if (*rc != SQLITE_OK)
@@ -299,6 +304,9 @@ bool readInTableOrder(sqlite3 *db, QVector<CodeRow> &rows, const ExtraColumns &e
     return true;
 }
 
+CodeTreeLayout buildWithFillQuery(Database &db, QVector<CodeRow> &rows, ChildOrder order,
+                                  const ExtraColumns *extra);
+
 } // namespace
 
 CodeTreeLayout BuildCodeTree(Database &db, ChildOrder order)
@@ -329,14 +337,25 @@ CodeTreeLayout BuildCodeTree(Database &db, ChildOrder order, const ExtraColumns 
     if (readInTableOrder(db.handle(), rows, extra, &extraSeen))
         return BuildCodeTree(rows, false, QString(), order);
     rows.clear();
+    return buildWithFillQuery(db, rows, order, extra.columns && !extraSeen ? &extra : nullptr);
+}
+
+namespace
+{
+
+// The tree as the fill query gives it; `extra` columns (when not null) in a
+// pass of their own after it.
+CodeTreeLayout buildWithFillQuery(Database &db, QVector<CodeRow> &rows, ChildOrder order,
+                                  const ExtraColumns *extra)
+{
     int rc = SQLITE_OK;
     Read read = readRows(db.handle(), FillTreeQuery, rows, &rc);
-    if (read == Read::Done && extra.columns && !extraSeen) {
+    if (read == Read::Done && extra) {
         // Their own pass: the fill query's order must stay the tree's own.
         QVector<CodeRow> ignored;
-        const QByteArray sql = QByteArray("select ID, ParentID, Description, ") + extra.columns +
-                               " from codeitems";
-        const Read more = readRows(db.handle(), sql.constData(), ignored, &rc, &extra);
+        const QByteArray sql =
+            QByteArray("select ID, ParentID, Description, ") + extra->columns + " from codeitems";
+        const Read more = readRows(db.handle(), sql.constData(), ignored, &rc, extra);
         if (more != Read::Done)
             read = Read::Stopped;
     }
@@ -356,6 +375,138 @@ CodeTreeLayout BuildCodeTree(Database &db, ChildOrder order, const ExtraColumns 
         return BuildCodeTree(rows, true, e.description(), order);
     }
     return BuildCodeTree(rows, true, QStringLiteral("read"), order);
+}
+
+// The checks the tree makes on its nodes in the order they are added: each
+// node's parent is there (0: the root) and does not lie below the node.
+// `ids` are unique. The failure as the tree words it, or nothing.
+QString parentFailure(const std::vector<qint64> &ids, const std::vector<qint64> &parents)
+{
+    const size_t count = ids.size();
+    std::vector<std::pair<qint64, int>> byId(count);
+    for (size_t i = 0; i < count; ++i)
+        byId[i] = {ids[i], int(i)};
+    std::sort(byId.begin(), byId.end());
+    std::vector<int> parent(count, -1);
+    for (size_t i = 0; i < count; ++i) {
+        if (parents[i] == 0)
+            continue;
+        const auto it = std::lower_bound(byId.begin(), byId.end(), std::make_pair(parents[i], INT_MIN));
+        if (it == byId.end() || it->first != parents[i])
+            return QStringLiteral("C%1 names a missing parent").arg(ids[i]);
+        for (int up = it->second; up >= 0; up = parent[size_t(up)])
+            if (up == int(i))
+                return QStringLiteral("C%1 lies in a loop of parents").arg(ids[i]);
+        parent[i] = it->second;
+    }
+    return QString();
+}
+
+enum class Nodes { Read, NeedFillQuery, Failed };
+
+// The nodes read in the table's own order and put in the fill query's, where
+// the fill query walks the ParentID index (see fillWalksParentIndex). The
+// extra columns are handed out in the same pass even where a ParentID that
+// is not a whole number means the fill query must give the order.
+Nodes readNodesInTableOrder(sqlite3 *db, const ExtraColumns &extra, CodeNodeList &list)
+{
+    const bool utf8 = keepsUtf8(db);
+    QByteArray sql = "select ID, ParentID, Description";
+    if (extra.columns)
+        sql += QByteArray(", ") + extra.columns;
+    sql += " from codeitems";
+    Statement s;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &s.st, nullptr) != SQLITE_OK)
+        return Nodes::Failed;
+    struct Row {
+        qint64 parent;
+        qint64 id;
+        int text;       // index in `texts`
+        bool described; // false: the description is null
+    };
+    std::vector<Row> rows;
+    QVector<QString> texts;
+    bool exact = true;
+    int rc;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        const qint64 id = sqlite3_column_int64(s.st, 0);
+        if (exact && sqlite3_column_type(s.st, 1) != SQLITE_INTEGER) {
+            exact = false;
+            rows = std::vector<Row>();
+            texts = QVector<QString>();
+        }
+        if (exact) {
+            const int type = sqlite3_column_type(s.st, 2);
+            rows.push_back({sqlite3_column_int64(s.st, 1), id, int(texts.size()), type != SQLITE_NULL});
+            texts.append(columnValue(s.st, 2, utf8).toString());
+        }
+        if (extra.columns)
+            extra.row(id, s.st, 3);
+    }
+    if (rc != SQLITE_DONE)
+        return Nodes::Failed;
+    if (!exact)
+        return Nodes::NeedFillQuery;
+    const auto less = [](const Row &a, const Row &b) {
+        return a.parent != b.parent ? a.parent < b.parent : a.id < b.id;
+    };
+    if (!std::is_sorted(rows.begin(), rows.end(), less))
+        std::sort(rows.begin(), rows.end(), less);
+    list.ids.reserve(rows.size());
+    list.texts.reserve(qsizetype(rows.size()));
+    std::vector<qint64> parents;
+    parents.reserve(rows.size());
+    for (const Row &row : rows) {
+        // As the tree does: the nodes before the first without a description.
+        if (!row.described) {
+            list.failed = true;
+            list.failure = QStringLiteral("Item %1 has no description").arg(row.id);
+            return Nodes::Read;
+        }
+        list.ids.push_back(row.id);
+        list.texts.append(std::move(texts[row.text]));
+        parents.push_back(row.parent);
+    }
+    list.failure = parentFailure(list.ids, parents);
+    list.failed = !list.failure.isEmpty();
+    return Nodes::Read;
+}
+
+} // namespace
+
+CodeNodeList ReadCodeNodes(Database &db, const ExtraColumns &extra)
+{
+    CodeNodeList list;
+    CodeTreeLayout layout;
+    if (db.IsOpen() && fillWalksParentIndex(db.handle())) {
+        switch (readNodesInTableOrder(db.handle(), extra, list)) {
+        case Nodes::Read:
+            return list;
+        case Nodes::NeedFillQuery: {
+            // The extra columns were all handed out.
+            QVector<CodeRow> rows;
+            layout = buildWithFillQuery(db, rows, ChildOrder::AsAdded, nullptr);
+            break;
+        }
+        case Nodes::Failed:
+            // (rows read before the error may be handed out again)
+            list = CodeNodeList();
+            layout = BuildCodeTree(db, ChildOrder::AsAdded, extra);
+            break;
+        }
+    } else {
+        layout = BuildCodeTree(db, ChildOrder::AsAdded, extra);
+    }
+    list.ids.reserve(size_t(layout.nodes.size()));
+    list.texts.reserve(layout.nodes.size());
+    for (const CodeTreeNode &node : layout.nodes) {
+        list.ids.push_back(node.id);
+        list.texts.append(node.text);
+    }
+    list.failed = layout.failed;
+    list.opened = layout.opened;
+    list.failure = layout.failure;
+    return list;
 }
 
 } // namespace kova::cheatdb

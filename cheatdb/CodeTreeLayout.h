@@ -4,6 +4,7 @@
 #include <QVector>
 
 #include <functional>
+#include <vector>
 
 struct sqlite3_stmt;
 
@@ -64,6 +65,19 @@ struct ExtraColumns {
     std::function<void(qint64 id, sqlite3_stmt *st, int first)> row;
 };
 CodeTreeLayout BuildCodeTree(Database &db, ChildOrder order, const ExtraColumns &extra);
+
+// The nodes alone, as BuildCodeTree with ChildOrder::AsAdded gives them
+// (the same order, the same checks and failures), without the tree's own
+// structure: for a caller that only walks the nodes, such as the web site,
+// no value per row, no table of IDs and no list of children per node.
+struct CodeNodeList {
+    std::vector<qint64> ids;
+    QVector<QString> texts; // each node's description
+    bool failed = false;
+    bool opened = true;
+    QString failure;
+};
+CodeNodeList ReadCodeNodes(Database &db, const ExtraColumns &extra = {});
 
 // The fill query: every row of the table, parents' IDs ascending.
 extern const char *const FillTreeQuery;

@@ -2,7 +2,6 @@
 
 #include "Database.h"
 
-#include <algorithm>
 #include <sqlite3.h>
 
 namespace kova::details
@@ -116,16 +115,9 @@ void StreamSiteTextsOf(cheatdb::Database &db, SitePhase phase, const std::vector
     }
 }
 
-cheatdb::CodeTreeLayout ReadSiteTree(cheatdb::Database &db, std::vector<WebsiteGenerator::RowHashes> &hashes)
+cheatdb::CodeNodeList ReadSiteTree(cheatdb::Database &db, std::vector<WebsiteGenerator::RowHashes> &hashes)
 {
     hashes.clear();
-    if (db.IsOpen()) {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db.handle(), "select count(*) from codeitems", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            hashes.reserve(size_t(std::clamp<qint64>(sqlite3_column_int64(st, 0), 0, 1 << 26)));
-        sqlite3_finalize(st);
-    }
     cheatdb::ExtraColumns extra;
     extra.columns = "Code, Notes, Example";
     const bool utf8 = db.IsOpen() && keepsUtf8(db.handle());
@@ -136,7 +128,7 @@ cheatdb::CodeTreeLayout ReadSiteTree(cheatdb::Database &db, std::vector<WebsiteG
                            WebsiteGenerator::TextHash(column(st, first + 2, utf8))}});
     };
     MapForSiteReading(db);
-    return cheatdb::BuildCodeTree(db, cheatdb::ChildOrder::AsAdded, extra);
+    return cheatdb::ReadCodeNodes(db, extra);
 }
 
 WebsiteGenerator::Texts SiteTexts(cheatdb::Database &db)

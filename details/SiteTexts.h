@@ -27,10 +27,10 @@ void StreamSiteRows(cheatdb::Database &db, const WebsiteGenerator::RowSink &sink
 void StreamSiteTextsOf(cheatdb::Database &db, SitePhase phase, const std::vector<qint64> &ids,
                        const WebsiteGenerator::TextSink &sink);
 
-// The code tree as a site needs it (nodes in the order the tree adds them)
-// and, in the same pass over the table where the tree allows, the hashes of
+// The code tree's nodes as a site needs them (in the order the tree adds
+// them) and, in the same pass over the table where the tree allows, the hashes of
 // every item's three texts (for Texts::hashes).
-cheatdb::CodeTreeLayout ReadSiteTree(cheatdb::Database &db, std::vector<WebsiteGenerator::RowHashes> &hashes);
+cheatdb::CodeNodeList ReadSiteTree(cheatdb::Database &db, std::vector<WebsiteGenerator::RowHashes> &hashes);
 
 // All three ways of reading, over a database that stays open for the run.
 WebsiteGenerator::Texts SiteTexts(cheatdb::Database &db);

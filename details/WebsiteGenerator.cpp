@@ -47,6 +47,10 @@ const char ManifestHead[] = "kovasite 3";
 // Manifests of earlier versions: read for their page names only (a full run
 // that still removes the pages they list).
 const char OlderManifestHead[] = "kovasite 2";
+// The state word of a manifest marked in place while a run changes the
+// folder: as long as "complete", so it can be written over it (a manifest
+// marked by being written again says "unfinished").
+const char UnderWay[] = "underway";
 
 // ------------------------------------------------------------------ hashes
 
@@ -489,6 +493,56 @@ public:
 #endif
     }
 
+    // Changes a file of the generator's own (the manifest) in place: each
+    // piece written over the bytes at its offset, in the order given, then
+    // `tail` added at the end in one write. Only while the file is still
+    // `size` bytes long, as it was read (else false, errno EAGAIN).
+    bool change(const char *name, qint64 size, const std::vector<std::pair<qint64, QByteArray>> &pieces,
+                QByteArrayView tail, QString *error)
+    {
+#ifdef Q_OS_UNIX
+        const int fd = ::openat(m_fd, name, O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        struct stat st;
+        bool ok = ::fstat(fd, &st) == 0;
+        int failure = errno;
+        if (ok && st.st_size != size) {
+            ok = false;
+            failure = EAGAIN;
+        }
+        for (size_t i = 0; ok && i < pieces.size(); ++i) {
+            const QByteArray &bytes = pieces[i].second;
+            ok =
+                ::pwrite(fd, bytes.constData(), size_t(bytes.size()), off_t(pieces[i].first)) == bytes.size();
+            failure = ok ? 0 : (errno ? errno : EIO);
+        }
+        if (ok && !tail.isEmpty()) {
+            ok = ::pwrite(fd, tail.data(), size_t(tail.size()), off_t(size)) == tail.size();
+            failure = ok ? 0 : (errno ? errno : EIO);
+        }
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            failure = errno;
+        }
+        if (!ok)
+            *error = QString::fromLocal8Bit(std::strerror(failure));
+        return ok;
+#else
+        QFile file(QDir(m_path).filePath(QString::fromLatin1(name)));
+        bool ok = file.open(QIODevice::ReadWrite) && file.size() == size;
+        for (size_t i = 0; ok && i < pieces.size(); ++i)
+            ok = file.seek(pieces[i].first) && file.write(pieces[i].second) == pieces[i].second.size();
+        if (ok && !tail.isEmpty())
+            ok = file.seek(size) && file.write(tail.data(), tail.size()) == tail.size();
+        if (!ok)
+            *error = file.errorString();
+        return ok;
+#endif
+    }
+
     // Writes a file of the generator's own (the manifest) whole, in pieces:
     // `next` fills the buffer with the next piece and says whether there was
     // one. Written to the temporary file and renamed over the old one.
@@ -648,6 +702,13 @@ struct OldManifest {
     QByteArray bytes;
     std::shared_ptr<void> storage; // the memory of `bytes`, when it is not its own
     qsizetype linesAt = -1; // where the page lines begin in `bytes`
+    // The file as read: its size, and where its state word and the hash of
+    // the index's inputs stand. A manifest with this program's head and a
+    // state word of 8 letters is marked and brought up to date in place.
+    qint64 fileSize = 0;
+    qsizetype stateAt = -1;
+    qsizetype indexAt = -1;
+    bool inPlace = false;
     // The page lines as read, each ending in a line break.
     QByteArrayView lines() const
     {
@@ -692,12 +753,15 @@ OldManifest readManifest(const SiteFolder &folder)
         m.entries.clear();
         return m;
     };
+    m.fileSize = m.bytes.size();
     const QByteArray &b = m.bytes;
     qsizetype pos = 0;
+    bool whole = true; // the last line read ended in a line break
     auto nextLine = [&](QByteArrayView *line) {
         if (pos >= b.size())
             return false;
         qsizetype end = b.indexOf('\n', pos);
+        whole = end >= 0;
         if (end < 0)
             end = b.size();
         *line = QByteArrayView(b.constData() + pos, end - pos);
@@ -706,9 +770,13 @@ OldManifest readManifest(const SiteFolder &folder)
     };
     QByteArrayView head, options, index, state;
     if (!nextLine(&head) || (head != ManifestHead && head != OlderManifestHead) || !nextLine(&options) ||
-        !options.startsWith("options ") || !nextLine(&index) || !index.startsWith("index ") || !nextLine(&state) ||
-        (state != "complete" && state != "unfinished"))
+        !options.startsWith("options ") || !nextLine(&index) || !index.startsWith("index ") ||
+        !nextLine(&state) || (state != "complete" && state != UnderWay && state != "unfinished"))
         return foreign();
+    const bool finished = state == "complete";
+    m.stateAt = state.data() - b.constData();
+    m.indexAt = index.data() + 6 - b.constData();
+    m.inPlace = head == ManifestHead && state.size() == 8 && whole;
     bool ok = false;
     bool indexOk = false;
     ok = parseHex(options.sliced(8), &m.options);
@@ -719,6 +787,12 @@ OldManifest readManifest(const SiteFolder &folder)
     const qsizetype linesAt = pos;
     QByteArrayView line;
     while (nextLine(&line)) {
+        // A run that was stopped while it added a line may have left a
+        // piece of it: not a name it made.
+        if (!whole && !finished) {
+            m.bytes.truncate(line.data() - b.constData());
+            break;
+        }
         if (line.size() < 18 || line.at(16) != ' ')
             return foreign();
         quint64 content = 0;
@@ -732,8 +806,10 @@ OldManifest readManifest(const SiteFolder &folder)
     if (!std::is_sorted(m.entries.begin(), m.entries.end(), byName))
         std::sort(m.entries.begin(), m.entries.end(), byName);
     m.state = head == OlderManifestHead ? OldManifest::State::Older
-              : state == "complete"      ? OldManifest::State::Complete
-                                         : OldManifest::State::Unfinished;
+              : finished                ? OldManifest::State::Complete
+                                        : OldManifest::State::Unfinished;
+    // Lines are added after the last one only where it ends as it should.
+    m.inPlace = m.inPlace && m.bytes.size() == m.fileSize && m.bytes.endsWith('\n');
     if (!m.bytes.endsWith('\n'))
         m.bytes.append('\n');
     m.linesAt = std::min(linesAt, m.bytes.size());
@@ -1147,11 +1223,35 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
     // listing the pages of the last run and of this one, so that a run that
     // is stopped part-way leads to a full run that still knows its pages.
     bool unfinishedMarked = false;
+    bool markedInPlace = false; // and nothing added: the lines are the last run's
     bool changed = !incremental;
+    // This run's new names: pages the last manifest does not list.
+    auto addNewNames = [&](QByteArray &out, qint64 &node, qsizetype upTo) {
+        for (; node < count && out.size() < upTo; ++node)
+            if (makes(int(node)))
+                for (SitePhase phase : phases)
+                    if (prior.empty() || !prior[pageSlot(int(node), phase)])
+                        appendManifestLine(out, 0, baseNames[size_t(node)], suffixes[int(phase)]);
+    };
     auto markUnfinished = [&]() -> bool {
         if (unfinishedMarked)
             return true;
         unfinishedMarked = true;
+        // A manifest of this program's is marked where it stands: its state
+        // word written over and the new names added at its end, instead of
+        // the whole file written again.
+        if (old.inPlace) {
+            qint64 node = 0;
+            QByteArray added;
+            addNewNames(added, node, 1 << 20);
+            QString ignored;
+            if (node == count && target->change(ManifestFile, old.fileSize,
+                                                {{old.stateAt, QByteArray(UnderWay)}}, added, &ignored)) {
+                markedInPlace = added.isEmpty();
+                return true;
+            }
+            // (many new names, or the file changed meanwhile: written again)
+        }
         qint64 node = 0;
         bool headDone = false;
         QString error;
@@ -1166,11 +1266,7 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
                 // After the head the last run's lines as they are (an
                 // unfinished manifest is read for its names only), then this
                 // run's new names.
-                for (; node < count && chunk.size() < 65536; ++node)
-                    if (makes(int(node)))
-                        for (SitePhase phase : phases)
-                            if (prior.empty() || !prior[pageSlot(int(node), phase)])
-                                appendManifestLine(chunk, 0, baseNames[size_t(node)], suffixes[int(phase)]);
+                addNewNames(chunk, node, 65536);
                 return !chunk.isEmpty();
             },
             &error, old.lines());
@@ -1491,7 +1587,55 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
         }
     }
 
-    if (changed) {
+    // A manifest marked in place is brought up to date in place when this
+    // run lists exactly the pages the last one did and few hashes changed:
+    // those hashes written over, and the state word last.
+    auto updateInPlace = [&]() -> bool {
+        if (!markedInPlace || !incremental || !unremoved.empty())
+            return false;
+        const auto sameName = [](const OldManifest::Entry &a, const OldManifest::Entry &b) {
+            return a.name == b.name;
+        };
+        if (std::adjacent_find(old.entries.begin(), old.entries.end(), sameName) != old.entries.end())
+            return false;
+        std::vector<std::pair<qint64, QByteArray>> pieces;
+        size_t lines = 0;
+        for (const auto &[name, k] : made) {
+            const OldManifest::Entry *entry = nullptr;
+            quint64 content = 0;
+            if (k == slotCount) {
+                if (!indexListed)
+                    continue;
+                entry = old.find(indexName);
+                content = indexRecorded;
+            } else {
+                if (!listed[k])
+                    continue;
+                entry = prior.empty() ? nullptr : prior[k];
+                content = recorded[k];
+            }
+            if (!entry)
+                return false;
+            ++lines;
+            if (entry->content != content) {
+                if (pieces.size() == 64)
+                    return false; // many: written again whole
+                pieces.push_back({qint64(entry->offset) - 17, hex(content)});
+            }
+        }
+        if (lines != old.entries.size())
+            return false;
+        if (old.indexInputs != newIndexInputs)
+            pieces.push_back({old.indexAt, hex(newIndexInputs)});
+        std::sort(pieces.begin(), pieces.end());
+        pieces.push_back({old.stateAt, QByteArray("complete")});
+        QString ignored;
+        return target->change(ManifestFile, old.fileSize, pieces, {}, &ignored);
+    };
+
+    if (changed && updateInPlace()) {
+        target->stamp();
+    } else if (changed) {
         // Written a piece at a time, in a fixed order (by name hash): the
         // same pages give the same manifest however the rows came.
         size_t madeAt = 0;

@@ -49,14 +49,13 @@ int cmdSite(const QStringList &args, Console &console)
         // (Only worth it over an earlier site: a full run reads every text anyway.)
         const bool earlier = !p.flags.contains(QStringLiteral("--full")) &&
                              QFileInfo::exists(folder + QLatin1Char('/') + WebsiteGenerator::ManifestName());
-        const cheatdb::CodeTreeLayout layout =
-            earlier ? ReadSiteTree(*db, hashes) : requireTree(*db, cheatdb::ChildOrder::AsAdded);
-        if (layout.failed)
-            throw CliFailure(QStringLiteral("the code tree cannot be built: ") + layout.failure);
-        nodes.reserve(layout.nodes.size() + 1);
+        const cheatdb::CodeNodeList tree = earlier ? ReadSiteTree(*db, hashes) : cheatdb::ReadCodeNodes(*db);
+        if (tree.failed)
+            throw CliFailure(QStringLiteral("the code tree cannot be built: ") + tree.failure);
+        nodes.reserve(qsizetype(tree.ids.size()) + 1);
         nodes.append({QStringLiteral("ROOT"), QStringLiteral("Cheat Library")});
-        for (const cheatdb::CodeTreeNode &node : layout.nodes)
-            nodes.append({node.key(), node.text});
+        for (size_t i = 0; i < tree.ids.size(); ++i)
+            nodes.append({QLatin1Char('C') + QString::number(tree.ids[i]), tree.texts.at(qsizetype(i))});
     }
 
     // The program's settings give the template and the credit block's links.

@@ -122,13 +122,12 @@ bool makeDatabase(const QString &path, int items)
 QVector<SiteNode> siteNodes(cheatdb::Database &db, std::vector<WebsiteGenerator::RowHashes> *hashes = nullptr)
 {
     MapForSiteReading(db);
-    const cheatdb::CodeTreeLayout layout =
-        hashes ? ReadSiteTree(db, *hashes) : cheatdb::BuildCodeTree(db, cheatdb::ChildOrder::AsAdded);
+    const cheatdb::CodeNodeList tree = hashes ? ReadSiteTree(db, *hashes) : cheatdb::ReadCodeNodes(db);
     QVector<SiteNode> nodes;
-    nodes.reserve(layout.nodes.size() + 1);
+    nodes.reserve(qsizetype(tree.ids.size()) + 1);
     nodes.push_back({QStringLiteral("ROOT"), QStringLiteral("Cheat Library")});
-    for (const auto &node : layout.nodes)
-        nodes.push_back({node.key(), node.text});
+    for (size_t i = 0; i < tree.ids.size(); ++i)
+        nodes.push_back({QLatin1Char('C') + QString::number(tree.ids[i]), tree.texts.at(qsizetype(i))});
     return nodes;
 }
 

@@ -154,20 +154,28 @@ TEST(TreeLayout, TableOrderReadGivesTheFillQueryOrder)
     for (int k = 0; k < 300; ++k) {
         const int id = 1 + (k * 7919) % 300;
         const int parent = id <= 20 ? 0 : 1 + (id * 31) % 20;
-        rows += QStringLiteral("INSERT INTO codeitems VALUES (%1, %2, 'n%3', '', '', '');").arg(id).arg(parent).arg(k % 17);
+        rows += QStringLiteral("INSERT INTO codeitems VALUES (%1, %2, 'n%3', 'c%1', '', '');")
+                    .arg(id)
+                    .arg(parent)
+                    .arg(k % 17);
     }
     rows += QStringLiteral("COMMIT;");
     const struct {
         const char *name;
         const char *sql;
+        bool whole = true; // every row becomes a node
     } cases[] = {
         {"the shipped schema", ""},
         {"no index on ParentID", "DROP INDEX codeitems_parent;"},
         {"a wider index the planner may prefer",
          "DROP INDEX codeitems_parent; CREATE INDEX wide ON codeitems (ParentID, Description);"},
-        {"a descending index", "DROP INDEX codeitems_parent; CREATE INDEX down ON codeitems (ParentID DESC);"},
+        {"a descending index",
+         "DROP INDEX codeitems_parent; CREATE INDEX down ON codeitems (ParentID DESC);"},
         {"a ParentID held as text", "UPDATE codeitems SET ParentID = 'x' WHERE ID = 250;"},
         {"a missing parent", "UPDATE codeitems SET ParentID = 999 WHERE ID = 40;"},
+        {"a loop of parents", "UPDATE codeitems SET ParentID = 25 WHERE ID = 16;"},
+        {"a description held as bytes", "UPDATE codeitems SET Description = X'C3A9' WHERE ID = 9;"},
+        {"an item without a description", "UPDATE codeitems SET Description = NULL WHERE ID = 77;", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,18 +188,40 @@ TEST(TreeLayout, TableOrderReadGivesTheFillQueryOrder)
         EXPECT_EQ(read.failed, expected.failed);
         EXPECT_EQ(read.failure, expected.failure);
         EXPECT_EQ(nodeOrder(read), nodeOrder(expected));
-        EXPECT_EQ(read.nodes.size(), 300);
+        if (c.whole)
+            EXPECT_EQ(read.nodes.size(), 300);
+        else
+            EXPECT_LT(read.nodes.size(), 300);
+
+        // The nodes alone, as the web site reads them: the same nodes in the
+        // same order and the same failure, with more columns of every row
+        // seen once on the way.
+        QMap<qint64, int> handed;
+        ExtraColumns code;
+        code.columns = "Code";
+        code.row = [&handed](qint64 id, sqlite3_stmt *, int) { ++handed[id]; };
+        const CodeNodeList list = ReadCodeNodes(*db, code);
+        EXPECT_EQ(list.failed, expected.failed);
+        EXPECT_EQ(list.failure, expected.failure);
+        QStringList listed, expectedListed;
+        for (size_t i = 0; i < list.ids.size(); ++i)
+            listed << QStringLiteral("C%1/").arg(list.ids[i]) + list.texts.value(qsizetype(i));
+        for (const CodeTreeNode &n : expected.nodes)
+            expectedListed << n.key() + QLatin1Char('/') + n.text;
+        EXPECT_EQ(listed, expectedListed);
+        EXPECT_EQ(handed.size(), 300);
+        EXPECT_TRUE(std::all_of(handed.cbegin(), handed.cend(), [](int n) { return n == 1; }));
         // More columns read on the way (in the same pass, or in one of
         // their own when the fill query must be used): the same tree, and
         // every row seen once with its own values.
         QMap<qint64, int> seen;
         bool valuesRight = true;
         ExtraColumns extra;
-        extra.columns = "Description, ParentID";
+        extra.columns = "Code, ParentID";
         extra.row = [&](qint64 id, sqlite3_stmt *st, int first) {
             ++seen[id];
             const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, first));
-            valuesRight = valuesRight && text && QString::fromUtf8(text).startsWith(QLatin1Char('n'));
+            valuesRight = valuesRight && text && QString::fromUtf8(text) == QStringLiteral("c%1").arg(id);
         };
         const CodeTreeLayout withExtra = BuildCodeTree(*db, ChildOrder::AsAdded, extra);
         EXPECT_EQ(nodeOrder(withExtra), nodeOrder(expected));

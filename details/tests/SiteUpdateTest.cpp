@@ -229,11 +229,9 @@ TEST(SiteUpdate, ChangesWriteExactlyTheirPages)
         QStringList removed;
         bool full;
     } cases[] = {
-        {"one text edited",
-         [](Site &s) { s.texts[1][2] = "strat B"; },
-         {"Zelda-strategy.htm", ".kovasite"},
-         {},
-         false},
+        // The same pages listed, one hash changed: the manifest is brought
+        // up to date where it stands (the same file, not a new one).
+        {"one text edited", [](Site &s) { s.texts[1][2] = "strat B"; }, {"Zelda-strategy.htm"}, {}, false},
         {"one entry renamed",
          [](Site &s) { s.rename(3, "Mario Party"); },
          {"Mario_Party.htm", "Mario_Party-strategy.htm", "Mario_Party-tips.htm", "index.html", ".kovasite"},
@@ -248,7 +246,7 @@ TEST(SiteUpdate, ChangesWriteExactlyTheirPages)
         // are the same as the first one's, so those pages stay.
         {"a second entry of the same title",
          [](Site &s) { s.add(9, "Zelda", "other", "strat A", ""); },
-         {"Zelda.htm", "index.html", ".kovasite"},
+         {"Zelda.htm", "index.html"},
          {},
          false},
         {"the template changed",
@@ -278,7 +276,8 @@ TEST(SiteUpdate, ChangesWriteExactlyTheirPages)
             written.sort();
             expected.sort();
             EXPECT_EQ(written, expected);
-            const int pages = int(expected.size()) - 1 - (expected.contains("index.html") ? 1 : 0);
+            const int pages = int(expected.size()) - (expected.contains(".kovasite") ? 1 : 0) -
+                              (expected.contains("index.html") ? 1 : 0);
             EXPECT_EQ(report.written, pages);
             EXPECT_EQ(report.indexWritten, expected.contains("index.html"));
             EXPECT_EQ(report.removed, c.removed.size());
@@ -325,6 +324,36 @@ TEST(SiteUpdate, FilesOfTheUserAreNeverRemoved)
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("outside.htm")));
     // Mario Kart's pages were listed by no manifest this program wrote: they stay.
     EXPECT_TRUE(QFileInfo::exists(html + "/Mario_Kart.htm"));
+}
+
+// A run stopped after it marked the manifest where it stands and began to
+// add the names of pages it makes: the next run is a full one, removes the
+// pages listed (also the added ones), and never a file named by the piece
+// of a line the stopped run was adding.
+TEST(SiteUpdate, RunStoppedWhileAddingNames)
+{
+    QTemporaryDir dir;
+    const QString html = dir.filePath("html");
+    Site site = sample();
+    run(site, html);
+    QByteArray m = test::readAll(html + "/.kovasite");
+    ASSERT_TRUE(m.contains("\ncomplete\n"));
+    m.replace("\ncomplete\n", "\nunderway\n");
+    m += "0000000000000000 New_Game.htm\n0000000000000000 mine";
+    test::writeAll(html + "/.kovasite", m);
+    test::writeAll(html + "/New_Game.htm", "a page the stopped run made");
+    test::writeAll(html + "/mine", "a file of the user's");
+    site.remove(3);
+    const SiteReport report = run(site, html);
+    EXPECT_TRUE(report.fullRun);
+    EXPECT_EQ(report.fullReason, QString("the last run did not finish"));
+    EXPECT_EQ(report.removed, 4);
+    EXPECT_FALSE(QFileInfo::exists(html + "/New_Game.htm"));
+    EXPECT_EQ(test::readAll(html + "/mine"), QByteArray("a file of the user's"));
+    QFile::remove(html + "/mine");
+    const QString fresh = dir.filePath("fresh");
+    run(site, fresh);
+    EXPECT_EQ(files(html), files(fresh));
 }
 
 // A manifest that does not match the folder, or one of a run that did not

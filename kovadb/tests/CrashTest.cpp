@@ -483,10 +483,12 @@ TEST_F(CrashTest, SiteGeneration)
     // the next run knows to look at every page (kovadb_site_test).
     // A page that is there already is replaced through one temporary file,
     // which a kill can leave; the next run clears it.
+    // (Marked in place, its state word says "underway"; written again, "unfinished".)
     w.inBetween = [html](const QString &entry, const QByteArray &) {
-        return (entry == QLatin1String(".kovasite") &&
-                test::readAll(html + QStringLiteral("/.kovasite")).contains("\nunfinished\n")) ||
-               entry == QLatin1String(".kovasite.tmp");
+        if (entry != QLatin1String(".kovasite"))
+            return entry == QLatin1String(".kovasite.tmp");
+        const QByteArray manifest = test::readAll(html + QStringLiteral("/.kovasite"));
+        return manifest.contains("\nunfinished\n") || manifest.contains("\nunderway\n");
     };
     int leftTemporary = 0;
     w.afterKill = [&](const State &after) {
@@ -502,6 +504,70 @@ TEST_F(CrashTest, SiteGeneration)
     run(w);
     std::printf("crash: site: %d kills left the temporary file, each cleared by the next run\n",
                 leftTemporary);
+}
+
+// kovadb site after a few texts were edited: the manifest is marked and
+// brought up to date where it stands. Whatever a kill leaves, the next run
+// makes the site whole (every kill, not only those that left a temporary
+// file), also when the edit was taken back meanwhile: pages the killed run
+// wrote must not pass for the old ones.
+TEST_F(CrashTest, SiteEdit)
+{
+    const QString db =
+        makeDb(QStringLiteral("edit.mdb"),
+               QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 700) "
+                              "INSERT INTO codeitems (ID, ParentID, Description, Code, Notes, Example) "
+                              "SELECT i, 0, 'Game ' || i, printf('%.900c', 'x') || i, 'notes ' || i, "
+                              "'tips ' || i FROM n;"));
+    const QString old = dir.filePath(QStringLiteral("old-edit-site"));
+    const QStringList args = {QStringLiteral("site"), db, old, QStringLiteral("--system"),
+                              QStringLiteral("Playstation")};
+    QProcess first;
+    first.start(kovadbProgram(), args);
+    ASSERT_TRUE(first.waitForFinished(300000));
+    ASSERT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    sql(db, QStringLiteral("UPDATE codeitems SET Code = Code || ' v2' WHERE ID IN (5, 300, 650);"));
+
+    const QString html = dir.filePath(QStringLiteral("edit-html"));
+    Write w;
+    w.name = QStringLiteral("site edit");
+    w.reset = [old, html] { copyFolder(old, html); };
+    w.program = kovadbProgram();
+    w.args = QStringList{QStringLiteral("site"), db, html, QStringLiteral("--system"),
+                         QStringLiteral("Playstation")};
+    w.state = [html] { return folderState(html); };
+    w.inBetween = [html](const QString &entry, const QByteArray &) {
+        if (entry != QLatin1String(".kovasite"))
+            return entry == QLatin1String(".kovasite.tmp");
+        return test::readAll(html + QStringLiteral("/.kovasite")).contains("\nunderway\n");
+    };
+    const State unedited = folderState(old);
+    int repaired = 0;
+    int takenBack = 0;
+    w.afterKill = [&](const State &after) {
+        const bool takeBack = (repaired + takenBack) % 2 == 1;
+        if (takeBack)
+            sql(db, QStringLiteral("UPDATE codeitems SET Code = substr(Code, 1, length(Code) - 3) "
+                                   "WHERE ID IN (5, 300, 650);"));
+        QProcess next;
+        next.start(w.program, w.args);
+        ASSERT_TRUE(next.waitForFinished(300000));
+        EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
+        if (takeBack) {
+            EXPECT_EQ(folderState(html), unedited)
+                << "after a kill and the edit taken back, the site is not the old one";
+            sql(db, QStringLiteral("UPDATE codeitems SET Code = Code || ' v2' WHERE ID IN (5, 300, 650);"));
+            ++takenBack;
+        } else {
+            EXPECT_EQ(folderState(html), after) << "the run after a kill did not make the site whole";
+            ++repaired;
+        }
+    };
+    run(w);
+    std::printf(
+        "crash: site edit: %d kills left the folder part-way; the next run made it whole (%d) or, with "
+        "the edit taken back, the old site again (%d)\n",
+        repaired + takenBack, repaired, takenBack);
 }
 
 // The details editor saving its text over an older, shorter version.

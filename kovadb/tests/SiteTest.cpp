@@ -237,6 +237,13 @@ TEST(KovadbSiteTest, ReportsSkippedAndSharedPagesLikeTheWindow)
         << failed.err.toStdString();
 }
 
+// The manifest's head says a run is under way: marked where it stands
+// ("underway") or written again so ("unfinished").
+bool markedUnfinished(const QByteArray &manifest)
+{
+    return manifest.contains("\nunderway\n") || manifest.contains("\nunfinished\n");
+}
+
 // Every file of a folder, hidden ones (the manifest) included.
 QMap<QString, QByteArray> allFiles(const QString &folder)
 {
@@ -283,14 +290,14 @@ TEST(KovadbSiteTest, KilledRunThenAnotherEqualsAFullRun)
     while (!unfinished && run.state() == QProcess::Running && waited.elapsed() < 60000) {
         // The head of the manifest only: the run keeps the processor.
         QFile manifest(html + QStringLiteral("/.kovasite"));
-        unfinished = manifest.open(QIODevice::ReadOnly) && manifest.read(256).contains("\nunfinished\n");
+        unfinished = manifest.open(QIODevice::ReadOnly) && markedUnfinished(manifest.read(256));
         if (!unfinished)
             QThread::usleep(500);
     }
     run.kill(); // SIGKILL
     run.waitForFinished();
     ASSERT_TRUE(unfinished) << "the run ended before it could be killed";
-    EXPECT_TRUE(test::readAll(html + QStringLiteral("/.kovasite")).contains("\nunfinished\n"));
+    EXPECT_TRUE(markedUnfinished(test::readAll(html + QStringLiteral("/.kovasite"))));
     EXPECT_EQ(run.exitStatus(), QProcess::CrashExit);
 
     const Result again = kovadb(args);
