@@ -124,45 +124,10 @@ CodeTreeLayout BuildCodeTree(const QVector<CodeRow> &rows, bool readFailed, cons
 namespace
 {
 
-// A column as the engine's recordsets give it. `utf8`: the file keeps its
-// texts as UTF-8.
-QVariant columnValue(sqlite3_stmt *st, int column, bool utf8)
-{
-    switch (sqlite3_column_type(st, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(st, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(st, column));
-    case SQLITE_TEXT: {
-        // In a UTF-8 file read as a blob: the engine's own bytes, not a copy
-        // made to add a terminating zero. The pointer first, then the size
-        // (asking for the size may convert a text held otherwise).
-        const char *bytes = utf8 ? static_cast<const char *>(sqlite3_column_blob(st, column))
-                                 : reinterpret_cast<const char *>(sqlite3_column_text(st, column));
-        return QVariant(QString::fromUtf8(bytes, sqlite3_column_bytes(st, column)));
-    }
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, column)),
-                                   sqlite3_column_bytes(st, column)));
-    default:
-        return QVariant();
-    }
-}
-
 struct Statement {
     sqlite3_stmt *st = nullptr;
     ~Statement() { sqlite3_finalize(st); }
 };
-
-// Whether the file keeps its texts as UTF-8 (as every file this program
-// makes does).
-bool keepsUtf8(sqlite3 *db)
-{
-    Statement e;
-    return sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &e.st, nullptr) == SQLITE_OK &&
-           sqlite3_step(e.st) == SQLITE_ROW &&
-           qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(e.st, 0)), "UTF-8") == 0;
-}
 
 enum class Read { Done, NotStarted, Stopped };
 
@@ -170,7 +135,7 @@ enum class Read { Done, NotStarted, Stopped };
 // left in `rc`.
 Read readRows(sqlite3 *db, const char *sql, QVector<CodeRow> &rows, int *rc, const ExtraColumns *extra = nullptr)
 {
-    const bool utf8 = keepsUtf8(db);
+    const bool utf8 = KeepsUtf8(db);
     Statement s;
     *rc = sqlite3_prepare_v2(db, sql, -1, &s.st, nullptr);
     if (*rc != SQLITE_OK)
@@ -178,7 +143,8 @@ Read readRows(sqlite3 *db, const char *sql, QVector<CodeRow> &rows, int *rc, con
     for (;;) {
         *rc = sqlite3_step(s.st);
         if (*rc == SQLITE_ROW) {
-            rows.append({sqlite3_column_int64(s.st, 0), columnValue(s.st, 1, utf8), columnValue(s.st, 2, utf8)});
+            rows.append(
+                {sqlite3_column_int64(s.st, 0), ColumnValue(s.st, 1, utf8), ColumnValue(s.st, 2, utf8)});
             if (extra)
                 extra->row(rows.constLast().id, s.st, 3);
             continue;
@@ -410,7 +376,7 @@ enum class Nodes { Read, NeedFillQuery, Failed };
 // is not a whole number means the fill query must give the order.
 Nodes readNodesInTableOrder(sqlite3 *db, const ExtraColumns &extra, CodeNodeList &list)
 {
-    const bool utf8 = keepsUtf8(db);
+    const bool utf8 = KeepsUtf8(db);
     QByteArray sql = "select ID, ParentID, Description";
     if (extra.columns)
         sql += QByteArray(", ") + extra.columns;
@@ -438,7 +404,7 @@ Nodes readNodesInTableOrder(sqlite3 *db, const ExtraColumns &extra, CodeNodeList
         if (exact) {
             const int type = sqlite3_column_type(s.st, 2);
             rows.push_back({sqlite3_column_int64(s.st, 1), id, int(texts.size()), type != SQLITE_NULL});
-            texts.append(columnValue(s.st, 2, utf8).toString());
+            texts.append(ColumnValue(s.st, 2, utf8).toString());
         }
         if (extra.columns)
             extra.row(id, s.st, 3);

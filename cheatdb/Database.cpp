@@ -87,26 +87,6 @@ void bindAll(Database &db, sqlite3_stmt *stmt, const QVariantList &params)
         bindValue(db, stmt, i + 1, params.at(i));
 }
 
-QVariant columnValue(sqlite3_stmt *stmt, int column)
-{
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(stmt, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, column));
-    case SQLITE_TEXT: {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)));
-    }
-    case SQLITE_BLOB: {
-        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
-        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, column)));
-    }
-    default:
-        return QVariant();
-    }
-}
-
 // A statement that is finalized on every way out.
 struct Stmt {
     sqlite3_stmt *s = nullptr;
@@ -279,7 +259,7 @@ void Recordset::ensureCurrent() const
 void Recordset::fetchColumns()
 {
     for (int i = 0; i < m_names.size(); ++i)
-        m_row[i] = columnValue(m_stmt, i + m_firstColumn);
+        m_row[i] = ColumnValue(m_stmt, i + m_firstColumn);
     m_rowid = m_keyColumn >= 0 ? sqlite3_column_int64(m_stmt, m_keyColumn) : 0;
 }
 
@@ -621,7 +601,7 @@ void Recordset::loadRow(qint64 rowid)
         m_db->fail(rc, QStringLiteral("read"));
     }
     for (int i = 0; i < m_names.size(); ++i)
-        m_row[i] = columnValue(stmt.s, i);
+        m_row[i] = ColumnValue(stmt.s, i);
     m_rowid = rowid;
     m_bof = m_eof = false;
 }
@@ -843,7 +823,7 @@ QVariantList Database::QueryRow(const QString &sql, const QVariantList &params)
         const int count = sqlite3_column_count(stmt);
         row.reserve(count);
         for (int i = 0; i < count; ++i)
-            row << columnValue(stmt, i);
+            row << ColumnValue(stmt, i);
     } else if (rc != SQLITE_DONE) {
         fail(rc, QStringLiteral("execute"));
     }
@@ -1277,6 +1257,39 @@ QVariant idValue(const QString &key)
     bool ok = false;
     const qint64 id = key.trimmed().toLongLong(&ok);
     return ok ? QVariant(id) : QVariant(key);
+}
+
+QVariant ColumnValue(sqlite3_stmt *stmt, int column, bool utf8)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT: {
+        // The pointer first, then the size (asking for the size may convert
+        // a text held otherwise).
+        const char *text = utf8 ? static_cast<const char *>(sqlite3_column_blob(stmt, column))
+                                : reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)));
+    }
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, column)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+bool KeepsUtf8(sqlite3 *db)
+{
+    sqlite3_stmt *st = nullptr;
+    const bool utf8 = sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &st, nullptr) == SQLITE_OK &&
+                      sqlite3_step(st) == SQLITE_ROW &&
+                      qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "UTF-8") == 0;
+    sqlite3_finalize(st);
+    return utf8;
 }
 
 } // namespace kova::cheatdb

@@ -305,4 +305,12 @@ private:
     bool m_done = false;
 };
 
+// A column of a statement's current row as the engine's recordsets give it.
+// `utf8`: the file keeps its texts as UTF-8, so a text is taken from the
+// engine's own bytes (as a blob: no copy made to add a terminating zero).
+QVariant ColumnValue(sqlite3_stmt *stmt, int column, bool utf8 = false);
+// Whether the file keeps its texts as UTF-8 (as every file this program
+// makes does).
+bool KeepsUtf8(sqlite3 *db);
+
 } // namespace kova::cheatdb

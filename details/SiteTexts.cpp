@@ -24,18 +24,6 @@ struct Statement {
     Statement &operator=(const Statement &) = delete;
 };
 
-// Whether the file keeps its texts as UTF-8 (as every file this program
-// makes does).
-bool keepsUtf8(sqlite3 *db)
-{
-    sqlite3_stmt *st = nullptr;
-    bool utf8 = false;
-    if (sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        utf8 = qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "UTF-8") == 0;
-    sqlite3_finalize(st);
-    return utf8;
-}
-
 // A text's UTF-8 bytes. In a UTF-8 file they are read as a blob, which needs
 // no terminating zero, so the engine hands out its own bytes instead of
 // copying every text to add one (a number comes as its text either way).
@@ -66,7 +54,7 @@ void StreamSiteTexts(cheatdb::Database &db, SitePhase phase, const WebsiteGenera
     if (!db.IsOpen())
         return;
     MapForSiteReading(db);
-    const bool utf8 = keepsUtf8(db.handle());
+    const bool utf8 = cheatdb::KeepsUtf8(db.handle());
     Statement s(db, sql);
     int rc;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW)
@@ -80,7 +68,7 @@ void StreamSiteRows(cheatdb::Database &db, const WebsiteGenerator::RowSink &sink
     if (!db.IsOpen())
         return;
     MapForSiteReading(db);
-    const bool utf8 = keepsUtf8(db.handle());
+    const bool utf8 = cheatdb::KeepsUtf8(db.handle());
     Statement s(db, "select ID, Code, Notes, Example from codeitems");
     int rc;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
@@ -102,7 +90,7 @@ void StreamSiteTextsOf(cheatdb::Database &db, SitePhase phase, const std::vector
                                                      : "select ID, Example from codeitems where ID = ?";
     if (!db.IsOpen())
         return;
-    const bool utf8 = keepsUtf8(db.handle());
+    const bool utf8 = cheatdb::KeepsUtf8(db.handle());
     Statement s(db, sql);
     for (const qint64 id : ids) {
         sqlite3_reset(s.st);
@@ -120,7 +108,7 @@ cheatdb::CodeNodeList ReadSiteTree(cheatdb::Database &db, std::vector<WebsiteGen
     hashes.clear();
     cheatdb::ExtraColumns extra;
     extra.columns = "Code, Notes, Example";
-    const bool utf8 = db.IsOpen() && keepsUtf8(db.handle());
+    const bool utf8 = db.IsOpen() && cheatdb::KeepsUtf8(db.handle());
     extra.row = [&hashes, utf8](qint64 id, sqlite3_stmt *st, int first) {
         hashes.push_back({id,
                           {WebsiteGenerator::TextHash(column(st, first, utf8)),
