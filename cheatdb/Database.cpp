@@ -650,7 +650,8 @@ std::shared_ptr<Database> Database::Open(const QString &path, const OpenOptions 
     db->m_path = path;
     sqlite3 *handle = nullptr;
     const int rc =
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &handle,
+                        SQLITE_OPEN_READWRITE | (options.oneThread ? SQLITE_OPEN_NOMUTEX : 0), nullptr);
     db->m_db = handle;
     if (rc != SQLITE_OK) {
         const QString message = utf8(sqlite3_errmsg(handle));

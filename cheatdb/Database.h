@@ -204,6 +204,9 @@ public:
         bool convertJet = true;
         // Told once, right after a Jet file has been converted.
         std::function<void(const JetConversion &)> onJetConverted;
+        // The connection is used by one thread only: the engine need not
+        // take its lock on every call (each column of each row).
+        bool oneThread = false;
     };
 
     // A missing, damaged or foreign file throws.

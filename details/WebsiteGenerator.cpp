@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -143,6 +144,33 @@ bool parseHex(QByteArrayView text, quint64 *value)
         return false;
     *value = v;
     return true;
+}
+
+// Sorts (hash, slot) pairs as std::sort would: the hashes are evenly spread,
+// so one pass puts them in buckets by their top bits, and each small bucket
+// is sorted on its own.
+void sortByHash(std::vector<std::pair<quint64, size_t>> &pairs)
+{
+    const size_t n = pairs.size();
+    if (n < 4096) {
+        std::sort(pairs.begin(), pairs.end());
+        return;
+    }
+    const int bits = std::min(16, int(std::bit_width(n)) - 3); // about eight a bucket
+    const int shift = 64 - bits;
+    std::vector<quint32> start((size_t(1) << bits) + 1, 0);
+    for (const auto &p : pairs)
+        ++start[size_t(p.first >> shift) + 1];
+    for (size_t b = 1; b < start.size(); ++b)
+        start[b] += start[b - 1];
+    std::vector<std::pair<quint64, size_t>> sorted(n);
+    std::vector<quint32> next(start.begin(), start.end() - 1);
+    for (const auto &p : pairs)
+        sorted[next[size_t(p.first >> shift)]++] = p;
+    for (size_t b = 0; b + 1 < start.size(); ++b)
+        if (start[b + 1] - start[b] > 1)
+            std::sort(sorted.begin() + start[b], sorted.begin() + start[b + 1]);
+    pairs.swap(sorted);
 }
 
 bool contains(const std::vector<quint64> &sorted, quint64 value)
@@ -1001,12 +1029,19 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
         std::vector<quint64> keys; // a hash of each page name
         keys.reserve(size_t(count));
         for (int i = 0; i < count; ++i) {
-            const QString pageName = PageName(m_nodes.at(i).text);
-            writable[size_t(i)] = IsWritablePageName(pageName) ? 1 : 0;
+            // The page name (the title with every space as "_") as a file
+            // name: the title's bytes with each space byte changed, which is
+            // the same and needs no second copy of the title.
+            const QString &title = m_nodes.at(i).text;
+            writable[size_t(i)] = IsWritablePageName(title) ? 1 : 0;
             if (writable[size_t(i)]) {
-                baseNames[size_t(i)] = QFile::encodeName(pageName);
+                QByteArray &base = baseNames[size_t(i)];
+                base = QFile::encodeName(title);
+                std::replace(base.begin(), base.end(), ' ', '_');
                 order.push_back(i);
-                keys.push_back(hashText(pageName, 7));
+                // Equal page names have equal bytes; equal bytes are only a
+                // hint, checked on the names below.
+                keys.push_back(hashBytes(base.constData(), base.size(), 7));
             } else {
                 report.unnamable << m_nodes.at(i).text;
             }
@@ -1089,7 +1124,7 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
             for (SitePhase phase : phases)
                 made.push_back({nameHash(fileName(i, phase)), pageSlot(i, phase)});
     made.push_back({indexName, slotCount}); // the index, in no slot
-    std::sort(made.begin(), made.end());
+    sortByHash(made);
 
     const OldManifest old = reading.get();
     std::vector<quint64> files;

@@ -47,6 +47,7 @@ std::shared_ptr<Database> openCheatDatabase(const QString &path)
     }
     Database::OpenOptions options;
     options.convertJet = false;
+    options.oneThread = true; // kovadb uses its connection from its one thread
     auto db = Database::Open(path, options);
     if (!db->TableExists(QStringLiteral("codeitems")))
         throw CliFailure(path + QStringLiteral(" is not a cheat database (it has no table codeitems)"));

@@ -174,7 +174,9 @@ Figure generateSite(const QString &dbPath, const QString &folder, bool progress 
     QElapsedTimer t;
     t.start();
     const double cpu = cpuSeconds();
-    auto db = cheatdb::Database::Open(dbPath);
+    cheatdb::Database::OpenOptions open;
+    open.oneThread = true; // as kovadb opens it
+    auto db = cheatdb::Database::Open(dbPath, open);
     // As kovadb does: the texts' hashes are read with the tree over an earlier site.
     std::vector<WebsiteGenerator::RowHashes> hashes;
     const bool earlier = QFileInfo::exists(folder + QLatin1Char('/') + WebsiteGenerator::ManifestName());
