@@ -146,31 +146,38 @@ bool parseHex(QByteArrayView text, quint64 *value)
     return true;
 }
 
-// Sorts (hash, slot) pairs as std::sort would: the hashes are evenly spread,
-// so one pass puts them in buckets by their top bits, and each small bucket
-// is sorted on its own.
+// Sorts (hash, slot) pairs as std::sort would. The hashes are evenly
+// spread: a list of a site's size is put in buckets by the hashes' top bits
+// in place (each pair swapped straight to its bucket, no second list), and
+// each small bucket then sorted on its own. A very large list is left to
+// std::sort: its swaps would go all over memory.
 void sortByHash(std::vector<std::pair<quint64, size_t>> &pairs)
 {
     const size_t n = pairs.size();
-    if (n < 4096) {
+    if (n < 4096 || n > (size_t(1) << 20)) {
         std::sort(pairs.begin(), pairs.end());
         return;
     }
-    const int bits = std::min(16, int(std::bit_width(n)) - 3); // about eight a bucket
+    const int bits = int(std::bit_width(n)) - 3; // about eight a bucket
     const int shift = 64 - bits;
-    std::vector<quint32> start((size_t(1) << bits) + 1, 0);
+    const size_t buckets = size_t(1) << bits;
+    std::vector<quint32> start(buckets + 1, 0);
     for (const auto &p : pairs)
         ++start[size_t(p.first >> shift) + 1];
-    for (size_t b = 1; b < start.size(); ++b)
+    for (size_t b = 1; b <= buckets; ++b)
         start[b] += start[b - 1];
-    std::vector<std::pair<quint64, size_t>> sorted(n);
     std::vector<quint32> next(start.begin(), start.end() - 1);
-    for (const auto &p : pairs)
-        sorted[next[size_t(p.first >> shift)]++] = p;
-    for (size_t b = 0; b + 1 < start.size(); ++b)
+    for (size_t b = 0; b < buckets; ++b) {
+        while (next[b] < start[b + 1]) {
+            auto pair = pairs[next[b]];
+            for (size_t to = size_t(pair.first >> shift); to != b; to = size_t(pair.first >> shift))
+                std::swap(pair, pairs[next[to]++]);
+            pairs[next[b]++] = pair;
+        }
+    }
+    for (size_t b = 0; b < buckets; ++b)
         if (start[b + 1] - start[b] > 1)
-            std::sort(sorted.begin() + start[b], sorted.begin() + start[b + 1]);
-    pairs.swap(sorted);
+            std::sort(pairs.begin() + start[b], pairs.begin() + start[b + 1]);
 }
 
 bool contains(const std::vector<quint64> &sorted, quint64 value)
