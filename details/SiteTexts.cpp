@@ -115,8 +115,28 @@ cheatdb::CodeNodeList ReadSiteTree(cheatdb::Database &db, std::vector<WebsiteGen
                            WebsiteGenerator::TextHash(column(st, first + 1, utf8)),
                            WebsiteGenerator::TextHash(column(st, first + 2, utf8))}});
     };
+    // This one pass over the whole table is read through the engine's own
+    // reads into a few cache pages used again and again, not through the
+    // map: taking each page of a mapped file into the process the first time
+    // costs more than copying it where page tables are dear (on the
+    // benchmark's virtual machine, 16.5 ms against 11 ms for a 13 MB file).
+    // The map serves the reads after it.
+    qint64 cacheSize = -2000;
+    if (db.IsOpen()) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db.handle(), "PRAGMA cache_size", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            cacheSize = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_exec(db.handle(), "PRAGMA mmap_size = 0; PRAGMA cache_size = 32", nullptr, nullptr, nullptr);
+    }
+    cheatdb::CodeNodeList nodes = cheatdb::ReadCodeNodes(db, extra);
+    if (db.IsOpen()) {
+        const QByteArray restore = "PRAGMA cache_size = " + QByteArray::number(cacheSize);
+        sqlite3_exec(db.handle(), restore.constData(), nullptr, nullptr, nullptr);
+    }
     MapForSiteReading(db);
-    return cheatdb::ReadCodeNodes(db, extra);
+    return nodes;
 }
 
 WebsiteGenerator::Texts SiteTexts(cheatdb::Database &db)

@@ -1105,10 +1105,16 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
             baseNames[size_t(i)] = QByteArray();
     static const QByteArray suffixes[3] = {".htm", "-strategy.htm", "-tips.htm"};
     // The file name of a page, in a buffer used again and again.
+    // (Copied in: appending a name to the empty buffer would share the
+    // name's bytes, and the suffix would then copy them every time.)
     QByteArray nameBuffer;
     auto fileName = [&](int node, SitePhase phase) -> const QByteArray & {
-        nameBuffer.resize(0);
-        nameBuffer.append(baseNames[size_t(node)]).append(suffixes[int(phase)]);
+        const QByteArray &base = baseNames[size_t(node)];
+        const QByteArray &suffix = suffixes[int(phase)];
+        nameBuffer.resize(base.size() + suffix.size());
+        char *at = nameBuffer.data();
+        std::memcpy(at, base.constData(), size_t(base.size()));
+        std::memcpy(at + base.size(), suffix.constData(), size_t(suffix.size()));
         return nameBuffer;
     };
     auto makes = [&](int i) { return writable[size_t(i)] && writer[size_t(i)] == i; };
