@@ -770,8 +770,12 @@ struct OldManifest {
 // generator's own.
 bool isPageName(QByteArrayView name)
 {
-    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\\') &&
-           !name.contains('\0') && !name.startsWith(ManifestFile);
+    if (name.isEmpty() || name == "." || name == ".." || name.startsWith(ManifestFile))
+        return false;
+    for (const char c : name)
+        if (c == '/' || c == '\\' || c == '\0')
+            return false;
+    return true;
 }
 
 OldManifest readManifest(const SiteFolder &folder)
@@ -1087,17 +1091,51 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
             report.shared << m_nodes.at(i).text;
     }
 
-    // Item IDs to nodes.
+    // Item IDs to nodes. A key is "C" and the item's ID: the common form,
+    // up to 18 digits, is read here, any other as the string's own
+    // conversion reads it.
+    auto idOf = [](const QString &key, bool *ok) -> qint64 {
+        bool ignored = false;
+        if (!ok)
+            ok = &ignored;
+        const qsizetype n = key.size();
+        if (n >= 2 && n <= 19 && key.at(0) == u'C') {
+            qint64 id = 0;
+            qsizetype k = 1;
+            for (; k < n && key.at(k) >= u'0' && key.at(k) <= u'9'; ++k)
+                id = id * 10 + (key.at(k).unicode() - u'0');
+            if (k == n) {
+                *ok = true;
+                return id;
+            }
+        }
+        *ok = false;
+        return key.startsWith(QLatin1Char('C')) ? QStringView(key).mid(1).toLongLong(ok) : 0;
+    };
     std::vector<std::pair<qint64, int>> ids;
     ids.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
-        const QString &key = m_nodes.at(i).key;
         bool ok = false;
-        const qint64 id = key.startsWith(QLatin1Char('C')) ? QStringView(key).mid(1).toLongLong(&ok) : 0;
+        const qint64 id = idOf(m_nodes.at(i).key, &ok);
         if (ok)
             ids.push_back({id, i});
     }
-    std::sort(ids.begin(), ids.end());
+    // Where the IDs are dense, as a table's row numbers are, a node is found
+    // by its ID in a table; else by a search. An ID of several nodes is the
+    // first of them's.
+    qint64 lowest = 0;
+    std::vector<int> byId;
+    if (!ids.empty()) {
+        const auto [least, most] = std::minmax_element(ids.begin(), ids.end());
+        lowest = least->first;
+        if (quint64(most->first - lowest) < quint64(count) * 4 + 64) {
+            byId.assign(size_t(most->first - lowest) + 1, -1);
+            for (auto it = ids.rbegin(); it != ids.rend(); ++it)
+                byId[size_t(it->first - lowest)] = it->second;
+        }
+    }
+    if (byId.empty())
+        std::sort(ids.begin(), ids.end());
 
     const SitePhase phases[3] = {SitePhase::Cheats, SitePhase::Strategy, SitePhase::Tips};
     for (int i = 0; i < count; ++i)
@@ -1147,13 +1185,10 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
     // name by name.
     const bool unchangedSince =
         !m_options.full && old.state == OldManifest::State::Complete && folder.stampMatches();
-    if (unchangedSince) {
-        files.reserve(old.entries.size());
-        for (const OldManifest::Entry &e : old.entries)
-            files.push_back(e.name);
-    } else {
+    // (Then its names are the manifest's own: no list of them is made, and no
+    // temporary file can be there.)
+    if (!unchangedSince)
         folder.list(files, others);
-    }
     // A temporary file left by a run that was stopped is ours to clear.
     if (std::find(files.begin(), files.end(), nameHash(TempFile)) != files.end()) {
         QString ignored;
@@ -1195,7 +1230,7 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
     struct stat own, parent;
     // Only where the new folder can take the old one's place by a rename: a
     // plain folder (no link, no mount point of its own).
-    if (files.empty() && others.empty() && !info.isSymLink() &&
+    if (!unchangedSince && files.empty() && others.empty() && !info.isSymLink() &&
         ::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &own) == 0 &&
         ::stat(QFile::encodeName(info.absolutePath()).constData(), &parent) == 0 &&
         own.st_dev == parent.st_dev) {
@@ -1213,9 +1248,7 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
         }
     }
 #endif
-    // Names read from the manifest come sorted already.
-    if (!std::is_sorted(files.begin(), files.end()))
-        std::sort(files.begin(), files.end());
+    std::sort(files.begin(), files.end());
     std::sort(others.begin(), others.end());
 
     bool incremental = false;
@@ -1341,7 +1374,9 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
     auto mayExist = [&](quint64 name) {
         return unchangedSince || contains(files, name) || contains(others, name);
     };
-    auto nodeOf = [&ids](qint64 id) {
+    auto nodeOf = [&](qint64 id) {
+        if (!byId.empty())
+            return id < lowest || quint64(id - lowest) >= byId.size() ? -1 : byId[size_t(id - lowest)];
         const auto it = std::lower_bound(ids.begin(), ids.end(), std::make_pair(id, -1));
         return it == ids.end() || it->first != id ? -1 : it->second;
     };
@@ -1396,7 +1431,7 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
             report.notWritten << QFile::decodeName(file) + QStringLiteral(": ") + error;
             // An earlier page of that name is still there, whole: it stays
             // listed, to be written next time.
-            if (old.find(name) && contains(files, name)) {
+            if (old.find(name) && (unchangedSince || contains(files, name))) {
                 listed[pageSlot(i, phase)] = 1;
                 recorded[pageSlot(i, phase)] = 0;
             }
@@ -1475,9 +1510,7 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
                     if (entry && entry->content == content)
                         keep(i, phase, content);
                     else if (record)
-                        wanted.push_back(m_nodes.at(i).key.startsWith(QLatin1Char('C'))
-                                             ? QStringView(m_nodes.at(i).key).mid(1).toLongLong()
-                                             : 0);
+                        wanted.push_back(idOf(m_nodes.at(i).key, nullptr));
                     else
                         without.push_back(i);
                 }
