@@ -31,6 +31,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -162,10 +163,11 @@ void copyDatabase(const QString &from, const QString &to)
     copyFile(from, to);
 }
 
-// Bytes the process has handed to write calls so far; -1 once it is gone.
-qint64 bytesWritten(qint64 pid)
+// Bytes a process has handed to write calls, from its /proc/PID/io or a
+// copy of one; -1 once it is gone.
+qint64 bytesWritten(const QString &ioFile)
 {
-    QFile io(QStringLiteral("/proc/%1/io").arg(pid));
+    QFile io(ioFile);
     if (!io.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : io.readAll().split('\n'))
@@ -238,17 +240,26 @@ protected:
         // A whole run: its duration, the bytes it writes, the state after.
         w.reset();
         const State before = w.state();
+        // Its bytes as the kernel counts them once it has ended: a run that
+        // does its writing in its last millisecond shows none to anyone
+        // looking at /proc while it runs. A shell runs it and then reads its
+        // own count, which takes in the reaped child's.
+        QTemporaryFile ioCount;
+        ASSERT_TRUE(ioCount.open());
         QElapsedTimer clock;
         clock.start();
         QProcess whole;
-        whole.start(w.program, w.args);
+        whole.start(QStringLiteral("/bin/sh"),
+                    QStringList{QStringLiteral("-c"),
+                                QStringLiteral("\"$@\"; s=$?; cat /proc/$$/io > \"$0\"; exit $s"),
+                                ioCount.fileName(), w.program} +
+                        w.args);
         ASSERT_TRUE(whole.waitForStarted()) << w.program.toStdString();
-        qint64 written = 0;
-        while (!whole.waitForFinished(1))
-            written = qMax(written, bytesWritten(whole.processId()));
+        ASSERT_TRUE(whole.waitForFinished(-1));
         const qint64 duration = clock.elapsed();
         ASSERT_EQ(whole.exitStatus(), QProcess::NormalExit);
         ASSERT_EQ(whole.exitCode(), 0) << whole.readAllStandardError().toStdString();
+        const qint64 written = bytesWritten(ioCount.fileName());
         if (!w.database.isEmpty()) {
             ASSERT_EQ(integrity(w.database), QStringLiteral("ok"));
         }
@@ -276,7 +287,7 @@ protected:
                 const qint64 share = 1 + qint64(random.bounded(double(written)));
                 moment = QStringLiteral("after %1 of %2 bytes written").arg(share).arg(written);
                 while (!(finished = p.waitForFinished(1))) {
-                    const qint64 now = bytesWritten(pid);
+                    const qint64 now = bytesWritten(QStringLiteral("/proc/%1/io").arg(pid));
                     if (now < 0 || now >= share)
                         break;
                 }
