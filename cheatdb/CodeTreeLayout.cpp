@@ -4,7 +4,10 @@
 #include <QHash>
 #include <algorithm>
 #include <climits>
+#include <future>
+#include <optional>
 #include <sqlite3.h>
+#include <string>
 
 namespace kova::cheatdb
 {
@@ -370,6 +373,95 @@ QString parentFailure(const std::vector<qint64> &ids, const std::vector<qint64> 
 
 enum class Nodes { Read, NeedFillQuery, Failed };
 
+// The rows of one part of the table as the node list reads them.
+struct NodePart {
+    struct Row {
+        qint64 parent;
+        qint64 id;
+        int text;       // index in `texts`
+        bool described; // false: the description is null
+    };
+    std::vector<Row> rows;
+    QVector<QString> texts;
+    bool exact = true;    // false: a ParentID that is not a whole number was met
+    bool started = false; // a row was read
+    int rc = SQLITE_OK;   // SQLITE_DONE when every row was read
+};
+
+using RowSink = std::function<void(qint64 id, sqlite3_stmt *st, int first)>;
+
+// The rows of `sql` (its IDs at or above `from` when `bounded`), each row's
+// extra columns handed to `sink` as they come.
+void readNodePart(sqlite3 *db, const QByteArray &sql, bool bounded, qint64 from, bool utf8,
+                  const RowSink &sink, NodePart &part)
+{
+    Statement s;
+    part.rc = sqlite3_prepare_v2(db, sql.constData(), -1, &s.st, nullptr);
+    if (part.rc != SQLITE_OK)
+        return;
+    if (bounded)
+        sqlite3_bind_int64(s.st, 1, from);
+    while ((part.rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        part.started = true;
+        const qint64 id = sqlite3_column_int64(s.st, 0);
+        if (part.exact && sqlite3_column_type(s.st, 1) != SQLITE_INTEGER) {
+            part.exact = false;
+            part.rows = std::vector<NodePart::Row>();
+            part.texts = QVector<QString>();
+        }
+        if (part.exact) {
+            const int type = sqlite3_column_type(s.st, 2);
+            part.rows.push_back(
+                {sqlite3_column_int64(s.st, 1), id, int(part.texts.size()), type != SQLITE_NULL});
+            part.texts.append(ColumnValue(s.st, 2, utf8).toString());
+        }
+        if (sink)
+            sink(id, s.st, 3);
+    }
+}
+
+// Below this many IDs a table is read in one part: a second connection
+// costs more than the reading it would share.
+constexpr qint64 TwoPartsFrom = 8192;
+
+// Where the table can be read in two parts at once, the first ID of the
+// second; a read transaction is then open on `db` (its shared lock keeps any
+// writer out until both parts are read, so both see the same state). Only in
+// a rollback-journal file with no transaction of the caller's open: a second
+// connection would not see uncommitted changes, and in WAL it could see a
+// later state.
+std::optional<qint64> twoPartsFrom(sqlite3 *db, const ExtraColumns &extra)
+{
+    if (!extra.partRow || !sqlite3_get_autocommit(db))
+        return std::nullopt;
+    const char *file = sqlite3_db_filename(db, "main");
+    if (!file || !*file)
+        return std::nullopt;
+    {
+        Statement s;
+        if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &s.st, nullptr) != SQLITE_OK ||
+            sqlite3_step(s.st) != SQLITE_ROW)
+            return std::nullopt;
+        const QByteArray mode =
+            QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(s.st, 0))).toLower();
+        if (mode != "delete" && mode != "truncate" && mode != "persist")
+            return std::nullopt;
+    }
+    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return std::nullopt;
+    Statement s;
+    if (sqlite3_prepare_v2(db, "select min(ID), max(ID) from codeitems", -1, &s.st, nullptr) == SQLITE_OK &&
+        sqlite3_step(s.st) == SQLITE_ROW && sqlite3_column_type(s.st, 0) == SQLITE_INTEGER) {
+        const qint64 low = sqlite3_column_int64(s.st, 0);
+        const qint64 high = sqlite3_column_int64(s.st, 1);
+        if (low >= 0 && high >= low && high - low >= TwoPartsFrom - 1)
+            return low + (high - low) / 2 + 1;
+    }
+    sqlite3_reset(s.st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return std::nullopt;
+}
+
 // The nodes read in the table's own order and put in the fill query's, where
 // the fill query walks the ParentID index (see fillWalksParentIndex). The
 // extra columns are handed out in the same pass even where a ParentID that
@@ -381,39 +473,55 @@ Nodes readNodesInTableOrder(sqlite3 *db, const ExtraColumns &extra, CodeNodeList
     if (extra.columns)
         sql += QByteArray(", ") + extra.columns;
     sql += " from codeitems";
-    Statement s;
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &s.st, nullptr) != SQLITE_OK)
-        return Nodes::Failed;
-    struct Row {
-        qint64 parent;
-        qint64 id;
-        int text;       // index in `texts`
-        bool described; // false: the description is null
-    };
-    std::vector<Row> rows;
-    QVector<QString> texts;
-    bool exact = true;
-    int rc;
-    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
-        const qint64 id = sqlite3_column_int64(s.st, 0);
-        if (exact && sqlite3_column_type(s.st, 1) != SQLITE_INTEGER) {
-            exact = false;
-            rows = std::vector<Row>();
-            texts = QVector<QString>();
+    const RowSink none;
+    const RowSink &sink = extra.columns ? extra.row : none;
+    NodePart first, second;
+    if (const std::optional<qint64> from = twoPartsFrom(db, extra)) {
+        // The upper IDs on another thread through a connection of its own,
+        // the lower ones here; one that cannot start is read here after.
+        const QByteArray upper = sql + " where ID >= ?";
+        const RowSink &partSink = extra.columns ? extra.partRow : none;
+        const std::string file = sqlite3_db_filename(db, "main");
+        auto other = std::async(std::launch::async, [&] {
+            NodePart part;
+            sqlite3 *own = nullptr;
+            part.rc =
+                sqlite3_open_v2(file.c_str(), &own, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+            if (part.rc == SQLITE_OK)
+                part.rc = sqlite3_exec(own, "PRAGMA cache_size = 32; BEGIN", nullptr, nullptr, nullptr);
+            if (part.rc == SQLITE_OK)
+                readNodePart(own, upper, true, *from, utf8, partSink, part);
+            sqlite3_close_v2(own);
+            return part;
+        });
+        readNodePart(db, sql + " where ID < ?", true, *from, utf8, sink, first);
+        second = other.get();
+        if (!second.started && first.rc == SQLITE_DONE) {
+            second = NodePart();
+            readNodePart(db, upper, true, *from, utf8, partSink, second);
         }
-        if (exact) {
-            const int type = sqlite3_column_type(s.st, 2);
-            rows.push_back({sqlite3_column_int64(s.st, 1), id, int(texts.size()), type != SQLITE_NULL});
-            texts.append(ColumnValue(s.st, 2, utf8).toString());
-        }
-        if (extra.columns)
-            extra.row(id, s.st, 3);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (second.rc != SQLITE_DONE)
+            return Nodes::Failed;
+    } else {
+        readNodePart(db, sql, false, 0, utf8, sink, first);
     }
-    if (rc != SQLITE_DONE)
+    if (first.rc != SQLITE_DONE)
         return Nodes::Failed;
-    if (!exact)
+    if (!first.exact || !second.exact)
         return Nodes::NeedFillQuery;
-    const auto less = [](const Row &a, const Row &b) {
+    std::vector<NodePart::Row> rows = std::move(first.rows);
+    QVector<QString> texts = std::move(first.texts);
+    if (!second.rows.empty()) {
+        const int offset = int(texts.size());
+        rows.reserve(rows.size() + second.rows.size());
+        for (NodePart::Row row : second.rows) {
+            row.text += offset;
+            rows.push_back(row);
+        }
+        texts.append(std::move(second.texts));
+    }
+    const auto less = [](const NodePart::Row &a, const NodePart::Row &b) {
         return a.parent != b.parent ? a.parent < b.parent : a.id < b.id;
     };
     if (!std::is_sorted(rows.begin(), rows.end(), less))
@@ -422,7 +530,7 @@ Nodes readNodesInTableOrder(sqlite3 *db, const ExtraColumns &extra, CodeNodeList
     list.texts.reserve(qsizetype(rows.size()));
     std::vector<qint64> parents;
     parents.reserve(rows.size());
-    for (const Row &row : rows) {
+    for (const NodePart::Row &row : rows) {
         // As the tree does: the nodes before the first without a description.
         if (!row.described) {
             list.failed = true;

@@ -63,6 +63,11 @@ CodeTreeLayout BuildCodeTree(Database &db, ChildOrder order = ChildOrder::Sorted
 struct ExtraColumns {
     const char *columns = nullptr;
     std::function<void(qint64 id, sqlite3_stmt *st, int first)> row;
+    // Where set, ReadCodeNodes may read a large table in two parts at once:
+    // the rows of the upper half of the IDs through a read-only connection
+    // of its own on another thread, handed to `partRow` there (one call at a
+    // time) instead of to `row`. Both parts see the same state of the file.
+    std::function<void(qint64 id, sqlite3_stmt *st, int first)> partRow;
 };
 CodeTreeLayout BuildCodeTree(Database &db, ChildOrder order, const ExtraColumns &extra);
 

@@ -109,12 +109,19 @@ cheatdb::CodeNodeList ReadSiteTree(cheatdb::Database &db, std::vector<WebsiteGen
     cheatdb::ExtraColumns extra;
     extra.columns = "Code, Notes, Example";
     const bool utf8 = db.IsOpen() && cheatdb::KeepsUtf8(db.handle());
-    extra.row = [&hashes, utf8](qint64 id, sqlite3_stmt *st, int first) {
-        hashes.push_back({id,
-                          {WebsiteGenerator::TextHash(column(st, first, utf8)),
-                           WebsiteGenerator::TextHash(column(st, first + 1, utf8)),
-                           WebsiteGenerator::TextHash(column(st, first + 2, utf8))}});
+    const auto hashInto = [utf8](std::vector<WebsiteGenerator::RowHashes> &into) {
+        return [&into, utf8](qint64 id, sqlite3_stmt *st, int first) {
+            into.push_back({id,
+                            {WebsiteGenerator::TextHash(column(st, first, utf8)),
+                             WebsiteGenerator::TextHash(column(st, first + 1, utf8)),
+                             WebsiteGenerator::TextHash(column(st, first + 2, utf8))}});
+        };
     };
+    extra.row = hashInto(hashes);
+    // A large table is read in two halves at once (the hashing is most of
+    // the reading's work); the upper half's hashes are collected apart.
+    std::vector<WebsiteGenerator::RowHashes> upper;
+    extra.partRow = hashInto(upper);
     // This one pass over the whole table is read through the engine's own
     // reads into a few cache pages used again and again, not through the
     // map: taking each page of a mapped file into the process the first time
@@ -131,6 +138,7 @@ cheatdb::CodeNodeList ReadSiteTree(cheatdb::Database &db, std::vector<WebsiteGen
         sqlite3_exec(db.handle(), "PRAGMA mmap_size = 0; PRAGMA cache_size = 32", nullptr, nullptr, nullptr);
     }
     cheatdb::CodeNodeList nodes = cheatdb::ReadCodeNodes(db, extra);
+    hashes.insert(hashes.end(), upper.begin(), upper.end());
     if (db.IsOpen()) {
         const QByteArray restore = "PRAGMA cache_size = " + QByteArray::number(cacheSize);
         sqlite3_exec(db.handle(), restore.constData(), nullptr, nullptr, nullptr);

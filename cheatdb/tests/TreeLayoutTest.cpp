@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <thread>
+#include <vector>
 
 using namespace kova::cheatdb;
 
@@ -142,6 +144,37 @@ QStringList nodeOrder(const CodeTreeLayout &l)
     return out;
 }
 
+// `count` rows inserted with their IDs out of order: the first `roots` IDs
+// under the root, every other under one of the `span` IDs below it (never
+// itself), and titles shared `titles` ways round; each Code is "c" + ID.
+QString scrambledRows(int count, int roots, int span, int titles)
+{
+    QString rows = QStringLiteral("BEGIN;");
+    for (int k = 0; k < count; ++k) {
+        const int id = 1 + (k * 7919) % count;
+        const int parent = id <= roots ? 0 : 1 + (id * 31) % std::min(id - 1, span);
+        rows += QStringLiteral("INSERT INTO codeitems VALUES (%1, %2, 'n%3', 'c%1', '', '');")
+                    .arg(id)
+                    .arg(parent)
+                    .arg(k % titles);
+    }
+    return rows + QStringLiteral("COMMIT;");
+}
+
+// The node list gives the same nodes, in the same order, with the same
+// failure as the tree.
+void expectSameNodes(const CodeNodeList &list, const CodeTreeLayout &expected)
+{
+    EXPECT_EQ(list.failed, expected.failed);
+    EXPECT_EQ(list.failure, expected.failure);
+    QStringList listed, expectedListed;
+    for (size_t i = 0; i < list.ids.size(); ++i)
+        listed << QStringLiteral("C%1/").arg(list.ids[i]) + list.texts.value(qsizetype(i));
+    for (const CodeTreeNode &n : expected.nodes)
+        expectedListed << n.key() + QLatin1Char('/') + n.text;
+    EXPECT_EQ(listed, expectedListed);
+}
+
 // The tree is read in the table's own order and put in the fill query's
 // order in memory; whatever the table holds, the nodes come out as the fill
 // query would give them (ties in ParentID by ID), or the fill query itself
@@ -150,16 +183,7 @@ TEST(TreeLayout, TableOrderReadGivesTheFillQueryOrder)
 {
     // Parents inserted after their children, ids out of order, many
     // siblings sharing a parent.
-    QString rows = QStringLiteral("BEGIN;");
-    for (int k = 0; k < 300; ++k) {
-        const int id = 1 + (k * 7919) % 300;
-        const int parent = id <= 20 ? 0 : 1 + (id * 31) % 20;
-        rows += QStringLiteral("INSERT INTO codeitems VALUES (%1, %2, 'n%3', 'c%1', '', '');")
-                    .arg(id)
-                    .arg(parent)
-                    .arg(k % 17);
-    }
-    rows += QStringLiteral("COMMIT;");
+    const QString rows = scrambledRows(300, 20, 20, 17);
     const struct {
         const char *name;
         const char *sql;
@@ -201,14 +225,7 @@ TEST(TreeLayout, TableOrderReadGivesTheFillQueryOrder)
         code.columns = "Code";
         code.row = [&handed](qint64 id, sqlite3_stmt *, int) { ++handed[id]; };
         const CodeNodeList list = ReadCodeNodes(*db, code);
-        EXPECT_EQ(list.failed, expected.failed);
-        EXPECT_EQ(list.failure, expected.failure);
-        QStringList listed, expectedListed;
-        for (size_t i = 0; i < list.ids.size(); ++i)
-            listed << QStringLiteral("C%1/").arg(list.ids[i]) + list.texts.value(qsizetype(i));
-        for (const CodeTreeNode &n : expected.nodes)
-            expectedListed << n.key() + QLatin1Char('/') + n.text;
-        EXPECT_EQ(listed, expectedListed);
+        expectSameNodes(list, expected);
         EXPECT_EQ(handed.size(), 300);
         EXPECT_TRUE(std::all_of(handed.cbegin(), handed.cend(), [](int n) { return n == 1; }));
         // More columns read on the way (in the same pass, or in one of
@@ -231,6 +248,95 @@ TEST(TreeLayout, TableOrderReadGivesTheFillQueryOrder)
         const CodeTreeLayout sorted = BuildCodeTree(*db);
         EXPECT_EQ(texts(sorted, sorted.rootChildren),
                   texts(BuildCodeTree(fillQueryRows(*db)), BuildCodeTree(fillQueryRows(*db)).rootChildren));
+    }
+}
+
+// A large table is read in two parts at once where the caller allows it:
+// the same nodes in the same order as the fill query, every row handed out
+// once, the upper IDs on another thread; and in one part wherever a second
+// connection could see another state of the file.
+TEST(TreeLayout, TwoPartReadGivesTheFillQueryOrder)
+{
+    const int count = 20000;
+    const QString rows = scrambledRows(count, 50, count, 97);
+    const struct {
+        const char *name;
+        const char *sql;        // on the file before it is opened
+        const char *connection; // on the reading connection, left open while it reads
+        bool twoParts;
+    } cases[] = {
+        {"a large table", "", "", true},
+        {"gaps in the IDs", "DELETE FROM codeitems WHERE ID % 3 = 0 AND ID > 60;", "", true},
+        {"a ParentID held as text in the upper half", "UPDATE codeitems SET ParentID = 'x' WHERE ID = 15000;",
+         "", true},
+        {"a missing parent in the upper half", "UPDATE codeitems SET ParentID = 99999 WHERE ID = 17000;", "",
+         true},
+        {"an item without a description in the upper half",
+         "UPDATE codeitems SET Description = NULL WHERE ID = 18000;", "", true},
+        {"a small table", "DELETE FROM codeitems WHERE ID > 5000;", "", false},
+        {"a change of the caller's own not yet committed", "",
+         "BEGIN; UPDATE codeitems SET Description = 'changed' WHERE ID = 19999;", false},
+        {"a WAL file", "", "PRAGMA journal_mode = WAL;", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path =
+            test::makeCheatDb(dir.path() + QStringLiteral("/a.mdb"), rows + QString::fromLatin1(c.sql));
+        auto db = Database::Open(path);
+        ASSERT_EQ(sqlite3_exec(db->handle(), c.connection, nullptr, nullptr, nullptr), SQLITE_OK);
+        const CodeTreeLayout expected =
+            BuildCodeTree(fillQueryRows(*db), false, QString(), ChildOrder::AsAdded);
+
+        // Each part's own record: the two sinks may run at the same time.
+        std::vector<qint64> lower, upper;
+        bool lowerRight = true, upperRight = true, upperElsewhere = true;
+        const std::thread::id here = std::this_thread::get_id();
+        const auto valueRight = [](qint64 id, sqlite3_stmt *st, int first) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, first));
+            return text && QString::fromUtf8(text) == QStringLiteral("c%1").arg(id);
+        };
+        ExtraColumns extra;
+        extra.columns = "Code";
+        extra.row = [&](qint64 id, sqlite3_stmt *st, int first) {
+            lower.push_back(id);
+            lowerRight = lowerRight && valueRight(id, st, first);
+        };
+        extra.partRow = [&](qint64 id, sqlite3_stmt *st, int first) {
+            upper.push_back(id);
+            upperRight = upperRight && valueRight(id, st, first);
+            upperElsewhere = upperElsewhere && std::this_thread::get_id() != here;
+        };
+        const CodeNodeList list = ReadCodeNodes(*db, extra);
+        QMap<qint64, int> handed;
+        for (const std::vector<qint64> *part : {&lower, &upper})
+            for (const qint64 id : *part)
+                ++handed[id];
+        expectSameNodes(list, expected);
+
+        qint64 rowCount = 0;
+        sqlite3_stmt *st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db->handle(), "select count(*) from codeitems", -1, &st, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        rowCount = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        EXPECT_EQ(handed.size(), rowCount);
+        EXPECT_TRUE(std::all_of(handed.cbegin(), handed.cend(), [](int n) { return n == 1; }));
+        EXPECT_TRUE(lowerRight);
+        EXPECT_TRUE(upperRight);
+        if (c.twoParts) {
+            ASSERT_FALSE(lower.empty());
+            ASSERT_FALSE(upper.empty());
+            EXPECT_LT(*std::max_element(lower.begin(), lower.end()),
+                      *std::min_element(upper.begin(), upper.end()));
+            EXPECT_TRUE(upperElsewhere);
+        } else {
+            EXPECT_TRUE(upper.empty());
+        }
+        // The reading leaves the connection as it found it.
+        EXPECT_EQ(sqlite3_get_autocommit(db->handle()) != 0, QByteArray(c.connection).indexOf("BEGIN") < 0);
+        sqlite3_exec(db->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
 }
 
