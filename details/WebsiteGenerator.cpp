@@ -9,9 +9,14 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -726,6 +731,131 @@ public:
     bool m_direct = false;
 };
 
+// Pages of a folder no one sees yet, written by threads of their own while
+// the next ones are made: creating the files is most of a full run's work,
+// and it is the kernel's, which two threads do in not much more than half
+// the time of one (0.46 s against 0.63 s for 30,000 pages here) while the
+// pages are made beside them. Pages are handed over in batches; at most a
+// few batches wait, so memory stays small.
+class PageWriter
+{
+public:
+    struct Failure {
+        size_t slot;
+        int node;
+        QByteArray name;
+        QString error;
+        quint64 order; // the page's place among those handed over
+    };
+
+    explicit PageWriter(SiteFolder &folder) : m_folder(folder)
+    {
+        for (int i = 0; i < Writers; ++i)
+            m_threads.emplace_back([this] { loop(); });
+    }
+    ~PageWriter()
+    {
+        hand();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+    PageWriter(const PageWriter &) = delete;
+    PageWriter &operator=(const PageWriter &) = delete;
+
+    void add(size_t slot, int node, const QByteArray &name, QByteArray &&bytes)
+    {
+        m_batch.push_back({slot, node, name, std::move(bytes), m_handed++});
+        if (m_batch.size() >= BatchSize)
+            hand();
+    }
+
+    // Waits until every page handed over is written; the ones that could
+    // not be, in the order they were handed over.
+    std::vector<Failure> settle()
+    {
+        hand();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_queue.empty() && m_busy == 0; });
+        std::vector<Failure> failed = std::exchange(m_failures, {});
+        lock.unlock();
+        std::sort(failed.begin(), failed.end(),
+                  [](const Failure &a, const Failure &b) { return a.order < b.order; });
+        return failed;
+    }
+
+private:
+    struct Page {
+        size_t slot;
+        int node;
+        QByteArray name;
+        QByteArray bytes;
+        quint64 order;
+    };
+    static constexpr int Writers = 2; // more were not measured
+    static constexpr size_t BatchSize = 64;
+    static constexpr size_t BatchesWaiting = 4;
+
+    void hand()
+    {
+        if (m_batch.empty())
+            return;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_queue.size() < BatchesWaiting; });
+        m_queue.push_back(std::move(m_batch));
+        m_batch = std::vector<Page>();
+        m_batch.reserve(BatchSize);
+        lock.unlock();
+        m_changed.notify_all();
+    }
+
+    void loop()
+    {
+        for (;;) {
+            std::vector<Page> batch;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+                if (m_queue.empty())
+                    return;
+                batch = std::move(m_queue.front());
+                m_queue.pop_front();
+                ++m_busy;
+            }
+            m_changed.notify_all();
+            std::vector<Failure> failed;
+            for (Page &page : batch) {
+                QString error;
+                if (!m_folder.write(page.name, page.bytes, false, &error))
+                    failed.push_back({page.slot, page.node, std::move(page.name), error, page.order});
+            }
+            batch = std::vector<Page>(); // freed here, not under the lock
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_failures.insert(m_failures.end(), std::make_move_iterator(failed.begin()),
+                                  std::make_move_iterator(failed.end()));
+                --m_busy;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    SiteFolder &m_folder;
+    std::vector<Page> m_batch; // the maker's own, not yet handed over
+    quint64 m_handed = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::vector<Page>> m_queue;
+    std::vector<Failure> m_failures;
+    int m_busy = 0; // batches being written
+    bool m_stop = false;
+    std::vector<std::thread> m_threads;
+};
+
 // ------------------------------------------------------------------ the manifest
 
 // The manifest of the last run as read: its state and, per page, the hash of
@@ -1369,6 +1499,10 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
     std::vector<char> cheatThere(size_t(count), 0);
     std::vector<char> seen(size_t(count), 0);
     const QString system = Html::attribute(m_options.system);
+    // A new folder's pages are written beside the making of the next ones.
+    std::optional<PageWriter> pageWriter;
+    if (target == &staged)
+        pageWriter.emplace(staged);
 
     // Unlisted, a name may be anything: it is written as one that exists.
     auto mayExist = [&](quint64 name) {
@@ -1418,6 +1552,19 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
         values.gamesystem = system;
         renderer.render(page, values);
         const QByteArray &file = fileName(i, phase);
+        if (pageWriter) {
+            // Counted as written; one that fails is taken back when the
+            // phase settles.
+            const qsizetype size = page.size();
+            pageWriter->add(pageSlot(i, phase), i, file, std::exchange(page, QByteArray()));
+            page.reserve(size + size / 4);
+            ++report.written;
+            listed[pageSlot(i, phase)] = 1;
+            recorded[pageSlot(i, phase)] = content;
+            if (phase == SitePhase::Cheats)
+                cheatThere[size_t(i)] = 1;
+            return true;
+        }
         const quint64 name = nameHash(file);
         QString error;
         if (target->write(file, page, mayExist(name), &error)) {
@@ -1559,6 +1706,17 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
             for (int i = 0; ok && i < count; ++i)
                 if (!seen[size_t(i)])
                     ok = pageOf(i, false, QByteArrayView());
+        }
+        if (pageWriter) {
+            for (const PageWriter::Failure &f : pageWriter->settle()) {
+                --report.written;
+                listed[f.slot] = 0;
+                recorded[f.slot] = 0;
+                if (phase == SitePhase::Cheats)
+                    cheatThere[size_t(f.node)] = 0;
+                ++m_skipped;
+                report.notWritten << QFile::decodeName(f.name) + QStringLiteral(": ") + f.error;
+            }
         }
         if (!ok)
             return Result::IndexNotWritten;

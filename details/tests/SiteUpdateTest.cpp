@@ -358,6 +358,52 @@ TEST(SiteUpdate, RunStoppedWhileAddingNames)
 
 // A manifest that does not match the folder, or one of a run that did not
 // finish, means a full run, which still removes the pages it listed.
+// A first site is made in a new folder, its pages written by threads of
+// their own; one made beside a file of the user's is written page by page.
+// Both give the same pages, manifest and report, also when some pages cannot
+// be written (names too long for the file system), spread over many batches.
+TEST(SiteUpdate, PagesWrittenBesideTheMakingAsOneByOne)
+{
+    Site site;
+    site.nodes.append({QStringLiteral("ROOT"), QStringLiteral("Cheat Library")});
+    for (int id = 1; id <= 600; ++id) {
+        QString title = QStringLiteral("Game %1").arg(id);
+        if (id % 97 == 0)
+            title = QString(300, QLatin1Char('L')) + QString::number(id); // no page can be written
+        else if (id % 89 == 0)
+            title = QString(248, QLatin1Char('Q')) + QString::number(id); // only the cheats page can
+        site.add(id, title, QStringLiteral("code %1").arg(id), id % 3 ? QStringLiteral("notes") : QString(),
+                 QStringLiteral("tips %1").arg(id));
+    }
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath("fresh");
+    const SiteReport made = run(site, fresh);
+    const QString beside = dir.filePath("beside");
+    QDir().mkpath(beside);
+    test::writeAll(beside + "/mine.txt", "mine");
+    const SiteReport oneByOne = run(site, beside);
+
+    // 6 nodes without any page, 6 without their strategy and tips pages.
+    EXPECT_EQ(made.notWritten.size(), 6 * 3 + 6 * 2);
+    EXPECT_EQ(made.notWritten, oneByOne.notWritten);
+    EXPECT_EQ(made.written, oneByOne.written);
+    EXPECT_EQ(made.written, 601 * 3 - 30); // the root's pages too
+    QMap<QString, QByteArray> besideFiles = files(beside);
+    EXPECT_EQ(besideFiles.take("mine.txt"), "mine");
+    EXPECT_EQ(files(fresh), besideFiles);
+    const QByteArray index = test::readAll(fresh + "/index.html");
+    EXPECT_FALSE(index.contains("LLLL"));
+    EXPECT_TRUE(index.contains("QQQQ"));
+    // The next run over it tries the same pages again (in its own order)
+    // and writes nothing else.
+    const SiteReport again = run(site, fresh);
+    EXPECT_EQ(again.written, 0);
+    QStringList tried = again.notWritten, failed = made.notWritten;
+    tried.sort();
+    failed.sort();
+    EXPECT_EQ(tried, failed);
+}
+
 TEST(SiteUpdate, UnexpectedStateMeansAFullRun)
 {
     const struct {
