@@ -31,9 +31,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <sqlite3.h>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -230,8 +233,9 @@ std::vector<FloorFile> folderFiles(const QString &folder)
 }
 
 // Nothing but creating the files: one open, write and close each, names
-// relative to the folder, bytes prepared beforehand.
-double fileFloor(const QString &folder, const std::vector<FloorFile> &files, double *cpu)
+// relative to the folder, bytes prepared beforehand; by one thread, or by
+// `threads` taking every other file (as our writer's threads share them).
+double fileFloor(const QString &folder, const std::vector<FloorFile> &files, double *cpu, int threads = 1)
 {
     qint64 largest = 0;
     for (const FloorFile &f : files)
@@ -246,15 +250,26 @@ double fileFloor(const QString &folder, const std::vector<FloorFile> &files, dou
     const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return -1;
-    for (const FloorFile &f : files) {
-        const int fd = ::openat(dir, f.name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0 || ::write(fd, bytes.constData(), size_t(f.size)) != f.size) {
-            ::close(dir);
-            return -1;
+    std::atomic<bool> failed = false;
+    auto create = [&](size_t first) {
+        for (size_t i = first; i < files.size() && !failed; i += size_t(threads)) {
+            const FloorFile &f = files[i];
+            const int fd = ::openat(dir, f.name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            if (fd < 0 || ::write(fd, bytes.constData(), size_t(f.size)) != f.size)
+                failed = true;
+            if (fd >= 0)
+                ::close(fd);
         }
-        ::close(fd);
-    }
+    };
+    std::vector<std::thread> others;
+    for (int k = 1; k < threads; ++k)
+        others.emplace_back(create, size_t(k));
+    create(0);
+    for (std::thread &other : others)
+        other.join();
     ::close(dir);
+    if (failed)
+        return -1;
     const double seconds = t.nsecsElapsed() / 1e9;
     *cpu = cpuSeconds() - cpuStart;
     QDir(folder).removeRecursively();
@@ -453,6 +468,7 @@ int main(int argc, char **argv)
     const QString floorFolder = folder + QStringLiteral("/floor");
     const QByteArray floorFigure = "site generation, " + n + " items: time vs file-creation floor";
     const QByteArray floorCpuFigure = "site generation, " + n + " items: CPU time vs file-creation floor";
+    const QByteArray floor2Figure = "site generation, " + n + " items: time vs the floor in two threads";
     const QByteArray cpuFigure = "site generation, " + n + " items: CPU time";
     const QByteArray editCpuFigure = "site regeneration, " + n + " items, one item edited: CPU time";
     const QByteArray editFigure = "site regeneration, " + n + " items, one item edited: time";
@@ -485,7 +501,15 @@ int main(int argc, char **argv)
             if (!benchCheck(floor > 0 && int(files.size()) == expected + 2, floorFigure,
                             QStringLiteral("the floor created %1 files").arg(files.size())))
                 break;
+            // Our pages are written by two threads: the same floor in two
+            // threads, for comparison (no target).
+            double floor2Cpu = 0;
+            const double floor2 = fileFloor(floorFolder, files, &floor2Cpu, 2);
+            std::printf("         floor in two threads: %.3f s (CPU %.3f s)\n", floor2, floor2Cpu);
+            if (!benchCheck(floor2 > 0, floor2Figure, QStringLiteral("the floor in two threads failed")))
+                break;
             benchLine(floorFigure, ours.seconds, floor, "s", "ratio <= 1.5");
+            benchLine(floor2Figure, ours.seconds, floor2, "s", "-");
             benchLine(floorCpuFigure, ours.cpu, floorCpu, "s", "ratio <= 1.5");
             samples[floorFigure].push_back(ours.seconds / floor);
             samples[floorCpuFigure].push_back(ours.cpu / floorCpu);
