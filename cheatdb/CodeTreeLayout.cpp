@@ -227,49 +227,105 @@ bool fillWalksParentIndex(sqlite3 *db)
     return true;
 }
 
+// The rows of one part of the table as the node list reads them.
+struct NodePart {
+    struct Row {
+        qint64 parent;
+        qint64 id;
+        int text;       // index in `texts`
+        bool described; // false: the description is null
+    };
+    std::vector<Row> rows;
+    QVector<QString> texts;
+    bool exact = true;    // false: a ParentID that is not a whole number was met
+    bool started = false; // a row was read
+    int rc = SQLITE_OK;   // SQLITE_DONE when every row was read
+};
+
+using RowSink = std::function<void(qint64 id, sqlite3_stmt *st, int first)>;
+
+// The rows of `sql` (its IDs at or above `from` when `bounded`), each row's
+// extra columns handed to `sink` as they come.
+void readNodePart(sqlite3 *db, const QByteArray &sql, bool bounded, qint64 from, bool utf8,
+                  const RowSink &sink, NodePart &part)
+{
+    Statement s;
+    part.rc = sqlite3_prepare_v2(db, sql.constData(), -1, &s.st, nullptr);
+    if (part.rc != SQLITE_OK)
+        return;
+    if (bounded)
+        sqlite3_bind_int64(s.st, 1, from);
+    while ((part.rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        part.started = true;
+        const qint64 id = sqlite3_column_int64(s.st, 0);
+        if (part.exact && sqlite3_column_type(s.st, 1) != SQLITE_INTEGER) {
+            part.exact = false;
+            part.rows = std::vector<NodePart::Row>();
+            part.texts = QVector<QString>();
+        }
+        if (part.exact) {
+            const int type = sqlite3_column_type(s.st, 2);
+            part.rows.push_back(
+                {sqlite3_column_int64(s.st, 1), id, int(part.texts.size()), type != SQLITE_NULL});
+            part.texts.append(ColumnValue(s.st, 2, utf8).toString());
+        }
+        if (sink)
+            sink(id, s.st, 3);
+    }
+}
+
+// The query that reads the table in its own order: the tree's three columns
+// and the extra ones.
+QByteArray tableOrderQuery(const ExtraColumns &extra)
+{
+    QByteArray sql = "select ID, ParentID, Description";
+    if (extra.columns)
+        sql += QByteArray(", ") + extra.columns;
+    return sql + " from codeitems";
+}
+
+// The rows of `more` put after those of `part`, and all of them in the fill
+// query's order: ParentID, then ID.
+void putInFillOrder(NodePart &part, NodePart &&more = NodePart())
+{
+    if (!more.rows.empty()) {
+        const int offset = int(part.texts.size());
+        part.rows.reserve(part.rows.size() + more.rows.size());
+        for (NodePart::Row row : more.rows) {
+            row.text += offset;
+            part.rows.push_back(row);
+        }
+        part.texts.append(std::move(more.texts));
+    }
+    const auto less = [](const NodePart::Row &a, const NodePart::Row &b) {
+        return a.parent != b.parent ? a.parent < b.parent : a.id < b.id;
+    };
+    if (!std::is_sorted(part.rows.begin(), part.rows.end(), less))
+        std::sort(part.rows.begin(), part.rows.end(), less);
+}
+
 // The table read in its own order and put in the fill query's order; false
 // when that cannot be done exactly (a ParentID that is not a whole number, a
 // read error), and the caller reads with the fill query itself. `*seen`
 // says whether every row was handed out with its extra columns.
 bool readInTableOrder(sqlite3 *db, QVector<CodeRow> &rows, const ExtraColumns &extra, bool *seen)
 {
-    int rc = SQLITE_OK;
     *seen = false;
     if (!fillWalksParentIndex(db))
         return false;
-    QByteArray sql = "select ID, ParentID, Description";
-    if (extra.columns)
-        sql += QByteArray(", ") + extra.columns;
-    sql += " from codeitems";
-    if (readRows(db, sql.constData(), rows, &rc, extra.columns ? &extra : nullptr) != Read::Done)
+    NodePart part;
+    readNodePart(db, tableOrderQuery(extra), false, 0, KeepsUtf8(db), extra.columns ? extra.row : RowSink(),
+                 part);
+    if (part.rc != SQLITE_DONE)
         return false; // (rows read before the error may be handed out again)
     *seen = extra.columns != nullptr;
-    struct Key {
-        qint64 parent;
-        qint64 id;
-        int row;
-    };
-    std::vector<Key> keys;
-    keys.reserve(size_t(rows.size()));
-    for (int i = 0; i < rows.size(); ++i) {
-        const CodeRow &row = rows.at(i);
-        if (row.parentId.typeId() != QMetaType::LongLong)
-            return false;
-        keys.push_back({row.parentId.toLongLong(), row.id, i});
-    }
-    const bool ordered = std::is_sorted(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
-        return a.parent != b.parent ? a.parent < b.parent : a.id < b.id;
-    });
-    if (ordered)
-        return true;
-    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
-        return a.parent != b.parent ? a.parent < b.parent : a.id < b.id;
-    });
-    QVector<CodeRow> sorted;
-    sorted.reserve(rows.size());
-    for (const Key &k : keys)
-        sorted.append(std::move(rows[k.row]));
-    rows = std::move(sorted);
+    if (!part.exact)
+        return false;
+    putInFillOrder(part);
+    rows.reserve(qsizetype(part.rows.size()));
+    for (const NodePart::Row &row : part.rows)
+        rows.append(
+            {row.id, row.parent, row.described ? QVariant(std::move(part.texts[row.text])) : QVariant()});
     return true;
 }
 
@@ -294,6 +350,10 @@ CodeTreeLayout BuildCodeTree(Database &db, ChildOrder order, const ExtraColumns 
         return layout;
     }
     QVector<CodeRow> rows;
+    bool extraSeen = false;
+    if (readInTableOrder(db.handle(), rows, extra, &extraSeen))
+        return BuildCodeTree(rows, false, QString(), order);
+    rows = QVector<CodeRow>();
     // Room for every row at once: growing a large list step by step copies
     // it again and again.
     {
@@ -302,10 +362,6 @@ CodeTreeLayout BuildCodeTree(Database &db, ChildOrder order, const ExtraColumns 
             sqlite3_step(s.st) == SQLITE_ROW)
             rows.reserve(qsizetype(std::clamp<qint64>(sqlite3_column_int64(s.st, 0), 0, 1 << 26)));
     }
-    bool extraSeen = false;
-    if (readInTableOrder(db.handle(), rows, extra, &extraSeen))
-        return BuildCodeTree(rows, false, QString(), order);
-    rows.clear();
     return buildWithFillQuery(db, rows, order, extra.columns && !extraSeen ? &extra : nullptr);
 }
 
@@ -322,9 +378,7 @@ CodeTreeLayout buildWithFillQuery(Database &db, QVector<CodeRow> &rows, ChildOrd
     if (read == Read::Done && extra) {
         // Their own pass: the fill query's order must stay the tree's own.
         QVector<CodeRow> ignored;
-        const QByteArray sql =
-            QByteArray("select ID, ParentID, Description, ") + extra->columns + " from codeitems";
-        const Read more = readRows(db.handle(), sql.constData(), ignored, &rc, extra);
+        const Read more = readRows(db.handle(), tableOrderQuery(*extra).constData(), ignored, &rc, extra);
         if (more != Read::Done)
             read = Read::Stopped;
     }
@@ -372,53 +426,6 @@ QString parentFailure(const std::vector<qint64> &ids, const std::vector<qint64> 
 }
 
 enum class Nodes { Read, NeedFillQuery, Failed };
-
-// The rows of one part of the table as the node list reads them.
-struct NodePart {
-    struct Row {
-        qint64 parent;
-        qint64 id;
-        int text;       // index in `texts`
-        bool described; // false: the description is null
-    };
-    std::vector<Row> rows;
-    QVector<QString> texts;
-    bool exact = true;    // false: a ParentID that is not a whole number was met
-    bool started = false; // a row was read
-    int rc = SQLITE_OK;   // SQLITE_DONE when every row was read
-};
-
-using RowSink = std::function<void(qint64 id, sqlite3_stmt *st, int first)>;
-
-// The rows of `sql` (its IDs at or above `from` when `bounded`), each row's
-// extra columns handed to `sink` as they come.
-void readNodePart(sqlite3 *db, const QByteArray &sql, bool bounded, qint64 from, bool utf8,
-                  const RowSink &sink, NodePart &part)
-{
-    Statement s;
-    part.rc = sqlite3_prepare_v2(db, sql.constData(), -1, &s.st, nullptr);
-    if (part.rc != SQLITE_OK)
-        return;
-    if (bounded)
-        sqlite3_bind_int64(s.st, 1, from);
-    while ((part.rc = sqlite3_step(s.st)) == SQLITE_ROW) {
-        part.started = true;
-        const qint64 id = sqlite3_column_int64(s.st, 0);
-        if (part.exact && sqlite3_column_type(s.st, 1) != SQLITE_INTEGER) {
-            part.exact = false;
-            part.rows = std::vector<NodePart::Row>();
-            part.texts = QVector<QString>();
-        }
-        if (part.exact) {
-            const int type = sqlite3_column_type(s.st, 2);
-            part.rows.push_back(
-                {sqlite3_column_int64(s.st, 1), id, int(part.texts.size()), type != SQLITE_NULL});
-            part.texts.append(ColumnValue(s.st, 2, utf8).toString());
-        }
-        if (sink)
-            sink(id, s.st, 3);
-    }
-}
 
 // Below this many IDs a table is read in one part: a second connection
 // costs more than the reading it would share.
@@ -469,10 +476,7 @@ std::optional<qint64> twoPartsFrom(sqlite3 *db, const ExtraColumns &extra)
 Nodes readNodesInTableOrder(sqlite3 *db, const ExtraColumns &extra, CodeNodeList &list)
 {
     const bool utf8 = KeepsUtf8(db);
-    QByteArray sql = "select ID, ParentID, Description";
-    if (extra.columns)
-        sql += QByteArray(", ") + extra.columns;
-    sql += " from codeitems";
+    const QByteArray sql = tableOrderQuery(extra);
     const RowSink none;
     const RowSink &sink = extra.columns ? extra.row : none;
     NodePart first, second;
@@ -510,22 +514,9 @@ Nodes readNodesInTableOrder(sqlite3 *db, const ExtraColumns &extra, CodeNodeList
         return Nodes::Failed;
     if (!first.exact || !second.exact)
         return Nodes::NeedFillQuery;
-    std::vector<NodePart::Row> rows = std::move(first.rows);
-    QVector<QString> texts = std::move(first.texts);
-    if (!second.rows.empty()) {
-        const int offset = int(texts.size());
-        rows.reserve(rows.size() + second.rows.size());
-        for (NodePart::Row row : second.rows) {
-            row.text += offset;
-            rows.push_back(row);
-        }
-        texts.append(std::move(second.texts));
-    }
-    const auto less = [](const NodePart::Row &a, const NodePart::Row &b) {
-        return a.parent != b.parent ? a.parent < b.parent : a.id < b.id;
-    };
-    if (!std::is_sorted(rows.begin(), rows.end(), less))
-        std::sort(rows.begin(), rows.end(), less);
+    putInFillOrder(first, std::move(second));
+    const std::vector<NodePart::Row> &rows = first.rows;
+    QVector<QString> &texts = first.texts;
     list.ids.reserve(rows.size());
     list.texts.reserve(qsizetype(rows.size()));
     std::vector<qint64> parents;
