@@ -53,10 +53,13 @@ const char ManifestHead[] = "kovasite 3";
 // Manifests of earlier versions: read for their page names only (a full run
 // that still removes the pages they list).
 const char OlderManifestHead[] = "kovasite 2";
-// The state word of a manifest marked in place while a run changes the
-// folder: as long as "complete", so it can be written over it (a manifest
-// marked by being written again says "unfinished").
+// The state words: a finished run's; a manifest marked in place while a
+// run changes the folder (as long as the first, so it can be written over
+// it); one marked by being written again.
+const char Complete[] = "complete";
 const char UnderWay[] = "underway";
+const char Unfinished[] = "unfinished";
+static_assert(sizeof(UnderWay) == sizeof(Complete));
 
 // ------------------------------------------------------------------ hashes
 
@@ -940,12 +943,12 @@ OldManifest readManifest(const SiteFolder &folder)
     QByteArrayView head, options, index, state;
     if (!nextLine(&head) || (head != ManifestHead && head != OlderManifestHead) || !nextLine(&options) ||
         !options.startsWith("options ") || !nextLine(&index) || !index.startsWith("index ") ||
-        !nextLine(&state) || (state != "complete" && state != UnderWay && state != "unfinished"))
+        !nextLine(&state) || (state != Complete && state != UnderWay && state != Unfinished))
         return foreign();
-    const bool finished = state == "complete";
+    const bool finished = state == Complete;
     m.stateAt = state.data() - b.constData();
     m.indexAt = index.data() + 6 - b.constData();
-    m.inPlace = head == ManifestHead && state.size() == 8 && whole;
+    m.inPlace = head == ManifestHead && state.size() == qsizetype(sizeof(UnderWay) - 1) && whole;
     bool ok = false;
     bool indexOk = false;
     ok = parseHex(options.sliced(8), &m.options);
@@ -1472,7 +1475,7 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
                 if (!headDone) {
                     headDone = true;
                     chunk += QByteArray(ManifestHead) + "\noptions " + hex(optionsHash) +
-                             "\nindex 0000000000000000\nunfinished\n";
+                             "\nindex 0000000000000000\n" + Unfinished + '\n';
                 }
                 // After the head the last run's lines as they are (an
                 // unfinished manifest is read for its names only), then this
@@ -1859,6 +1862,7 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
             if (entry->content != content) {
                 if (pieces.size() == 64)
                     return false; // many: written again whole
+                // The hash stands before the name: 16 digits and a space.
                 pieces.push_back({qint64(entry->offset) - 17, hex(content)});
             }
         }
@@ -1867,7 +1871,7 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
         if (old.indexInputs != newIndexInputs)
             pieces.push_back({old.indexAt, hex(newIndexInputs)});
         std::sort(pieces.begin(), pieces.end());
-        pieces.push_back({old.stateAt, QByteArray("complete")});
+        pieces.push_back({old.stateAt, QByteArray(Complete)});
         QString ignored;
         return target->change(ManifestFile, old.fileSize, pieces, {}, &ignored);
     };
@@ -1887,7 +1891,7 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
                 if (!headDone) {
                     headDone = true;
                     chunk += QByteArray(ManifestHead) + "\noptions " + hex(optionsHash) + "\nindex " +
-                             hex(newIndexInputs) + "\ncomplete\n";
+                             hex(newIndexInputs) + '\n' + Complete + '\n';
                 }
                 for (; madeAt < made.size() && chunk.size() < 65536; ++madeAt) {
                     const size_t k = made[madeAt].second;

@@ -356,8 +356,6 @@ TEST(SiteUpdate, RunStoppedWhileAddingNames)
     EXPECT_EQ(files(html), files(fresh));
 }
 
-// A manifest that does not match the folder, or one of a run that did not
-// finish, means a full run, which still removes the pages it listed.
 // A first site is made in a new folder, its pages written by threads of
 // their own; one made beside a file of the user's is written page by page.
 // Both give the same pages, manifest and report, also when some pages cannot
@@ -404,6 +402,8 @@ TEST(SiteUpdate, PagesWrittenBesideTheMakingAsOneByOne)
     EXPECT_EQ(tried, failed);
 }
 
+// A manifest that does not match the folder, or one of a run that did not
+// finish, means a full run, which still removes the pages it listed.
 TEST(SiteUpdate, UnexpectedStateMeansAFullRun)
 {
     const struct {
