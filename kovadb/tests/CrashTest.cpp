@@ -466,12 +466,7 @@ TEST_F(CrashTest, AttachingAHundredMegabyteFile)
 // database: pages change, come and go.
 TEST_F(CrashTest, SiteGeneration)
 {
-    const QString db =
-        makeDb(QStringLiteral("psx.mdb"),
-               QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 700) "
-                              "INSERT INTO codeitems (ID, ParentID, Description, Code, Notes, Example) "
-                              "SELECT i, 0, 'Game ' || i, printf('%.900c', 'x') || i, 'notes ' || i, "
-                              "'tips ' || i FROM n;"));
+    const QString db = makeDb(QStringLiteral("psx.mdb"), test::numberedGamesSql(700));
     const QString old = dir.filePath(QStringLiteral("old-site"));
     const QStringList system = {QStringLiteral("--system"), QStringLiteral("Playstation")};
     QProcess first;
@@ -524,12 +519,7 @@ TEST_F(CrashTest, SiteGeneration)
 // wrote must not pass for the old ones.
 TEST_F(CrashTest, SiteEdit)
 {
-    const QString db =
-        makeDb(QStringLiteral("edit.mdb"),
-               QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 700) "
-                              "INSERT INTO codeitems (ID, ParentID, Description, Code, Notes, Example) "
-                              "SELECT i, 0, 'Game ' || i, printf('%.900c', 'x') || i, 'notes ' || i, "
-                              "'tips ' || i FROM n;"));
+    const QString db = makeDb(QStringLiteral("edit.mdb"), test::numberedGamesSql(700));
     const QString old = dir.filePath(QStringLiteral("old-edit-site"));
     const QStringList args = {QStringLiteral("site"), db, old, QStringLiteral("--system"),
                               QStringLiteral("Playstation")};

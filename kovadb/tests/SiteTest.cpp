@@ -266,10 +266,7 @@ TEST(KovadbSiteTest, KilledRunThenAnotherEqualsAFullRun)
     const QString db = dir.filePath(QStringLiteral("psx.mdb"));
     sql(db,
         QString::fromUtf8(test::readAll(test::sourceDir() + QStringLiteral("/shipped/schema/Empty.sql"))) +
-            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
-                           "INSERT INTO codeitems (ID, ParentID, Description, Code, Notes, Example) "
-                           "SELECT i, 0, 'Game ' || i, printf('%.900c', 'x') || i, 'notes ' || i, "
-                           "'tips ' || i FROM n;"));
+            test::numberedGamesSql(2000));
     const QString html = dir.filePath(QStringLiteral("html"));
     const QStringList args = {QStringLiteral("site"), db, html, QStringLiteral("--system"),
                               QStringLiteral("Playstation")};
