@@ -7,6 +7,9 @@
 # with KOVA_SKIP_EXIT_CODE when something was skipped and nothing failed, and
 # a Qt Test program's totals line names its skips.
 set(KOVA_SKIP_EXIT_CODE 77)
+# Makes a test's private home folders (config, data, cache, runtime with mode
+# 0700) before the test starts.
+set(KOVA_TESTHOME_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/testhome.sh)
 function(kova_add_test)
   cmake_parse_arguments(T "QTEST" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;WRAPPER" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -18,11 +21,8 @@ function(kova_add_test)
   endif()
   # The folders come from kova::test (TestUtil): no absolute path on the
   # compile line, so every checkout shares the compiler cache for its tests.
-  if(T_WRAPPER)
-    add_test(NAME ${T_NAME} COMMAND ${T_WRAPPER} $<TARGET_FILE:${T_NAME}>)
-  else()
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  endif()
+  set(home ${CMAKE_BINARY_DIR}/testhome/${T_NAME})
+  add_test(NAME ${T_NAME} COMMAND sh ${KOVA_TESTHOME_SCRIPT} ${home} ${T_WRAPPER} $<TARGET_FILE:${T_NAME}>)
   if(T_QTEST)
     # Only a run without failures counts as skipped, so a skip never hides one.
     set_tests_properties(${T_NAME} PROPERTIES
@@ -33,7 +33,6 @@ function(kova_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set(home ${CMAKE_BINARY_DIR}/testhome/${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES
     LABELS "${T_LABELS}"
     TIMEOUT ${T_TIMEOUT}
