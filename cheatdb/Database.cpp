@@ -9,11 +9,13 @@
 #include <QIODevice>
 #include <QSet>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kova::cheatdb
@@ -98,7 +100,8 @@ struct Stmt {
 // - journal_mode DELETE, a rollback journal beside the file while a change
 //   is written. The file alone always holds every committed change, so a
 //   user may copy, mail or back up the .mdb at any moment; compacting and
-//   repairing replace it by a rename; and it works on network shares. WAL
+//   repairing write into it under the same locks; and it works on network
+//   shares. WAL
 //   would keep recent commits in a -wal file beside it until a checkpoint
 //   (lost when the .mdb is copied alone) and needs shared memory. A file
 //   that comes in WAL mode is turned back (when no other connection holds
@@ -115,16 +118,62 @@ void applyCrashSafety(sqlite3 *handle)
     sqlite3_exec(handle, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
 }
 
-// Puts a file's bytes (or a folder's entries) on the disk before the next
-// step relies on them. False when the system refuses.
-bool syncToDisk(const QString &path)
+// An engine failure in the user's words: what happened and what to do.
+// Number 0 when the failure is none of these (the caller words it).
+struct PlainFailure {
+    long number = 0;
+    QString text;
+};
+
+PlainFailure plainFailure(int rc, const QString &path, bool replaced)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
+    const int primary = rc & 0xff;
+    const QString cheatDb = QStringLiteral("The cheat database ") + path;
+    if (replaced || rc == SQLITE_READONLY_DBMOVED)
+        return {DbErr::ReadFailure,
+                cheatDb + QStringLiteral(" was replaced or removed by another program while it was open here, "
+                                         "so this change could not be saved to it. Open the database again "
+                                         "(choose its system in the list) and make the change once more.")};
+    switch (primary) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return {DbErr::InUse, Database::InUseText(path)};
+    case SQLITE_READONLY:
+        return {DbErr::ReadFailure,
+                cheatDb + QStringLiteral(" cannot be written: the file or its folder is read-only. Nothing was "
+                                         "saved. Make them writable (or copy the database to a folder you may "
+                                         "write to) and try again.")};
+    case SQLITE_FULL:
+        return {DbErr::ReadFailure, QStringLiteral("The disk that holds the cheat database ") + path +
+                                        QStringLiteral(" is full. Nothing was saved. Free some space on it "
+                                                       "and try again.")};
+    case SQLITE_CORRUPT:
+        return {DbErr::NotADatabase,
+                cheatDb + QStringLiteral(" is damaged. Repair it (Repair Database in the tray menu, or "
+                                         "kovadb check --repair), then try again.")};
+    case SQLITE_NOTADB:
+        return {DbErr::NotADatabase,
+                QStringLiteral("The file ") + path +
+                    QStringLiteral(" is damaged or is not a cheat database. If it is one, repair it (Repair "
+                                   "Database in the tray menu, or kovadb check --repair).")};
+    case SQLITE_IOERR:
+        return {DbErr::ReadFailure,
+                cheatDb + QStringLiteral(" could not be read or written (a disk or file error). Check that "
+                                         "the disk is there and working, then try again.")};
+    case SQLITE_CANTOPEN:
+        return {DbErr::ReadFailure,
+                cheatDb + QStringLiteral(" could not be opened for this: it or the journal file beside it "
+                                         "cannot be reached. Check that the file is still there and that its "
+                                         "folder can be written, then try again.")};
+    default:
+        return {};
+    }
+}
+
+// The user's words, then the engine's own.
+QString withEngineText(const QString &plain, const QString &engine)
+{
+    return engine.isEmpty() ? plain : plain + QStringLiteral(" (engine: ") + engine + QLatin1Char(')');
 }
 
 } // namespace
@@ -656,19 +705,32 @@ std::shared_ptr<Database> Database::Open(const QString &path, const OpenOptions 
     if (rc != SQLITE_OK) {
         const QString message = utf8(sqlite3_errmsg(handle));
         db->Close();
+        const PlainFailure plain = plainFailure(rc, path, false);
+        if (plain.number != 0 && (rc & 0xff) != SQLITE_CANTOPEN)
+            throw KovaError(plain.number, withEngineText(plain.text, message));
         throw KovaError(DbErr::NotADatabase, QStringLiteral("Cannot open the database '") + path +
                                                  QStringLiteral("': ") + message);
+    }
+    struct stat identity;
+    if (::stat(QFile::encodeName(path).constData(), &identity) == 0) {
+        db->m_device = quint64(identity.st_dev);
+        db->m_inode = quint64(identity.st_ino);
     }
     sqlite3_extended_result_codes(handle, 1);
     // Another window or kovadb writing the same file makes this one wait
     // a moment rather than fail.
     sqlite3_busy_timeout(handle, 3000);
     // A damaged file shows itself on its first read.
-    if (sqlite3_exec(handle, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const int first = sqlite3_exec(handle, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    if (first != SQLITE_OK) {
         const QString message = utf8(sqlite3_errmsg(handle));
         db->Close();
-        throw KovaError(DbErr::NotADatabase, QStringLiteral("Unrecognized database format '") + path +
-                                                 QStringLiteral("': ") + message);
+        const PlainFailure plain = plainFailure(first, path, false);
+        throw KovaError(plain.number != 0 ? plain.number : DbErr::NotADatabase,
+                        withEngineText(plain.number != 0 ? plain.text
+                                                         : QStringLiteral("Unrecognized database format '") +
+                                                               path + QLatin1Char('\''),
+                                       message));
     }
     applyCrashSafety(handle);
     if (kind == FileKind::Jet && options.onJetConverted)
@@ -718,14 +780,35 @@ void Database::fail(int rc, const QString &what) const
         throw KovaError(DbErr::NoCurrentRecord, QStringLiteral("No current record."));
     if (primary == SQLITE_CONSTRAINT)
         throw KovaError(DbErr::DuplicateKey, QStringLiteral("The changes were not successful: ") + message);
-    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
-        throw KovaError(DbErr::NotADatabase, QStringLiteral("Unrecognized database format '") + m_path +
-                                                 QStringLiteral("': ") + message);
-    if (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_READONLY)
-        throw KovaError(DbErr::ReadFailure, QStringLiteral("Disk or file error: ") + message);
+    // A file swapped underneath shows itself only as a read-only or disk
+    // error: it is asked for where such an error comes.
+    const bool fileError = primary == SQLITE_READONLY || primary == SQLITE_IOERR ||
+                           primary == SQLITE_CANTOPEN || primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+    const PlainFailure plain = plainFailure(rc, m_path, fileError && FileReplaced());
+    if (plain.number != 0)
+        throw KovaError(plain.number, withEngineText(plain.text, message));
     if (message.contains(QLatin1String("already exists")))
         throw KovaError(3010, QStringLiteral("Table already exists: ") + message);
     throw KovaError(DbErr::EngineFailure, what + QStringLiteral(": ") + message);
+}
+
+QString Database::InUseText(const QString &path)
+{
+    return QStringLiteral("The database ") + path +
+           QStringLiteral(" is in use by another program. Nothing was changed; try again when it has finished.");
+}
+
+bool Database::FileReplaced() const
+{
+    if (!m_db)
+        return false;
+    int moved = 0;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+        return true;
+    struct stat now;
+    if (::stat(QFile::encodeName(m_path).constData(), &now) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    return m_inode != 0 && (quint64(now.st_dev) != m_device || quint64(now.st_ino) != m_inode);
 }
 
 void Database::exec(const char *sql)
@@ -979,51 +1062,63 @@ QString Database::DamagedCopyPath(const QString &path)
     return candidate;
 }
 
+namespace
+{
+
+// A connection of compaction or repair to the live file: it waits a short,
+// bounded time for another program's write and never for ever.
+void openForMaintenance(const QString &path, sqlite3 *&handle, const Database &db)
+{
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK)
+        db.fail(rc, QStringLiteral("open"));
+    sqlite3_extended_result_codes(handle, 1);
+    sqlite3_busy_timeout(handle, Database::LockWaitMs);
+    applyCrashSafety(handle);
+}
+
+bool isBusy(int rc)
+{
+    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+}
+
+// The file's change counter, as its header holds it on the disk, read
+// through the connection's own file handle: opening and closing another
+// handle on the file would drop every lock this process holds on it.
+quint32 changeCounter(sqlite3 *handle)
+{
+    sqlite3_file *file = nullptr;
+    unsigned char bytes[4] = {0, 0, 0, 0};
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods || file->pMethods->xRead(file, bytes, 4, 24) != SQLITE_OK)
+        return 0;
+    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | quint32(bytes[3]);
+}
+
+} // namespace
+
 void Database::CompactInPlace(const QString &path)
 {
     const FileKind kind = DetectFileKind(path);
     if (kind == FileKind::Missing)
         throw KovaError(DbErr::FileNotFound,
                         QStringLiteral("Could not find file '") + path + QStringLiteral("'."));
-    // Beside the file, so the last step is a rename within one folder and
-    // one file system: the program's folder may well be on another.
-    QString compacted;
-    {
-        QTemporaryFile name(path + QStringLiteral(".compact-XXXXXX"));
-        if (!name.open())
-            throw KovaError(DbErr::ReadFailure, QStringLiteral("the folder ") +
-                                                    QFileInfo(path).absolutePath() +
-                                                    QStringLiteral(" cannot be written (") +
-                                                    name.errorString() + QLatin1Char(')'));
-        compacted = name.fileName();
-    }
-    QFile::remove(compacted);
-    try {
-        CompactDatabase(path, compacted);
-    } catch (...) {
-        QFile::remove(compacted);
-        throw;
-    }
-    QFile::setPermissions(compacted, QFile::permissions(path));
-    // The engine does not sync what VACUUM INTO writes: without this a power
-    // cut soon after the rename could leave a file whose bytes never
-    // reached the disk in the database's place.
-    if (!syncToDisk(compacted)) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(compacted);
-        throw KovaError(DbErr::ReadFailure,
-                        QStringLiteral("the compacted copy could not be written to the disk (") + why +
-                            QLatin1Char(')'));
-    }
-    if (std::rename(QFile::encodeName(compacted).constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(compacted);
-        throw KovaError(DbErr::ReadFailure,
-                        QStringLiteral("the compacted copy could not take the place of the file (") + why +
-                            QLatin1Char(')'));
-    }
-    // The rename itself: best effort, the file is whole either way.
-    syncToDisk(QFileInfo(path).absolutePath());
+    if (kind != FileKind::SQLite)
+        throw KovaError(DbErr::NotADatabase,
+                        QStringLiteral("Unrecognized database format '") + path + QStringLiteral("'."));
+    // VACUUM on the live file: the engine builds the compact copy aside and
+    // writes it back into the file in one transaction of its rollback
+    // journal, under the write lock. The file stays the same file, so other
+    // connections see the new pages at their next read; a crash leaves the
+    // journal, which rolls the file back to the state before.
+    std::shared_ptr<Database> db(new Database);
+    db->m_path = path;
+    openForMaintenance(path, db->m_db, *db);
+    const int rc = sqlite3_exec(db->m_db, "VACUUM", nullptr, nullptr, nullptr);
+    if (isBusy(rc))
+        throw KovaError(DbErr::InUse, InUseText(path));
+    if (rc != SQLITE_OK)
+        db->fail(rc, QStringLiteral("compact"));
 }
 
 qint64 RepairReport::lostRows() const
@@ -1066,16 +1161,18 @@ RepairReport Database::RepairDatabase(const QString &path)
     {
         std::shared_ptr<Database> db(new Database);
         db->m_path = path;
-        const int rc =
-            sqlite3_open_v2(QFile::encodeName(path).constData(), &db->m_db, SQLITE_OPEN_READWRITE, nullptr);
-        if (rc != SQLITE_OK)
-            db->fail(rc, QStringLiteral("repair"));
+        openForMaintenance(path, db->m_db, *db);
         Stmt check;
-        if (sqlite3_prepare_v2(db->m_db, "PRAGMA integrity_check", -1, &check.s, nullptr) == SQLITE_OK) {
+        const int prepared = sqlite3_prepare_v2(db->m_db, "PRAGMA integrity_check", -1, &check.s, nullptr);
+        if (isBusy(prepared))
+            throw KovaError(DbErr::InUse, InUseText(path));
+        if (prepared == SQLITE_OK) {
             int step;
             while ((step = sqlite3_step(check.s)) == SQLITE_ROW)
                 problems << QString::fromUtf8(
                     reinterpret_cast<const char *>(sqlite3_column_text(check.s, 0)));
+            if (isBusy(step))
+                throw KovaError(DbErr::InUse, InUseText(path));
             if (step != SQLITE_DONE)
                 problems << QStringLiteral("unreadable");
         } else {
@@ -1085,172 +1182,311 @@ RepairReport Database::RepairDatabase(const QString &path)
     if (problems == QStringList{QStringLiteral("ok")})
         return report;
 
-    // Rebuild: the schema first, then every row that can still be read.
-    const QString rebuilt = path + QStringLiteral(".repairing");
-    QFile::remove(rebuilt);
-    {
-        std::shared_ptr<Database> source(new Database);
-        source->m_path = path;
-        int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &source->m_db, SQLITE_OPEN_READONLY,
-                                 nullptr);
-        if (rc != SQLITE_OK)
-            source->fail(rc, QStringLiteral("repair"));
-        std::shared_ptr<Database> target(new Database);
-        target->m_path = rebuilt;
-        rc = sqlite3_open_v2(QFile::encodeName(rebuilt).constData(), &target->m_db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        if (rc != SQLITE_OK)
-            target->fail(rc, QStringLiteral("repair"));
-        struct SchemaEntry {
-            QString type, name, table, sql;
-        };
-        QList<SchemaEntry> entries;
+    // A second try when another program wrote while the first one read.
+    for (int attempt = 1;; ++attempt) {
+        report.tables.clear();
+        // Beside the file: the disk that holds the database has room for it.
+        QString rebuilt;
         {
-            Stmt schema;
-            rc = sqlite3_prepare_v2(
-                source->m_db,
-                "SELECT type, name, tbl_name, sql FROM sqlite_schema WHERE sql IS NOT NULL "
-                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
-                -1, &schema.s, nullptr);
+            QTemporaryFile name(path + QStringLiteral(".repairing-XXXXXX"));
+            if (!name.open())
+                throw KovaError(DbErr::ReadFailure, QStringLiteral("The folder ") +
+                                                        QFileInfo(path).absolutePath() +
+                                                        QStringLiteral(" cannot be written (") +
+                                                        name.errorString() + QStringLiteral("). Nothing was changed."));
+            rebuilt = name.fileName();
+        }
+        QFile::remove(rebuilt);
+        struct RemoveOnExit {
+            QString path;
+            ~RemoveOnExit()
+            {
+                QFile::remove(path);
+                QFile::remove(path + QStringLiteral("-journal"));
+            }
+        } removeRebuilt{rebuilt};
+
+        // Rebuild: the schema first, then every row that can still be read,
+        // all read in one read transaction of the live file, whose change
+        // counter says afterwards whether anyone wrote since.
+        quint32 counter = 0;
+        {
+            std::shared_ptr<Database> source(new Database);
+            source->m_path = path;
+            openForMaintenance(path, source->m_db, *source);
+            source->exec("BEGIN");
+            int rc = sqlite3_exec(source->m_db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+            if (isBusy(rc))
+                throw KovaError(DbErr::InUse, InUseText(path));
             if (rc != SQLITE_OK)
                 source->fail(rc, QStringLiteral("repair"));
-            while ((rc = sqlite3_step(schema.s)) == SQLITE_ROW) {
-                SchemaEntry e;
-                for (int i = 0; i < 4; ++i)
-                    (i == 0   ? e.type
-                     : i == 1 ? e.name
-                     : i == 2 ? e.table
-                              : e.sql) =
-                        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(schema.s, i)));
-                // The full-text index is left out: it is built again from
-                // the items when the database is next searched.
-                if (IsTextIndexObject(e.name))
-                    continue;
-                entries << e;
+            counter = changeCounter(source->m_db);
+            std::shared_ptr<Database> target(new Database);
+            target->m_path = rebuilt;
+            rc = sqlite3_open_v2(QFile::encodeName(rebuilt).constData(), &target->m_db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+            if (rc != SQLITE_OK)
+                target->fail(rc, QStringLiteral("repair"));
+            // The same page size as the file it is written into.
+            {
+                Stmt size;
+                if (sqlite3_prepare_v2(source->m_db, "PRAGMA page_size", -1, &size.s, nullptr) == SQLITE_OK &&
+                    sqlite3_step(size.s) == SQLITE_ROW)
+                    target->exec(QByteArray("PRAGMA page_size = " +
+                                            QByteArray::number(sqlite3_column_int(size.s, 0)))
+                                     .constData());
             }
-            if (rc != SQLITE_DONE)
-                source->fail(rc, QStringLiteral("repair"));
-        }
-        QList<QSet<qint64>> known; // per table: the rows the damaged file names
-        target->exec("BEGIN");
-        for (const SchemaEntry &table : std::as_const(entries)) {
-            if (table.type != QLatin1String("table"))
-                continue;
-            target->Execute(table.sql);
-            RepairReport::Table result;
-            result.name = table.name;
-            const QByteArray quoted = quoteIdentifier(table.name).toUtf8();
-            // Every index names the rows of its table: that is how many rows
-            // there were, even where the table's own pages are damaged.
-            QSet<qint64> rows;
-            bool indexed = false;
-            for (const SchemaEntry &index : std::as_const(entries)) {
-                if (index.type != QLatin1String("index") || index.table != table.name)
-                    continue;
-                Stmt ids;
-                if (sqlite3_prepare_v2(source->m_db,
-                                       ("SELECT rowid FROM " + quoted + " INDEXED BY " +
-                                        quoteIdentifier(index.name).toUtf8())
-                                           .constData(),
-                                       -1, &ids.s, nullptr) != SQLITE_OK)
-                    continue;
-                indexed = true;
-                while (sqlite3_step(ids.s) == SQLITE_ROW)
-                    rows.insert(sqlite3_column_int64(ids.s, 0));
+            // The ID counters as they were, as far as they can be read.
+            QHash<QString, qint64> oldCounters;
+            {
+                Stmt seq;
+                if (sqlite3_prepare_v2(source->m_db, "SELECT name, seq FROM sqlite_sequence", -1, &seq.s,
+                                       nullptr) == SQLITE_OK)
+                    while (sqlite3_step(seq.s) == SQLITE_ROW)
+                        oldCounters.insert(QString::fromUtf8(reinterpret_cast<const char *>(
+                                                                 sqlite3_column_text(seq.s, 0)))
+                                               .toLower(),
+                                           sqlite3_column_int64(seq.s, 1));
             }
-            Stmt read;
-            if (sqlite3_prepare_v2(source->m_db, ("SELECT rowid, * FROM " + quoted).constData(), -1, &read.s,
-                                   nullptr) != SQLITE_OK) {
-                result.uncounted = true;
-                report.tables << result;
-                known << rows;
-                continue;
-            }
-            const int count = sqlite3_column_count(read.s) - 1;
-            QStringList marks;
-            for (int i = 0; i < count; ++i)
-                marks << QStringLiteral("?");
-            Stmt write;
-            write.s = target->prepare(QStringLiteral("INSERT OR IGNORE INTO ") + quoteIdentifier(table.name) +
-                                      QStringLiteral(" VALUES (") + marks.join(QLatin1Char(',')) +
-                                      QLatin1Char(')'));
-            QSet<qint64> copied;
-            qint64 last = 0;
-            const auto copyRow = [&](sqlite3_stmt *row) {
-                const qint64 id = sqlite3_column_int64(row, 0);
-                for (int i = 0; i < count; ++i)
-                    sqlite3_bind_value(write.s, i + 1, sqlite3_column_value(row, i + 1));
-                sqlite3_step(write.s);
-                sqlite3_reset(write.s);
-                copied.insert(id);
-                rows.insert(id);
-                last = qMax(last, id);
+            struct SchemaEntry {
+                QString type, name, table, sql;
             };
-            int step;
-            while ((step = sqlite3_step(read.s)) == SQLITE_ROW)
-                copyRow(read.s);
-            if (step != SQLITE_DONE) {
-                // The scan stopped at a damaged page: rows behind it may
-                // still be reached one by one through the table's inner pages.
-                QList<qint64> candidates;
-                for (qint64 id : std::as_const(rows))
-                    if (!copied.contains(id))
-                        candidates << id;
-                if (!indexed) {
-                    result.uncounted = true;
-                    Stmt max;
-                    if (sqlite3_prepare_v2(source->m_db, ("SELECT max(rowid) FROM " + quoted).constData(), -1,
-                                           &max.s, nullptr) == SQLITE_OK &&
-                        sqlite3_step(max.s) == SQLITE_ROW)
-                        for (qint64 id = last + 1, top = sqlite3_column_int64(max.s, 0);
-                             id <= top && candidates.size() < 1000000; ++id)
-                            candidates << id;
+            QList<SchemaEntry> entries;
+            {
+                Stmt schema;
+                rc = sqlite3_prepare_v2(
+                    source->m_db,
+                    "SELECT type, name, tbl_name, sql FROM sqlite_schema WHERE sql IS NOT NULL "
+                    "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
+                    -1, &schema.s, nullptr);
+                if (rc != SQLITE_OK)
+                    source->fail(rc, QStringLiteral("repair"));
+                while ((rc = sqlite3_step(schema.s)) == SQLITE_ROW) {
+                    SchemaEntry e;
+                    for (int i = 0; i < 4; ++i)
+                        (i == 0   ? e.type
+                         : i == 1 ? e.name
+                         : i == 2 ? e.table
+                                  : e.sql) =
+                            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(schema.s, i)));
+                    // The full-text index is left out: it is built again from
+                    // the items when the database is next searched.
+                    if (IsTextIndexObject(e.name))
+                        continue;
+                    entries << e;
                 }
-                Stmt one;
-                if (sqlite3_prepare_v2(source->m_db,
-                                       ("SELECT rowid, * FROM " + quoted + " WHERE rowid = ?").constData(),
-                                       -1, &one.s, nullptr) == SQLITE_OK) {
-                    for (qint64 id : std::as_const(candidates)) {
-                        sqlite3_bind_int64(one.s, 1, id);
-                        if (sqlite3_step(one.s) == SQLITE_ROW)
-                            copyRow(one.s);
-                        sqlite3_reset(one.s);
+                if (rc != SQLITE_DONE)
+                    source->fail(rc, QStringLiteral("repair"));
+            }
+            QList<QSet<qint64>> known; // per table: the rows the damaged file names
+            target->exec("BEGIN");
+            for (const SchemaEntry &table : std::as_const(entries)) {
+                if (table.type != QLatin1String("table"))
+                    continue;
+                target->Execute(table.sql);
+                RepairReport::Table result;
+                result.name = table.name;
+                const QByteArray quoted = quoteIdentifier(table.name).toUtf8();
+                // Every index names the rows of its table: that is how many rows
+                // there were, even where the table's own pages are damaged.
+                QSet<qint64> rows;
+                bool indexed = false;
+                for (const SchemaEntry &index : std::as_const(entries)) {
+                    if (index.type != QLatin1String("index") || index.table != table.name)
+                        continue;
+                    Stmt ids;
+                    if (sqlite3_prepare_v2(source->m_db,
+                                           ("SELECT rowid FROM " + quoted + " INDEXED BY " +
+                                            quoteIdentifier(index.name).toUtf8())
+                                               .constData(),
+                                           -1, &ids.s, nullptr) != SQLITE_OK)
+                        continue;
+                    indexed = true;
+                    while (sqlite3_step(ids.s) == SQLITE_ROW)
+                        rows.insert(sqlite3_column_int64(ids.s, 0));
+                }
+                Stmt read;
+                if (sqlite3_prepare_v2(source->m_db, ("SELECT rowid, * FROM " + quoted).constData(), -1,
+                                       &read.s, nullptr) != SQLITE_OK) {
+                    result.uncounted = true;
+                    report.tables << result;
+                    known << rows;
+                    continue;
+                }
+                const int count = sqlite3_column_count(read.s) - 1;
+                QStringList marks;
+                for (int i = 0; i < count; ++i)
+                    marks << QStringLiteral("?");
+                Stmt write;
+                write.s = target->prepare(QStringLiteral("INSERT OR IGNORE INTO ") +
+                                          quoteIdentifier(table.name) + QStringLiteral(" VALUES (") +
+                                          marks.join(QLatin1Char(',')) + QLatin1Char(')'));
+                QSet<qint64> copied;
+                qint64 last = 0;
+                const auto copyRow = [&](sqlite3_stmt *row) {
+                    const qint64 id = sqlite3_column_int64(row, 0);
+                    for (int i = 0; i < count; ++i)
+                        sqlite3_bind_value(write.s, i + 1, sqlite3_column_value(row, i + 1));
+                    sqlite3_step(write.s);
+                    sqlite3_reset(write.s);
+                    copied.insert(id);
+                    rows.insert(id);
+                    last = qMax(last, id);
+                };
+                int step;
+                while ((step = sqlite3_step(read.s)) == SQLITE_ROW)
+                    copyRow(read.s);
+                if (step != SQLITE_DONE) {
+                    // The scan stopped at a damaged page: rows behind it may
+                    // still be reached one by one through the table's inner pages.
+                    QList<qint64> candidates;
+                    for (qint64 id : std::as_const(rows))
+                        if (!copied.contains(id))
+                            candidates << id;
+                    if (!indexed) {
+                        result.uncounted = true;
+                        Stmt max;
+                        if (sqlite3_prepare_v2(source->m_db, ("SELECT max(rowid) FROM " + quoted).constData(),
+                                               -1, &max.s, nullptr) == SQLITE_OK &&
+                            sqlite3_step(max.s) == SQLITE_ROW)
+                            for (qint64 id = last + 1, top = sqlite3_column_int64(max.s, 0);
+                                 id <= top && candidates.size() < 1000000; ++id)
+                                candidates << id;
+                    }
+                    Stmt one;
+                    if (sqlite3_prepare_v2(source->m_db,
+                                           ("SELECT rowid, * FROM " + quoted + " WHERE rowid = ?").constData(),
+                                           -1, &one.s, nullptr) == SQLITE_OK) {
+                        for (qint64 id : std::as_const(candidates)) {
+                            sqlite3_bind_int64(one.s, 1, id);
+                            if (sqlite3_step(one.s) == SQLITE_ROW)
+                                copyRow(one.s);
+                            sqlite3_reset(one.s);
+                        }
                     }
                 }
+                report.tables << result;
+                known << rows;
             }
-            report.tables << result;
-            known << rows;
+            for (const SchemaEntry &index : std::as_const(entries))
+                if (index.type != QLatin1String("table"))
+                    sqlite3_exec(target->m_db, index.sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+            // No ID is ever given twice: each counter stays at least where it
+            // was, above every row the damaged file named (rows that could
+            // not be read back may still be named by an undo step), and above
+            // every ID its table's copy in the trash holds (a restore brings
+            // those back, with their attached files).
+            for (int i = 0; i < report.tables.size(); ++i) {
+                const QString name = report.tables.at(i).name;
+                const auto entry = std::find_if(entries.cbegin(), entries.cend(), [&](const SchemaEntry &e) {
+                    return e.type == QLatin1String("table") && e.name == name;
+                });
+                if (entry == entries.cend() || !entry->sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
+                    continue;
+                qint64 top = oldCounters.value(name.toLower(), 0);
+                for (qint64 id : known.at(i))
+                    top = qMax(top, id);
+                QString key;
+                {
+                    Stmt columns;
+                    if (sqlite3_prepare_v2(target->m_db,
+                                           ("PRAGMA table_info(" + quoteIdentifier(name) + QLatin1Char(')'))
+                                               .toUtf8()
+                                               .constData(),
+                                           -1, &columns.s, nullptr) == SQLITE_OK)
+                        while (key.isEmpty() && sqlite3_step(columns.s) == SQLITE_ROW)
+                            if (sqlite3_column_int(columns.s, 5) == 1)
+                                key = QString::fromUtf8(
+                                    reinterpret_cast<const char *>(sqlite3_column_text(columns.s, 1)));
+                }
+                const QString copy = QStringLiteral("trash_") + name;
+                const bool trashed = std::any_of(entries.cbegin(), entries.cend(), [&](const SchemaEntry &e) {
+                    return e.type == QLatin1String("table") && e.name.compare(copy, Qt::CaseInsensitive) == 0;
+                });
+                if (trashed && !key.isEmpty()) {
+                    Stmt max;
+                    if (sqlite3_prepare_v2(target->m_db,
+                                           ("SELECT max(CAST(" + quoteIdentifier(key) + " AS INTEGER)) FROM " +
+                                            quoteIdentifier(copy))
+                                               .toUtf8()
+                                               .constData(),
+                                           -1, &max.s, nullptr) == SQLITE_OK &&
+                        sqlite3_step(max.s) == SQLITE_ROW)
+                        top = qMax(top, qint64(sqlite3_column_int64(max.s, 0)));
+                }
+                if (target->Execute(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"),
+                                    {top, name}) == 0)
+                    target->Execute(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"),
+                                    {name, top});
+            }
+            target->exec("COMMIT");
+            // Read back: what the repaired file holds is what was saved.
+            for (int i = 0; i < report.tables.size(); ++i) {
+                RepairReport::Table &t = report.tables[i];
+                Stmt n;
+                if (sqlite3_prepare_v2(target->m_db,
+                                       ("SELECT count(*) FROM " + quoteIdentifier(t.name)).toUtf8().constData(),
+                                       -1, &n.s, nullptr) == SQLITE_OK &&
+                    sqlite3_step(n.s) == SQLITE_ROW)
+                    t.rows = sqlite3_column_int64(n.s, 0);
+                t.lost = qMax<qint64>(0, known.at(i).size() - t.rows);
+            }
         }
-        for (const SchemaEntry &index : std::as_const(entries))
-            if (index.type != QLatin1String("table"))
-                sqlite3_exec(target->m_db, index.sql.toUtf8().constData(), nullptr, nullptr, nullptr);
-        target->exec("COMMIT");
-        // Read back: what the repaired file holds is what was saved.
-        for (int i = 0; i < report.tables.size(); ++i) {
-            RepairReport::Table &t = report.tables[i];
-            Stmt n;
-            if (sqlite3_prepare_v2(target->m_db,
-                                   ("SELECT count(*) FROM " + quoteIdentifier(t.name)).toUtf8().constData(),
-                                   -1, &n.s, nullptr) == SQLITE_OK &&
-                sqlite3_step(n.s) == SQLITE_ROW)
-                t.rows = sqlite3_column_int64(n.s, 0);
-            t.lost = qMax<qint64>(0, known.at(i).size() - t.rows);
+
+        // The damaged original kept aside, before anything is written. No
+        // connection of this one to the file is open now: copying opens and
+        // closes a handle of its own on the file.
+        const QString damaged = DamagedCopyPath(path);
+        if (!QFile::copy(path, damaged))
+            throw KovaError(DbErr::ReadFailure, QStringLiteral("The damaged file could not be kept as ") +
+                                                    damaged + QStringLiteral(". Nothing was changed."));
+
+        // The rebuilt pages written into the live file with the engine's
+        // online backup: one write transaction under the file's own locks.
+        std::shared_ptr<Database> live(new Database);
+        live->m_path = path;
+        openForMaintenance(path, live->m_db, *live);
+        sqlite3 *from = nullptr;
+        struct CloseOnExit {
+            sqlite3 *&handle;
+            ~CloseOnExit() { sqlite3_close_v2(handle); }
+        } closeFrom{from};
+        int rc = sqlite3_open_v2(QFile::encodeName(rebuilt).constData(), &from, SQLITE_OPEN_READONLY, nullptr);
+        if (rc != SQLITE_OK) {
+            QFile::remove(damaged);
+            throw KovaError(DbErr::ReadFailure, QStringLiteral("The repaired copy ") + rebuilt +
+                                                    QStringLiteral(" cannot be read back (") +
+                                                    utf8(sqlite3_errmsg(from)) +
+                                                    QStringLiteral("). Nothing was changed."));
         }
+        sqlite3_backup *backup = sqlite3_backup_init(live->m_db, "main", from, "main");
+        if (!backup) {
+            QFile::remove(damaged);
+            live->fail(sqlite3_extended_errcode(live->m_db), QStringLiteral("repair"));
+        }
+        // The first step takes the write lock and keeps it to the end: from
+        // there on nobody else can commit, so a counter still as it was when
+        // the rebuild read the file means nothing is lost by writing over it.
+        int step = sqlite3_backup_step(backup, 1);
+        bool changed = false;
+        if (step == SQLITE_OK) {
+            changed = changeCounter(live->m_db) != counter;
+            if (!changed)
+                step = sqlite3_backup_step(backup, -1);
+        }
+        const int finished = sqlite3_backup_finish(backup); // rolls back an unfinished one
+        if (step == SQLITE_DONE) {
+            report.repaired = true;
+            report.damagedCopy = damaged;
+            return report;
+        }
+        QFile::remove(damaged);
+        if (changed && attempt < 2)
+            continue;
+        if (changed || isBusy(step))
+            throw KovaError(DbErr::InUse, InUseText(path));
+        live->fail(step != SQLITE_OK ? step : finished, QStringLiteral("repair"));
     }
-    const QString damaged = DamagedCopyPath(path);
-    if (!QFile::rename(path, damaged)) {
-        QFile::remove(rebuilt);
-        throw KovaError(DbErr::ReadFailure, QStringLiteral("the damaged file could not be put aside as '") +
-                                                damaged + QStringLiteral("'."));
-    }
-    if (!QFile::rename(rebuilt, path)) {
-        QFile::rename(damaged, path);
-        throw KovaError(DbErr::ReadFailure, QStringLiteral("The repaired database could not replace '") +
-                                                path + QStringLiteral("'."));
-    }
-    report.repaired = true;
-    report.damagedCopy = damaged;
-    return report;
 }
 
 QVariant idValue(const QString &key)

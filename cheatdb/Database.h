@@ -32,6 +32,7 @@ constexpr long NotADatabase = 3343;
 constexpr long ObjectClosed = 3420;
 constexpr long EngineFailure = 3146;
 constexpr long ReadFailure = 3040; // disk or file read/write error
+constexpr long InUse = 3045;       // another program holds the file's lock
 } // namespace DbErr
 
 enum class FieldType { Long, Integer, Boolean, Double, Text, Memo, LongBinary, Date };
@@ -248,22 +249,37 @@ public:
 
     // Compacts a closed file into a new file (which must not exist yet).
     static void CompactDatabase(const QString &source, const QString &destination);
-    // Compacts a closed file in place: the compacted copy is made beside it
-    // and then takes its place in one rename, so the data is in the file at
-    // every moment. A failure leaves the file as it was and says why.
+    // Compacts a file in place, under the engine's own locking, so every
+    // other connection to it (another window, another program) keeps
+    // working and sees the compacted content. It is one transaction: a
+    // failure or a crash leaves the file as it was. When another program is
+    // writing, waits LockWaitMs, then refuses with InUseText.
     static void CompactInPlace(const QString &path);
-    // Checks a closed file and, when it is damaged, rebuilds it in place from
-    // every row that can still be read. The damaged original is kept beside
-    // it as "<name>.damaged" (".damaged.1", ".damaged.2" … when an earlier
-    // one is there: none is ever overwritten).
+    // Checks a file and, when it is damaged, rebuilds every row that can
+    // still be read into a temporary file, then writes that into the file
+    // itself in one transaction, as compaction does (the file is never
+    // replaced, so connections that hold it open go on). The ID counters
+    // never go down and stay above every ID the trash holds. The damaged
+    // original is kept beside it as "<name>.damaged" (".damaged.1",
+    // ".damaged.2" … when an earlier one is there: none is ever overwritten).
     static RepairReport RepairDatabase(const QString &path);
     // The name the damaged original of `path` is kept under.
     static QString DamagedCopyPath(const QString &path);
     static FileKind DetectFileKind(const QString &path);
+    // How long compaction and repair wait for another program's write.
+    static constexpr int LockWaitMs = 3000;
+    // "The database … is in use by another program. Nothing was changed; …"
+    static QString InUseText(const QString &path);
+    // Whether the file this connection has open is no longer the one at its
+    // path: another program replaced, renamed or removed it.
+    bool FileReplaced() const;
     static bool IsJetHeader(const QByteArray &firstBytes);
 
     sqlite3 *handle() const { return m_db; }
-    // Turns the connection's last failure into the engine's error.
+    // Turns the connection's last failure into the engine's error: what
+    // happened and what to do in the user's words (the file replaced or
+    // removed by another program, read-only, disk full, in use, damaged),
+    // the engine's own text after it.
     [[noreturn]] void fail(int rc, const QString &what) const;
     static QString quoteIdentifier(const QString &name);
 
@@ -276,6 +292,9 @@ private:
 
     sqlite3 *m_db = nullptr;
     QString m_path;
+    // The file's identity when it was opened (FileReplaced).
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
     QHash<QString, sqlite3_stmt *> m_cached;
     int m_transactionDepth = 0;
 };

@@ -278,6 +278,8 @@ int cmdCompact(const QStringList &args, Console &console)
     try {
         Database::CompactInPlace(path); // the same steps as the window's
     } catch (const KovaError &e) {
+        if (e.number() == DbErr::InUse) // the sentence names the file and says what to do
+            throw CliFailure(e.description());
         throw CliFailure(QStringLiteral("cannot compact ") + path + QStringLiteral(": ") + e.description());
     }
     const qint64 after = QFileInfo(path).size();
@@ -444,7 +446,14 @@ int cmdCheck(const QStringList &args, Console &console)
     if (p.flags.contains(QStringLiteral("--repair"))) {
         openCheatDatabase(path)->Close();
         // The report the database window shows, line by line.
-        const RepairReport report = Database::RepairDatabase(path);
+        RepairReport report;
+        try {
+            report = Database::RepairDatabase(path);
+        } catch (const KovaError &e) {
+            if (e.number() == DbErr::InUse)
+                throw CliFailure(e.description());
+            throw;
+        }
         for (const QString &line : report.text().split(QStringLiteral("\r\n")))
             out(console, line);
     }

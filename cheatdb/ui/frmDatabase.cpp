@@ -413,7 +413,17 @@ void frmDatabase::reopenAfterJob(const QString &selectedKey, const QStringList &
 {
     if (DatabasePath.isEmpty())
         return;
-    showDatabase();
+    // Compaction and repair write into the file under the engine's locks:
+    // the connection stays open and reads the new content; only a database
+    // that could not be opened before is opened now.
+    if (m_db && m_db->IsOpen()) {
+        ClearTreeView();
+        FillTree();
+        tvCodeItems->setEnabled(true);
+        ctlCodeItemDetails->Initialise(m_db, nullptr);
+    } else {
+        showDatabase();
+    }
     if (!m_db)
         return;
     m_treeQuiet = true;
@@ -445,24 +455,23 @@ bool frmDatabase::CompactDatabase()
     QTreeWidgetItem *current = tvCodeItems->currentItem();
     const QString selectedKey = current ? CodeTreeWidget::Key(current) : QString();
     const QStringList expanded = expandedKeys();
-    if (m_db) {
-        m_db->Close();
-        m_db.reset();
-    }
     if (path.isEmpty())
         return true;
     QString failure;
+    bool inUse = false;
     try {
         CWaitCursor wait;
         Database::CompactInPlace(path);
     } catch (const KovaError &e) {
         failure = e.description();
+        inUse = e.number() == DbErr::InUse;
     }
     reopenAfterJob(selectedKey, expanded);
     if (!failure.isEmpty()) {
-        m_ctx.prompter->message(QStringLiteral("The cheat database ") + path +
-                                    QStringLiteral(" could not be compacted: ") + failure +
-                                    QStringLiteral("\r\nThe database is unchanged."),
+        m_ctx.prompter->message(inUse ? failure
+                                      : QStringLiteral("The cheat database ") + path +
+                                            QStringLiteral(" could not be compacted: ") + failure +
+                                            QStringLiteral("\r\nThe database is unchanged."),
                                 QStringLiteral("Compact Database"), Buttons::Ok, Icon::Critical);
         return false;
     }
@@ -476,24 +485,23 @@ bool frmDatabase::RepairDatabase()
     QTreeWidgetItem *current = tvCodeItems->currentItem();
     const QString selectedKey = current ? CodeTreeWidget::Key(current) : QString();
     const QStringList expanded = expandedKeys();
-    if (m_db) {
-        m_db->Close();
-        m_db.reset();
-    }
     if (path.isEmpty())
         return true;
     RepairReport report;
     QString failure;
+    bool inUse = false;
     try {
         CWaitCursor wait;
         report = Database::RepairDatabase(path);
     } catch (const KovaError &e) {
         failure = e.description();
+        inUse = e.number() == DbErr::InUse;
     }
     reopenAfterJob(selectedKey, expanded);
     if (!failure.isEmpty()) {
-        m_ctx.prompter->message(QStringLiteral("The cheat database ") + path +
-                                    QStringLiteral(" could not be repaired: ") + failure,
+        m_ctx.prompter->message(inUse ? failure
+                                      : QStringLiteral("The cheat database ") + path +
+                                            QStringLiteral(" could not be repaired: ") + failure,
                                 QStringLiteral("Repair Database"), Buttons::Ok, Icon::Critical);
         return false;
     }

@@ -60,9 +60,10 @@ public:
     bool SetupDBConnection();
     void SetupVersionTable();
     void SetupCodeFilesTable();
-    // Both store the last edit first and open the database again afterwards,
-    // with the tree refilled and the selected item shown again; a failure is
-    // reported, and the result is false.
+    // Both store the last edit first, work on the file in place under the
+    // engine's locks (the window's connection stays open, other programs'
+    // too), then refill the tree and show the selected item again; a failure
+    // is reported, and the result is false.
     bool CompactDatabase();
     bool RepairDatabase();
     // Stores the text typed into the editor, wherever the focus is: every way
