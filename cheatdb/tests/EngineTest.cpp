@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kova;
@@ -210,6 +212,94 @@ TEST(Store, CompactAndRepairLeaveAValidFile)
     EXPECT_LE(rows, 3000);
     auto db = Database::Open(path);
     EXPECT_TRUE(db->TableExists(QStringLiteral("bookmarks")));
+}
+
+// Each failure the user can meet says what happened and what to do, in
+// words, with the engine's own text after it; the number stays.
+TEST(Engine, FailuresSayWhatHappenedAndWhatToDo)
+{
+    std::shared_ptr<Database> writer; // the other connection, in the middle of a write
+    struct Case {
+        const char *name;
+        std::function<void(const QString &path, Database &db)> cause;
+        long number;
+        QString says;
+        QString engine;
+    } cases[] = {
+        {"the file replaced by another program",
+         [](const QString &path, Database &) {
+             const QString other = makeCheatDb(path + QStringLiteral(".new"));
+             ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+         },
+         DbErr::ReadFailure, QStringLiteral(" was replaced or removed by another program while it was open here"),
+         QStringLiteral("(engine: attempt to write a readonly database)")},
+        {"the file removed", [](const QString &path, Database &) { ASSERT_TRUE(QFile::remove(path)); },
+         DbErr::ReadFailure, QStringLiteral(" was replaced or removed by another program while it was open here"),
+         QStringLiteral("(engine: attempt to write a readonly database)")},
+        {"read-only", [](const QString &, Database &db) { db.Execute(QStringLiteral("PRAGMA query_only = 1")); },
+         DbErr::ReadFailure, QStringLiteral(" cannot be written: the file or its folder is read-only. Nothing was saved."),
+         QStringLiteral("(engine: attempt to write a readonly database)")},
+        {"the disk full",
+         [](const QString &, Database &db) {
+             const qint64 pages = db.QueryRow(QStringLiteral("PRAGMA page_count")).value(0).toLongLong();
+             db.QueryRow(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+         },
+         DbErr::ReadFailure, QStringLiteral(" is full. Nothing was saved. Free some space on it and try again."),
+         QStringLiteral("(engine: database or disk is full)")},
+        {"another program writing",
+         [&writer](const QString &path, Database &) {
+             writer = Database::Open(path);
+             writer->BeginTrans();
+             writer->Execute(QStringLiteral("INSERT INTO codeitems (ParentID, Description) VALUES (0, 'other')"));
+         },
+         DbErr::InUse,
+         QStringLiteral(" is in use by another program. Nothing was changed; try again when it has finished."),
+         QStringLiteral("(engine: database is locked)")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = makeCheatDb(dir.path() + QStringLiteral("/sys.mdb"), sampleRows(3));
+        auto db = Database::Open(path);
+        EXPECT_FALSE(db->FileReplaced());
+        c.cause(path, *db);
+        const KovaError e = raised([&] {
+            db->Execute(QStringLiteral("INSERT INTO codeitems (ParentID, Description, Notes) VALUES (0, 'x', "
+                                       "randomblob(200000))"));
+        });
+        EXPECT_EQ(e.number(), c.number) << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(path)) << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(c.says)) << e.description().toStdString();
+        EXPECT_TRUE(e.description().endsWith(c.engine)) << e.description().toStdString();
+        EXPECT_EQ(db->FileReplaced(), c.says.contains(QLatin1String("replaced")));
+        writer.reset();
+    }
+
+    // A damaged page, met while reading: repair is offered.
+    QTemporaryDir dir;
+    const QString path = makeCheatDb(dir.path() + QStringLiteral("/damaged.mdb"), sampleRows(3000));
+    {
+        // The table's root page: every read of the table meets it.
+        const qint64 root =
+            queryText(path, QStringLiteral("select rootpage from sqlite_schema where name = 'codeitems'")).toLongLong();
+        ASSERT_GT(root, 1);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek((root - 1) * 4096);
+        f.write(QByteArray(4096, '\xA5'));
+    }
+    auto db = Database::Open(path);
+    const KovaError e = raised([&] {
+        auto rs = db->OpenRecordset(QStringLiteral("select * from codeitems"), {}, RecordsetType::Snapshot);
+        while (!rs->IsEOF())
+            rs->MoveNext();
+    });
+    EXPECT_EQ(e.number(), DbErr::NotADatabase);
+    EXPECT_EQ(e.description().left(e.description().indexOf(QStringLiteral(" (engine: "))),
+              QStringLiteral("The cheat database ") + path +
+                  QStringLiteral(" is damaged. Repair it (Repair Database in the tray menu, or kovadb check "
+                                 "--repair), then try again."))
+        << e.description().toStdString();
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -589,6 +591,133 @@ TEST_F(Safety, DeletingAsksAboutTheNodeAndWhatGoesWithIt)
                              "trash."));
     EXPECT_EQ(queryText(dbPath, QStringLiteral("select count(*) from codeitems")), QStringLiteral("2"));
     EXPECT_EQ(queryText(dbPath, QStringLiteral("select count(*) from codefiles")), QStringLiteral("0"));
+}
+
+// The other program of the tests: the engine held open and writing, driven
+// line by line (kova_db_holder, built with kovadb's tests).
+class OtherProgram
+{
+public:
+    explicit OtherProgram(const QString &db)
+    {
+        m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kova_db_holder"), {db});
+        EXPECT_TRUE(m_process.waitForStarted());
+        EXPECT_EQ(readLine(), QStringLiteral("open"));
+    }
+    ~OtherProgram()
+    {
+        m_process.closeWriteChannel();
+        m_process.waitForFinished(60000);
+    }
+    QString ask(const QString &command)
+    {
+        m_process.write(command.toUtf8() + '\n');
+        return readLine();
+    }
+
+private:
+    QString readLine()
+    {
+        for (int i = 0; i < 60 && !m_process.canReadLine(); ++i)
+            m_process.waitForReadyRead(1000);
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+    QProcess m_process;
+};
+
+int runKovadb(const QStringList &args, QString *output = nullptr)
+{
+    QProcess p;
+    p.start(kova::test::outDir() + QStringLiteral("/kovadb"), args);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    if (output)
+        *output = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// kovadb compacts and repairs the file the window has open; the window
+// goes on storing what is typed into it, into the same file. While another
+// program writes, the window's own compaction refuses in one sentence.
+TEST_F(Safety, KovadbCompactsAndRepairsTheFileTheWindowHasOpenAndTheWindowWorksOn)
+{
+    open();
+    w->database()->Execute(QStringLiteral("insert into codeitems (ParentID, Description, Notes) "
+                                          "select 0, 'filler', hex(randomblob(20000)) from codeitems"));
+    w->database()->Execute(QStringLiteral("delete from codeitems where Description = 'filler'"));
+    const qint64 before = QFileInfo(dbPath).size();
+    QString output;
+    ASSERT_EQ(runKovadb({QStringLiteral("compact"), dbPath}, &output), 0) << output.toStdString();
+    EXPECT_LT(QFileInfo(dbPath).size(), before);
+    clickNode(QStringLiteral("C2"));
+    typeInBox(QStringLiteral(" after compaction"));
+    clickNode(QStringLiteral("C4"));
+    EXPECT_EQ(field(2, "Code"), QStringLiteral("lc after compaction"));
+
+    // A damaged page in the open file: kovadb repairs it under the window.
+    const qint64 page =
+        queryText(dbPath, QStringLiteral("select rootpage from sqlite_schema where name = 'codeitems_parent'"))
+            .toLongLong();
+    ASSERT_GT(page, 1);
+    {
+        QFile f(dbPath);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek((page - 1) * 4096 + 8);
+        f.write(QByteArray(4088, '\x5a'));
+    }
+    ASSERT_NE(queryText(dbPath, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+    ASSERT_EQ(runKovadb({QStringLiteral("check"), dbPath, QStringLiteral("--repair")}, &output), 0)
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral(" was damaged and has been repaired."))) << output.toStdString();
+    clickNode(QStringLiteral("C3"));
+    typeInBox(QStringLiteral(" after repair"));
+    clickNode(QStringLiteral("C4"));
+    EXPECT_EQ(field(3, "Code"), QStringLiteral("sc after repair"));
+    EXPECT_EQ(queryText(dbPath, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+    EXPECT_EQ(queryText(dbPath, QStringLiteral("select count(*) from codefiles")), QStringLiteral("3"));
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.last().text.toStdString();
+
+    // Another program in the middle of a write: the window's compaction
+    // waits a moment, then says so and changes nothing.
+    {
+        OtherProgram other(dbPath);
+        ASSERT_EQ(other.ask(QStringLiteral("hold")), QStringLiteral("held"));
+        const QByteArray bytes = fileHash(dbPath);
+        EXPECT_FALSE(w->CompactDatabase());
+        ASSERT_EQ(prompter.messages().size(), 1);
+        EXPECT_EQ(prompter.last().text, Database::InUseText(dbPath));
+        EXPECT_EQ(prompter.last().caption, QStringLiteral("Compact Database"));
+        EXPECT_EQ(fileHash(dbPath), bytes);
+        EXPECT_EQ(other.ask(QStringLiteral("release")), QStringLiteral("released"));
+    }
+    prompter.clear();
+    EXPECT_TRUE(w->CompactDatabase());
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_EQ(queryText(dbPath, QStringLiteral("select count(*) from codeitems where Description = 'Held'")),
+              QStringLiteral("1"));
+    // The window's tree shows what the other program added.
+    EXPECT_EQ(w->RecursiveCountNodes(w->tvCodeItems->Root(), true), 5);
+}
+
+// Another program puts a new file in the open database's place: what is
+// typed then cannot reach it, and the message says why and what to do.
+TEST_F(Safety, AFileReplacedUnderTheWindowIsToldInWords)
+{
+    open();
+    const QString copy = libs + QStringLiteral("/copy.mdb");
+    ASSERT_TRUE(QFile::copy(dbPath, copy));
+    ASSERT_EQ(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(dbPath).constData()), 0);
+    clickNode(QStringLiteral("C3"));
+    typeInBox(QStringLiteral(" typed"));
+    clickNode(QStringLiteral("C4"));
+    ASSERT_FALSE(prompter.messages().isEmpty());
+    const QString text = prompter.messages().first().text;
+    EXPECT_TRUE(text.contains(QStringLiteral("The cheat database ") + dbPath +
+                              QStringLiteral(" was replaced or removed by another program while it was open "
+                                             "here")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("(engine: attempt to write a readonly database)")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Disk or file error"))) << text.toStdString();
 }
 
 } // namespace

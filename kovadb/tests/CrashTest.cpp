@@ -13,6 +13,7 @@
 //   KOVA_CRASH_SEED   the random seed, to repeat a run (printed by every run)
 //   KOVA_CRASH_ONLY   runs only the writes whose names match this expression
 //
+// Compaction and repair are killed too (CompactionAndRepair).
 // The trash's delete and restore are killed in kovadb_cli_test
 // (AKillInTheMiddleOfADeleteOrRestore...), which KOVA_CRASH_KILLS lengthens too.
 #include "CheatStore.h"
@@ -680,6 +681,77 @@ TEST_F(CrashTest, IniWrites)
     std::printf(
         "crash: settings store write: %d kills left the lock file, each taken over by the next write\n",
         staleLocks);
+}
+
+// One value sqlite3 reads from a database.
+QByteArray sqliteValue(const QString &db, const QString &query)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {db, query});
+    EXPECT_TRUE(p.waitForFinished(300000));
+    return p.readAllStandardOutput().trimmed();
+}
+
+// kovadb compact and kovadb check --repair write into the live file: a kill
+// at any moment leaves it as it was or as the whole run leaves it, and the
+// next program to open it finds it sound (the engine's journal rolls an
+// unfinished write back).
+TEST_F(CrashTest, CompactionAndRepair)
+{
+    // 3000 games, and as much again in free pages for compaction to give back.
+    const QString compactBase =
+        makeDb(QStringLiteral("compact-base.mdb"),
+               test::numberedGamesSql(3000) +
+                   QStringLiteral("INSERT INTO codeitems (ParentID, Description, Notes) SELECT 0, 'filler', "
+                                  "printf('%.1000c', 'f') FROM codeitems; "
+                                  "DELETE FROM codeitems WHERE Description = 'filler';"));
+    const QString compactWork = dir.filePath(QStringLiteral("compact.mdb"));
+    Write compact = databaseWrite(QStringLiteral("compaction"), compactBase, compactWork, kovadbProgram(),
+                                  {QStringLiteral("compact"), compactWork});
+    compact.state = [compactWork] {
+        return State{{QStringLiteral("dump"), dumpDigest(compactWork)},
+                     {QStringLiteral("free pages"), sqliteValue(compactWork, QStringLiteral("PRAGMA freelist_count"))}};
+    };
+    run(compact);
+
+    // A damaged index page, with entries in the trash.
+    const QString repairBase = makeDb(QStringLiteral("repair-base.mdb"), test::numberedGamesSql(3000));
+    for (const char *id : {"2990", "3000"}) {
+        QProcess del;
+        del.start(kovadbProgram(), {QStringLiteral("delete"), repairBase, QLatin1String(id)});
+        ASSERT_TRUE(del.waitForFinished(60000));
+        ASSERT_EQ(del.exitCode(), 0) << del.readAllStandardError().toStdString();
+    }
+    {
+        const qint64 page =
+            sqliteValue(repairBase, QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'codeitems_parent'"))
+                .toLongLong();
+        ASSERT_GT(page, 1);
+        QFile f(repairBase);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek((page - 1) * 4096 + 8);
+        f.write(QByteArray(4088, '\x5a'));
+    }
+    ASSERT_NE(integrity(repairBase), QStringLiteral("ok"));
+    const QString repairWork = dir.filePath(QStringLiteral("repair.mdb"));
+    Write repair;
+    repair.name = QStringLiteral("repair");
+    repair.program = kovadbProgram();
+    repair.args = {QStringLiteral("check"), repairWork, QStringLiteral("--repair")};
+    repair.reset = [this, repairBase, repairWork] {
+        copyDatabase(repairBase, repairWork);
+        for (const QString &left : QDir(dir.path()).entryList({QStringLiteral("repair.mdb.*")}, QDir::Files))
+            QFile::remove(dir.filePath(left));
+    };
+    // Damaged as before, byte for byte, or sound with the repaired content.
+    // (The engine's check runs first: it rolls back what a kill left.)
+    repair.state = [repairWork] {
+        const QString check = integrity(repairWork);
+        if (check != QLatin1String("ok"))
+            return State{{QStringLiteral("damaged file"), fileDigest(repairWork)}};
+        return State{{QStringLiteral("repaired dump"), dumpDigest(repairWork)}};
+    };
+    run(repair);
 }
 
 } // namespace

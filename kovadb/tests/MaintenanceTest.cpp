@@ -157,16 +157,17 @@ TEST_F(MaintenanceTest, CompactionAndRepairLeaveTheOtherProgramWorkingOnTheNewCo
 {
     const QString db = makeDb(path(QStringLiteral("live.mdb")), QString::fromLatin1(Rows));
     Holder other(db);
-    ASSERT_EQ(other.ask(QStringLiteral("add Before")).toLongLong(), 4);
+    // IDs 4 to 6 went to the rows deleted to leave free pages.
+    ASSERT_EQ(other.ask(QStringLiteral("add Before")), QStringLiteral("7"));
 
     const qint64 before = QFileInfo(db).size();
     Result r = kovadb({QStringLiteral("compact"), db});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_LT(QFileInfo(db).size(), before);
     // The other program goes on writing into the same, compacted file.
-    EXPECT_EQ(other.ask(QStringLiteral("add After compaction")), QStringLiteral("5"));
+    EXPECT_EQ(other.ask(QStringLiteral("add After compaction")), QStringLiteral("8"));
     EXPECT_EQ(sqlite3(db, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
-    EXPECT_EQ(sqlite3(db, QStringLiteral("select group_concat(Description, '|') from codeitems")),
+    EXPECT_EQ(sqlite3(db, QStringLiteral("select group_concat(Description, '|') from (select Description from codeitems order by ID)")),
               QStringLiteral("Zelda|Hearts|Mario|Before|After compaction"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("live.mdb")});
 
@@ -177,7 +178,7 @@ TEST_F(MaintenanceTest, CompactionAndRepairLeaveTheOtherProgramWorkingOnTheNewCo
     ASSERT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral(" was damaged and has been repaired."))) << r.out.toStdString();
     EXPECT_EQ(other.ask(QStringLiteral("count")), QStringLiteral("5"));
-    EXPECT_EQ(other.ask(QStringLiteral("add After repair")), QStringLiteral("6"));
+    EXPECT_EQ(other.ask(QStringLiteral("add After repair")), QStringLiteral("9"));
     EXPECT_EQ(other.ask(QStringLiteral("names")),
               QStringLiteral("Zelda|Hearts|Mario|Before|After compaction|After repair"));
     EXPECT_EQ(sqlite3(db, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
