@@ -162,9 +162,9 @@ PlainFailure plainFailure(int rc, const QString &path, bool replaced)
                                          "the disk is there and working, then try again.")};
     case SQLITE_CANTOPEN:
         return {DbErr::ReadFailure,
-                cheatDb + QStringLiteral(" could not be opened for this: it or the journal file beside it "
-                                         "cannot be reached. Check that the file is still there and that its "
-                                         "folder can be written, then try again.")};
+                cheatDb + QStringLiteral(" could not be written: the journal file beside it cannot be made, "
+                                         "or the file itself cannot be reached. Check that the file is still "
+                                         "there and that its folder can be written to, then try again.")};
     default:
         return {};
     }

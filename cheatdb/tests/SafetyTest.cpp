@@ -502,7 +502,7 @@ TEST_F(Safety, CompactionWorksAcrossFileSystemsAndReportsAFailure)
     EXPECT_FALSE(QFile::exists(program + QStringLiteral("/dbbackup.mdb")));
     EXPECT_EQ(editor()->text(), QString(200, QLatin1Char('c')));
 
-    // A folder that cannot take the compacted copy: said, and the data stays.
+    // A folder that cannot take the engine's journal: said, and the data stays.
     const QString dump = dumpAll(dbPath);
     {
         ReadOnlyFolder locked(libs);
@@ -510,7 +510,12 @@ TEST_F(Safety, CompactionWorksAcrossFileSystemsAndReportsAFailure)
     }
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.last().text.startsWith(QStringLiteral("The cheat database ") + dbPath +
-                                                QStringLiteral(" could not be compacted: the folder ")))
+                                                QStringLiteral(" could not be compacted.\r\nThe cheat database ") +
+                                                dbPath + QStringLiteral(" could not be written: the journal file")))
+        << prompter.last().text.toStdString();
+    EXPECT_TRUE(prompter.last().text.endsWith(QStringLiteral("its folder can be written to, then try again. (engine: "
+                                                             "unable to open database file)\r\nThe database is "
+                                                             "unchanged.")))
         << prompter.last().text.toStdString();
     EXPECT_EQ(prompter.last().icon, Icon::Critical);
     EXPECT_EQ(dumpAll(dbPath), dump);

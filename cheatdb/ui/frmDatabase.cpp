@@ -468,9 +468,12 @@ bool frmDatabase::CompactDatabase()
     }
     reopenAfterJob(selectedKey, expanded);
     if (!failure.isEmpty()) {
+        // A reason in whole sentences (the engine's) stands on its own line.
+        const QString reason = failure.startsWith(QLatin1String("The ")) ? QStringLiteral(".\r\n") + failure
+                                                                          : QStringLiteral(": ") + failure;
         m_ctx.prompter->message(inUse ? failure
                                       : QStringLiteral("The cheat database ") + path +
-                                            QStringLiteral(" could not be compacted: ") + failure +
+                                            QStringLiteral(" could not be compacted") + reason +
                                             QStringLiteral("\r\nThe database is unchanged."),
                                 QStringLiteral("Compact Database"), Buttons::Ok, Icon::Critical);
         return false;
@@ -499,9 +502,11 @@ bool frmDatabase::RepairDatabase()
     }
     reopenAfterJob(selectedKey, expanded);
     if (!failure.isEmpty()) {
+        const QString reason = failure.startsWith(QLatin1String("The ")) ? QStringLiteral(".\r\n") + failure
+                                                                          : QStringLiteral(": ") + failure;
         m_ctx.prompter->message(inUse ? failure
                                       : QStringLiteral("The cheat database ") + path +
-                                            QStringLiteral(" could not be repaired: ") + failure,
+                                            QStringLiteral(" could not be repaired") + reason,
                                 QStringLiteral("Repair Database"), Buttons::Ok, Icon::Critical);
         return false;
     }
