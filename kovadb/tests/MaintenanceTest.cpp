@@ -124,6 +124,12 @@ public:
         m_process.write(command.toUtf8() + '\n');
         return readLine();
     }
+    // SIGKILL, nothing cleaned up.
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(60000);
+    }
 
 private:
     QString readLine()
@@ -220,6 +226,18 @@ TEST_F(MaintenanceTest, WhileAnotherProgramIsWritingBothRefuseAndChangeNothing)
     }
     EXPECT_EQ(sqlite3(db, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"busy.mdb", "damaged.mdb"}));
+    // The other program killed in the middle of its write: its work is
+    // absent, and compaction goes through on a sound file.
+    {
+        Holder other(db);
+        ASSERT_EQ(other.ask(QStringLiteral("hold")), QStringLiteral("held"));
+        other.kill();
+    }
+    const Result r = kovadb({QStringLiteral("compact"), db});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(sqlite3(db, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+    EXPECT_EQ(sqlite3(db, QStringLiteral("select count(*) from codeitems where Description = 'Held'")),
+              QStringLiteral("1"));
     // Once the other program has finished, they go through.
     EXPECT_EQ(kovadb({QStringLiteral("compact"), db}).code, 0);
     EXPECT_EQ(kovadb({QStringLiteral("check"), damaged, QStringLiteral("--repair")}).code, 0);
