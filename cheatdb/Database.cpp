@@ -131,18 +131,20 @@ PlainFailure plainFailure(int rc, const QString &path, bool replaced)
     const QString cheatDb = QStringLiteral("The cheat database ") + path;
     if (replaced || rc == SQLITE_READONLY_DBMOVED)
         return {DbErr::ReadFailure,
-                cheatDb + QStringLiteral(" was replaced or removed by another program while it was open here, "
-                                         "so this change could not be saved to it. Open the database again "
-                                         "(choose its system in the list) and make the change once more.")};
+                cheatDb +
+                    QStringLiteral(" was replaced or removed by another program while it was open here, "
+                                   "so this change could not be saved to it. Open the database again "
+                                   "(choose its system in the list) and make the change once more.")};
     switch (primary) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return {DbErr::InUse, Database::InUseText(path)};
     case SQLITE_READONLY:
         return {DbErr::ReadFailure,
-                cheatDb + QStringLiteral(" cannot be written: the file or its folder is read-only. Nothing was "
-                                         "saved. Make them writable (or copy the database to a folder you may "
-                                         "write to) and try again.")};
+                cheatDb +
+                    QStringLiteral(" cannot be written: the file or its folder is read-only. Nothing was "
+                                   "saved. Make them writable (or copy the database to a folder you may "
+                                   "write to) and try again.")};
     case SQLITE_FULL:
         return {DbErr::ReadFailure, QStringLiteral("The disk that holds the cheat database ") + path +
                                         QStringLiteral(" is full. Nothing was saved. Free some space on it "
@@ -783,7 +785,8 @@ void Database::fail(int rc, const QString &what) const
     // A file swapped underneath shows itself only as a read-only or disk
     // error: it is asked for where such an error comes.
     const bool fileError = primary == SQLITE_READONLY || primary == SQLITE_IOERR ||
-                           primary == SQLITE_CANTOPEN || primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+                           primary == SQLITE_CANTOPEN || primary == SQLITE_CORRUPT ||
+                           primary == SQLITE_NOTADB;
     const PlainFailure plain = plainFailure(rc, m_path, fileError && FileReplaced());
     if (plain.number != 0)
         throw KovaError(plain.number, withEngineText(plain.text, message));
@@ -795,7 +798,8 @@ void Database::fail(int rc, const QString &what) const
 QString Database::InUseText(const QString &path)
 {
     return QStringLiteral("The database ") + path +
-           QStringLiteral(" is in use by another program. Nothing was changed; try again when it has finished.");
+           QStringLiteral(
+               " is in use by another program. Nothing was changed; try again when it has finished.");
 }
 
 bool Database::FileReplaced() const
@@ -1069,7 +1073,8 @@ namespace
 // bounded time for another program's write and never for ever.
 void openForMaintenance(const QString &path, sqlite3 *&handle, const Database &db)
 {
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc =
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK)
         db.fail(rc, QStringLiteral("open"));
     sqlite3_extended_result_codes(handle, 1);
@@ -1190,10 +1195,10 @@ RepairReport Database::RepairDatabase(const QString &path)
         {
             QTemporaryFile name(path + QStringLiteral(".repairing-XXXXXX"));
             if (!name.open())
-                throw KovaError(DbErr::ReadFailure, QStringLiteral("The folder ") +
-                                                        QFileInfo(path).absolutePath() +
-                                                        QStringLiteral(" cannot be written (") +
-                                                        name.errorString() + QStringLiteral("). Nothing was changed."));
+                throw KovaError(DbErr::ReadFailure,
+                                QStringLiteral("The folder ") + QFileInfo(path).absolutePath() +
+                                    QStringLiteral(" cannot be written (") + name.errorString() +
+                                    QStringLiteral("). Nothing was changed."));
             rebuilt = name.fileName();
         }
         QFile::remove(rebuilt);
@@ -1215,7 +1220,8 @@ RepairReport Database::RepairDatabase(const QString &path)
             source->m_path = path;
             openForMaintenance(path, source->m_db, *source);
             source->exec("BEGIN");
-            int rc = sqlite3_exec(source->m_db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+            int rc =
+                sqlite3_exec(source->m_db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
             if (isBusy(rc))
                 throw KovaError(DbErr::InUse, InUseText(path));
             if (rc != SQLITE_OK)
@@ -1232,9 +1238,9 @@ RepairReport Database::RepairDatabase(const QString &path)
                 Stmt size;
                 if (sqlite3_prepare_v2(source->m_db, "PRAGMA page_size", -1, &size.s, nullptr) == SQLITE_OK &&
                     sqlite3_step(size.s) == SQLITE_ROW)
-                    target->exec(QByteArray("PRAGMA page_size = " +
-                                            QByteArray::number(sqlite3_column_int(size.s, 0)))
-                                     .constData());
+                    target->exec(
+                        QByteArray("PRAGMA page_size = " + QByteArray::number(sqlite3_column_int(size.s, 0)))
+                            .constData());
             }
             // The ID counters as they were, as far as they can be read.
             QHash<QString, qint64> oldCounters;
@@ -1243,10 +1249,10 @@ RepairReport Database::RepairDatabase(const QString &path)
                 if (sqlite3_prepare_v2(source->m_db, "SELECT name, seq FROM sqlite_sequence", -1, &seq.s,
                                        nullptr) == SQLITE_OK)
                     while (sqlite3_step(seq.s) == SQLITE_ROW)
-                        oldCounters.insert(QString::fromUtf8(reinterpret_cast<const char *>(
-                                                                 sqlite3_column_text(seq.s, 0)))
-                                               .toLower(),
-                                           sqlite3_column_int64(seq.s, 1));
+                        oldCounters.insert(
+                            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(seq.s, 0)))
+                                .toLower(),
+                            sqlite3_column_int64(seq.s, 1));
             }
             struct SchemaEntry {
                 QString type, name, table, sql;
@@ -1268,7 +1274,8 @@ RepairReport Database::RepairDatabase(const QString &path)
                          : i == 1 ? e.name
                          : i == 2 ? e.table
                                   : e.sql) =
-                            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(schema.s, i)));
+                            QString::fromUtf8(
+                                reinterpret_cast<const char *>(sqlite3_column_text(schema.s, i)));
                     // The full-text index is left out: it is built again from
                     // the items when the database is next searched.
                     if (IsTextIndexObject(e.name))
@@ -1354,9 +1361,9 @@ RepairReport Database::RepairDatabase(const QString &path)
                                 candidates << id;
                     }
                     Stmt one;
-                    if (sqlite3_prepare_v2(source->m_db,
-                                           ("SELECT rowid, * FROM " + quoted + " WHERE rowid = ?").constData(),
-                                           -1, &one.s, nullptr) == SQLITE_OK) {
+                    if (sqlite3_prepare_v2(
+                            source->m_db, ("SELECT rowid, * FROM " + quoted + " WHERE rowid = ?").constData(),
+                            -1, &one.s, nullptr) == SQLITE_OK) {
                         for (qint64 id : std::as_const(candidates)) {
                             sqlite3_bind_int64(one.s, 1, id);
                             if (sqlite3_step(one.s) == SQLITE_ROW)
@@ -1381,7 +1388,8 @@ RepairReport Database::RepairDatabase(const QString &path)
                 const auto entry = std::find_if(entries.cbegin(), entries.cend(), [&](const SchemaEntry &e) {
                     return e.type == QLatin1String("table") && e.name == name;
                 });
-                if (entry == entries.cend() || !entry->sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
+                if (entry == entries.cend() ||
+                    !entry->sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
                     continue;
                 qint64 top = oldCounters.value(name.toLower(), 0);
                 for (qint64 id : known.at(i))
@@ -1406,16 +1414,17 @@ RepairReport Database::RepairDatabase(const QString &path)
                 if (trashed && !key.isEmpty()) {
                     Stmt max;
                     if (sqlite3_prepare_v2(target->m_db,
-                                           ("SELECT max(CAST(" + quoteIdentifier(key) + " AS INTEGER)) FROM " +
-                                            quoteIdentifier(copy))
+                                           ("SELECT max(CAST(" + quoteIdentifier(key) +
+                                            " AS INTEGER)) FROM " + quoteIdentifier(copy))
                                                .toUtf8()
                                                .constData(),
                                            -1, &max.s, nullptr) == SQLITE_OK &&
                         sqlite3_step(max.s) == SQLITE_ROW)
                         top = qMax(top, qint64(sqlite3_column_int64(max.s, 0)));
                 }
-                if (target->Execute(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"),
-                                    {top, name}) == 0)
+                if (target->Execute(
+                        QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"),
+                        {top, name}) == 0)
                     target->Execute(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"),
                                     {name, top});
             }
@@ -1424,9 +1433,10 @@ RepairReport Database::RepairDatabase(const QString &path)
             for (int i = 0; i < report.tables.size(); ++i) {
                 RepairReport::Table &t = report.tables[i];
                 Stmt n;
-                if (sqlite3_prepare_v2(target->m_db,
-                                       ("SELECT count(*) FROM " + quoteIdentifier(t.name)).toUtf8().constData(),
-                                       -1, &n.s, nullptr) == SQLITE_OK &&
+                if (sqlite3_prepare_v2(
+                        target->m_db,
+                        ("SELECT count(*) FROM " + quoteIdentifier(t.name)).toUtf8().constData(), -1, &n.s,
+                        nullptr) == SQLITE_OK &&
                     sqlite3_step(n.s) == SQLITE_ROW)
                     t.rows = sqlite3_column_int64(n.s, 0);
                 t.lost = qMax<qint64>(0, known.at(i).size() - t.rows);
@@ -1451,7 +1461,8 @@ RepairReport Database::RepairDatabase(const QString &path)
             sqlite3 *&handle;
             ~CloseOnExit() { sqlite3_close_v2(handle); }
         } closeFrom{from};
-        int rc = sqlite3_open_v2(QFile::encodeName(rebuilt).constData(), &from, SQLITE_OPEN_READONLY, nullptr);
+        int rc =
+            sqlite3_open_v2(QFile::encodeName(rebuilt).constData(), &from, SQLITE_OPEN_READONLY, nullptr);
         if (rc != SQLITE_OK) {
             QFile::remove(damaged);
             throw KovaError(DbErr::ReadFailure, QStringLiteral("The repaired copy ") + rebuilt +

@@ -229,31 +229,39 @@ TEST(Engine, FailuresSayWhatHappenedAndWhatToDo)
         {"the file replaced by another program",
          [](const QString &path, Database &) {
              const QString other = makeCheatDb(path + QStringLiteral(".new"));
-             ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+             ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()),
+                       0);
          },
-         DbErr::ReadFailure, QStringLiteral(" was replaced or removed by another program while it was open here"),
+         DbErr::ReadFailure,
+         QStringLiteral(" was replaced or removed by another program while it was open here"),
          QStringLiteral("(engine: attempt to write a readonly database)")},
         {"the file removed", [](const QString &path, Database &) { ASSERT_TRUE(QFile::remove(path)); },
-         DbErr::ReadFailure, QStringLiteral(" was replaced or removed by another program while it was open here"),
+         DbErr::ReadFailure,
+         QStringLiteral(" was replaced or removed by another program while it was open here"),
          QStringLiteral("(engine: attempt to write a readonly database)")},
-        {"read-only", [](const QString &, Database &db) { db.Execute(QStringLiteral("PRAGMA query_only = 1")); },
-         DbErr::ReadFailure, QStringLiteral(" cannot be written: the file or its folder is read-only. Nothing was saved."),
+        {"read-only",
+         [](const QString &, Database &db) { db.Execute(QStringLiteral("PRAGMA query_only = 1")); },
+         DbErr::ReadFailure,
+         QStringLiteral(" cannot be written: the file or its folder is read-only. Nothing was saved."),
          QStringLiteral("(engine: attempt to write a readonly database)")},
         {"the disk full",
          [](const QString &, Database &db) {
              const qint64 pages = db.QueryRow(QStringLiteral("PRAGMA page_count")).value(0).toLongLong();
              db.QueryRow(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
          },
-         DbErr::ReadFailure, QStringLiteral(" is full. Nothing was saved. Free some space on it and try again."),
+         DbErr::ReadFailure,
+         QStringLiteral(" is full. Nothing was saved. Free some space on it and try again."),
          QStringLiteral("(engine: database or disk is full)")},
         {"another program writing",
          [&writer](const QString &path, Database &) {
              writer = Database::Open(path);
              writer->BeginTrans();
-             writer->Execute(QStringLiteral("INSERT INTO codeitems (ParentID, Description) VALUES (0, 'other')"));
+             writer->Execute(
+                 QStringLiteral("INSERT INTO codeitems (ParentID, Description) VALUES (0, 'other')"));
          },
          DbErr::InUse,
-         QStringLiteral(" is in use by another program. Nothing was changed; try again when it has finished."),
+         QStringLiteral(
+             " is in use by another program. Nothing was changed; try again when it has finished."),
          QStringLiteral("(engine: database is locked)")},
     };
     for (const Case &c : cases) {
@@ -281,7 +289,8 @@ TEST(Engine, FailuresSayWhatHappenedAndWhatToDo)
     {
         // The table's root page: every read of the table meets it.
         const qint64 root =
-            queryText(path, QStringLiteral("select rootpage from sqlite_schema where name = 'codeitems'")).toLongLong();
+            queryText(path, QStringLiteral("select rootpage from sqlite_schema where name = 'codeitems'"))
+                .toLongLong();
         ASSERT_GT(root, 1);
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));

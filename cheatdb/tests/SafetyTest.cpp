@@ -509,13 +509,15 @@ TEST_F(Safety, CompactionWorksAcrossFileSystemsAndReportsAFailure)
         EXPECT_FALSE(w->CompactDatabase());
     }
     ASSERT_EQ(prompter.messages().size(), 1);
-    EXPECT_TRUE(prompter.last().text.startsWith(QStringLiteral("The cheat database ") + dbPath +
-                                                QStringLiteral(" could not be compacted.\r\nThe cheat database ") +
-                                                dbPath + QStringLiteral(" could not be written: the journal file")))
+    EXPECT_TRUE(
+        prompter.last().text.startsWith(QStringLiteral("The cheat database ") + dbPath +
+                                        QStringLiteral(" could not be compacted.\r\nThe cheat database ") +
+                                        dbPath + QStringLiteral(" could not be written: the journal file")))
         << prompter.last().text.toStdString();
-    EXPECT_TRUE(prompter.last().text.endsWith(QStringLiteral("its folder can be written to, then try again. (engine: "
-                                                             "unable to open database file)\r\nThe database is "
-                                                             "unchanged.")))
+    EXPECT_TRUE(
+        prompter.last().text.endsWith(QStringLiteral("its folder can be written to, then try again. (engine: "
+                                                     "unable to open database file)\r\nThe database is "
+                                                     "unchanged.")))
         << prompter.last().text.toStdString();
     EXPECT_EQ(prompter.last().icon, Icon::Critical);
     EXPECT_EQ(dumpAll(dbPath), dump);
@@ -660,7 +662,8 @@ TEST_F(Safety, KovadbCompactsAndRepairsTheFileTheWindowHasOpenAndTheWindowWorksO
 
     // A damaged page in the open file: kovadb repairs it under the window.
     const qint64 page =
-        queryText(dbPath, QStringLiteral("select rootpage from sqlite_schema where name = 'codeitems_parent'"))
+        queryText(dbPath,
+                  QStringLiteral("select rootpage from sqlite_schema where name = 'codeitems_parent'"))
             .toLongLong();
     ASSERT_GT(page, 1);
     {
@@ -672,7 +675,8 @@ TEST_F(Safety, KovadbCompactsAndRepairsTheFileTheWindowHasOpenAndTheWindowWorksO
     ASSERT_NE(queryText(dbPath, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
     ASSERT_EQ(runKovadb({QStringLiteral("check"), dbPath, QStringLiteral("--repair")}, &output), 0)
         << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral(" was damaged and has been repaired."))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral(" was damaged and has been repaired.")))
+        << output.toStdString();
     clickNode(QStringLiteral("C3"));
     typeInBox(QStringLiteral(" after repair"));
     clickNode(QStringLiteral("C4"));

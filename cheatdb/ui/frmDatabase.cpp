@@ -470,7 +470,7 @@ bool frmDatabase::CompactDatabase()
     if (!failure.isEmpty()) {
         // A reason in whole sentences (the engine's) stands on its own line.
         const QString reason = failure.startsWith(QLatin1String("The ")) ? QStringLiteral(".\r\n") + failure
-                                                                          : QStringLiteral(": ") + failure;
+                                                                         : QStringLiteral(": ") + failure;
         m_ctx.prompter->message(inUse ? failure
                                       : QStringLiteral("The cheat database ") + path +
                                             QStringLiteral(" could not be compacted") + reason +
@@ -503,7 +503,7 @@ bool frmDatabase::RepairDatabase()
     reopenAfterJob(selectedKey, expanded);
     if (!failure.isEmpty()) {
         const QString reason = failure.startsWith(QLatin1String("The ")) ? QStringLiteral(".\r\n") + failure
-                                                                          : QStringLiteral(": ") + failure;
+                                                                         : QStringLiteral(": ") + failure;
         m_ctx.prompter->message(inUse ? failure
                                       : QStringLiteral("The cheat database ") + path +
                                             QStringLiteral(" could not be repaired") + reason,

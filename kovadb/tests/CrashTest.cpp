@@ -710,7 +710,8 @@ TEST_F(CrashTest, CompactionAndRepair)
                                   {QStringLiteral("compact"), compactWork});
     compact.state = [compactWork] {
         return State{{QStringLiteral("dump"), dumpDigest(compactWork)},
-                     {QStringLiteral("free pages"), sqliteValue(compactWork, QStringLiteral("PRAGMA freelist_count"))}};
+                     {QStringLiteral("free pages"),
+                      sqliteValue(compactWork, QStringLiteral("PRAGMA freelist_count"))}};
     };
     run(compact);
 
@@ -724,7 +725,8 @@ TEST_F(CrashTest, CompactionAndRepair)
     }
     {
         const qint64 page =
-            sqliteValue(repairBase, QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'codeitems_parent'"))
+            sqliteValue(repairBase,
+                        QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'codeitems_parent'"))
                 .toLongLong();
         ASSERT_GT(page, 1);
         QFile f(repairBase);

@@ -68,8 +68,8 @@ int main(int argc, char **argv)
                 answer(rs->Field(0).toString());
             } else if (command == QLatin1String("names")) {
                 QStringList names;
-                auto rs = db->OpenRecordset(QStringLiteral("select Description from codeitems order by ID"), {},
-                                            RecordsetType::Snapshot);
+                auto rs = db->OpenRecordset(QStringLiteral("select Description from codeitems order by ID"),
+                                            {}, RecordsetType::Snapshot);
                 for (; !rs->IsEOF(); rs->MoveNext())
                     names << rs->Text(QStringLiteral("Description"));
                 answer(names.join(QLatin1Char('|')));

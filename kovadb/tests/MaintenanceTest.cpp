@@ -75,7 +75,8 @@ QByteArray fileDigest(const QString &path)
 QString makeDb(const QString &path, const QString &rows)
 {
     QFile::remove(path);
-    sqlScript(path, QString::fromUtf8(test::readAll(test::sourceDir() + QStringLiteral("/shipped/schema/Empty.sql"))) +
+    sqlScript(path, QString::fromUtf8(
+                        test::readAll(test::sourceDir() + QStringLiteral("/shipped/schema/Empty.sql"))) +
                         rows +
                         QStringLiteral("insert into codeitems (ParentID, Description, Notes) "
                                        "select 0, 'filler', hex(randomblob(20000)) from codeitems;"
@@ -146,7 +147,8 @@ private:
 QString inUse(const QString &db)
 {
     return QStringLiteral("kovadb: The database ") + db +
-           QStringLiteral(" is in use by another program. Nothing was changed; try again when it has finished.\n");
+           QStringLiteral(
+               " is in use by another program. Nothing was changed; try again when it has finished.\n");
 }
 
 class MaintenanceTest : public ::testing::Test
@@ -173,7 +175,8 @@ TEST_F(MaintenanceTest, CompactionAndRepairLeaveTheOtherProgramWorkingOnTheNewCo
     // The other program goes on writing into the same, compacted file.
     EXPECT_EQ(other.ask(QStringLiteral("add After compaction")), QStringLiteral("8"));
     EXPECT_EQ(sqlite3(db, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
-    EXPECT_EQ(sqlite3(db, QStringLiteral("select group_concat(Description, '|') from (select Description from codeitems order by ID)")),
+    EXPECT_EQ(sqlite3(db, QStringLiteral("select group_concat(Description, '|') from (select Description "
+                                         "from codeitems order by ID)")),
               QStringLiteral("Zelda|Hearts|Mario|Before|After compaction"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("live.mdb")});
 
@@ -221,8 +224,9 @@ TEST_F(MaintenanceTest, WhileAnotherProgramIsWritingBothRefuseAndChangeNothing)
         EXPECT_FALSE(QFileInfo::exists(c.file + QStringLiteral(".damaged")));
         // The other program's work is whole.
         EXPECT_EQ(other.ask(QStringLiteral("release")), QStringLiteral("released"));
-        EXPECT_EQ(sqlite3(c.file, QStringLiteral("select count(*) from codeitems where Description = 'Held'")),
-                  QStringLiteral("1"));
+        EXPECT_EQ(
+            sqlite3(c.file, QStringLiteral("select count(*) from codeitems where Description = 'Held'")),
+            QStringLiteral("1"));
     }
     EXPECT_EQ(sqlite3(db, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"busy.mdb", "damaged.mdb"}));
@@ -257,10 +261,11 @@ TEST_F(MaintenanceTest, RepairNeverGivesAnIdTwice)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString db = makeDb(path(QStringLiteral("ids.mdb")),
-                                  QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
-                                                 "where i < 50) insert into codeitems (ID, ParentID, Description) "
-                                                 "select i, 0, 'Game ' || i from n;"));
+        const QString db =
+            makeDb(path(QStringLiteral("ids.mdb")),
+                   QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                                  "where i < 50) insert into codeitems (ID, ParentID, Description) "
+                                  "select i, 0, 'Game ' || i from n;"));
         sqlScript(db, QStringLiteral("insert into codefiles (CodeID, Description, File) values "
                                      "(49, 'map49.txt', x'3439'), (50, 'map50.txt', x'3530');"));
         ASSERT_EQ(kovadb({QStringLiteral("delete"), db, QStringLiteral("50")}).code, 0);
@@ -279,11 +284,13 @@ TEST_F(MaintenanceTest, RepairNeverGivesAnIdTwice)
             rs->SetField(QStringLiteral("Description"), QStringLiteral("New after repair"));
             rs->Update();
             fresh = rs->LastModified();
-            d->Execute(QStringLiteral("insert into codefiles (CodeID, Description, File) values (?, 'new.txt', x'00')"),
+            d->Execute(QStringLiteral(
+                           "insert into codefiles (CodeID, Description, File) values (?, 'new.txt', x'00')"),
                        {fresh});
         }
         EXPECT_GT(fresh, 50);
-        EXPECT_GT(sqlite3(db, QStringLiteral("select ID from codefiles where Description = 'new.txt'")).toLongLong(),
+        EXPECT_GT(sqlite3(db, QStringLiteral("select ID from codefiles where Description = 'new.txt'"))
+                      .toLongLong(),
                   2);
         const Result restored = kovadb({QStringLiteral("restore"), db, QStringLiteral("1")});
         ASSERT_EQ(restored.code, 0) << restored.err.toStdString();
@@ -291,11 +298,13 @@ TEST_F(MaintenanceTest, RepairNeverGivesAnIdTwice)
         // keeps only its own.
         EXPECT_EQ(sqlite3(db, QStringLiteral("select Description from codeitems where ID = 50")),
                   QStringLiteral("Game 50"));
-        EXPECT_EQ(sqlite3(db, QStringLiteral("select group_concat(Description) from codefiles where CodeID = 50")),
-                  QStringLiteral("map50.txt"));
-        EXPECT_EQ(sqlite3(db, QStringLiteral("select group_concat(Description) from codefiles where CodeID = %1")
-                                  .arg(fresh)),
-                  QStringLiteral("new.txt"));
+        EXPECT_EQ(
+            sqlite3(db, QStringLiteral("select group_concat(Description) from codefiles where CodeID = 50")),
+            QStringLiteral("map50.txt"));
+        EXPECT_EQ(
+            sqlite3(db, QStringLiteral("select group_concat(Description) from codefiles where CodeID = %1")
+                            .arg(fresh)),
+            QStringLiteral("new.txt"));
         EXPECT_EQ(sqlite3(db, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
         const Result check = kovadb({QStringLiteral("check"), db});
         EXPECT_EQ(check.code, 0) << check.out.toStdString();
