@@ -151,13 +151,15 @@ PlainFailure plainFailure(int rc, const QString &path, bool replaced)
                                                        "and try again.")};
     case SQLITE_CORRUPT:
         return {DbErr::NotADatabase,
-                cheatDb + QStringLiteral(" is damaged. Repair it (Repair Database in the tray menu, or "
-                                         "kovadb check --repair), then try again.")};
+                cheatDb + QStringLiteral(" is damaged. Repair it (Repair Database in the tray icon's menu, "
+                                         "or in the View menu where there is no tray; or kovadb check "
+                                         "--repair), then try again.")};
     case SQLITE_NOTADB:
         return {DbErr::NotADatabase,
                 QStringLiteral("The file ") + path +
                     QStringLiteral(" is damaged or is not a cheat database. If it is one, repair it (Repair "
-                                   "Database in the tray menu, or kovadb check --repair).")};
+                                   "Database in the tray icon's menu, or in the View menu where there is no "
+                                   "tray; or kovadb check --repair).")};
     case SQLITE_IOERR:
         return {DbErr::ReadFailure,
                 cheatDb + QStringLiteral(" could not be read or written (a disk or file error). Check that "

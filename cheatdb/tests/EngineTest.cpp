@@ -306,8 +306,9 @@ TEST(Engine, FailuresSayWhatHappenedAndWhatToDo)
     EXPECT_EQ(e.number(), DbErr::NotADatabase);
     EXPECT_EQ(e.description().left(e.description().indexOf(QStringLiteral(" (engine: "))),
               QStringLiteral("The cheat database ") + path +
-                  QStringLiteral(" is damaged. Repair it (Repair Database in the tray menu, or kovadb check "
-                                 "--repair), then try again."))
+                  QStringLiteral(" is damaged. Repair it (Repair Database in the tray icon's menu, or in the "
+                                 "View menu where there is no tray; or kovadb check --repair), then try "
+                                 "again."))
         << e.description().toStdString();
 }
 
