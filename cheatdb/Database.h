@@ -18,7 +18,8 @@ namespace kova::cheatdb
 {
 
 // Error numbers of the database engine. Callers only tell failure from
-// success, except for the missing table, which the store creates.
+// success, except for the missing table, which the store creates, and a
+// file in use, whose sentence compaction and repair show as it is.
 namespace DbErr
 {
 constexpr long NoCurrentRecord = 3021;

@@ -727,6 +727,17 @@ TEST_F(Safety, AFileReplacedUnderTheWindowIsToldInWords)
     EXPECT_TRUE(text.contains(QStringLiteral("(engine: attempt to write a readonly database)")))
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Disk or file error"))) << text.toStdString();
+
+    // Compacting then works on the file that is there now, and the window
+    // goes on with it.
+    EXPECT_TRUE(w->CompactDatabase());
+    EXPECT_FALSE(w->database()->FileReplaced());
+    prompter.clear();
+    clickNode(QStringLiteral("C2"));
+    typeInBox(QStringLiteral(" again"));
+    clickNode(QStringLiteral("C4"));
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.last().text.toStdString();
+    EXPECT_EQ(field(2, "Code"), QStringLiteral("lc again"));
 }
 
 } // namespace

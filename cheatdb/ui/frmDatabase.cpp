@@ -415,8 +415,9 @@ void frmDatabase::reopenAfterJob(const QString &selectedKey, const QStringList &
         return;
     // Compaction and repair write into the file under the engine's locks:
     // the connection stays open and reads the new content; only a database
-    // that could not be opened before is opened now.
-    if (m_db && m_db->IsOpen()) {
+    // that could not be opened before, or whose file another program put
+    // in its place meanwhile, is opened now.
+    if (m_db && m_db->IsOpen() && !m_db->FileReplaced()) {
         ClearTreeView();
         FillTree();
         tvCodeItems->setEnabled(true);
