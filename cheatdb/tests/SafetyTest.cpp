@@ -21,6 +21,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QStorageInfo>
 #include <QTabBar>
@@ -632,6 +634,41 @@ private:
     QProcess m_process;
 };
 
+// Data > Add on the root through the tree's own menu (a right click, then a
+// click on "&Add"), the new item's name taken as it is offered.
+void addThroughTreeMenu(frmDatabase &w)
+{
+    QTreeWidgetItem *root = w.tvCodeItems->Node(QStringLiteral("ROOT"));
+    ASSERT_TRUE(root);
+    QWidget *viewport = w.tvCodeItems->viewport();
+    const QPoint at = w.tvCodeItems->visualItemRect(root).center();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mousePress(viewport, Qt::RightButton, {}, at);
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
+    auto *menu = w.findChild<QMenu *>(QStringLiteral("mnuData"));
+    ASSERT_TRUE(menu);
+    for (int i = 0; i < 100 && !menu->isVisible(); ++i)
+        QTest::qWait(50);
+    ASSERT_TRUE(menu->isVisible());
+    QAction *add = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->text() == QLatin1String("&Add"))
+            add = a;
+    ASSERT_TRUE(add);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(add).center());
+    // The offscreen platform gives the activation back to no window when a
+    // popup closes; a desktop gives it back to the window.
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    // The new item's label opens for editing: Enter keeps the offered name.
+    for (int i = 0; i < 100 && !qobject_cast<QLineEdit *>(QApplication::focusWidget()); ++i)
+        QTest::qWait(50);
+    ASSERT_TRUE(qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+}
+
 int runKovadb(const QStringList &args, QString *output = nullptr)
 {
     QProcess p;
@@ -659,6 +696,10 @@ TEST_F(Safety, KovadbCompactsAndRepairsTheFileTheWindowHasOpenAndTheWindowWorksO
     typeInBox(QStringLiteral(" after compaction"));
     clickNode(QStringLiteral("C4"));
     EXPECT_EQ(field(2, "Code"), QStringLiteral("lc after compaction"));
+    addThroughTreeMenu(*w);
+    EXPECT_EQ(queryText(dbPath, QStringLiteral("select count(*) from codeitems where Description = 'New Code "
+                                               "item' and ParentID = 0")),
+              QStringLiteral("1"));
 
     // A damaged page in the open file: kovadb repairs it under the window.
     const qint64 page =
@@ -681,6 +722,10 @@ TEST_F(Safety, KovadbCompactsAndRepairsTheFileTheWindowHasOpenAndTheWindowWorksO
     typeInBox(QStringLiteral(" after repair"));
     clickNode(QStringLiteral("C4"));
     EXPECT_EQ(field(3, "Code"), QStringLiteral("sc after repair"));
+    addThroughTreeMenu(*w);
+    EXPECT_EQ(queryText(dbPath, QStringLiteral("select count(*) from codeitems where Description = 'New Code "
+                                               "item'")),
+              QStringLiteral("2"));
     EXPECT_EQ(queryText(dbPath, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
     EXPECT_EQ(queryText(dbPath, QStringLiteral("select count(*) from codefiles")), QStringLiteral("3"));
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.last().text.toStdString();
@@ -704,7 +749,7 @@ TEST_F(Safety, KovadbCompactsAndRepairsTheFileTheWindowHasOpenAndTheWindowWorksO
     EXPECT_EQ(queryText(dbPath, QStringLiteral("select count(*) from codeitems where Description = 'Held'")),
               QStringLiteral("1"));
     // The window's tree shows what the other program added.
-    EXPECT_EQ(w->RecursiveCountNodes(w->tvCodeItems->Root(), true), 5);
+    EXPECT_EQ(w->RecursiveCountNodes(w->tvCodeItems->Root(), true), 7);
 }
 
 // Another program puts a new file in the open database's place: what is
