@@ -27,14 +27,17 @@ const CommandHelp Help[] = {
      "is written there (OUT must not exist yet) and JET.mdb is left as it is; without OUT the file is\n"
      "converted in place, as the program does when it opens it, and the original is kept beside it.\n"},
     {"compact", "compact DB",
-     "Compacts the database. The compacted copy is written beside it and then takes its place.\n"},
+     "Compacts the database in place, in one transaction under the database's own locks: programs\n"
+     "that have it open (the database window) go on working with the compacted file. While another\n"
+     "program is writing to it, waits a few seconds and then refuses with exit code 1.\n"},
     {"check", "check DB [--repair]",
      "Checks the database file and its contents: the engine's integrity check, the tables, items\n"
      "without a description, items whose parent is missing or that lie below themselves, attached\n"
      "files and bookmarks of missing items, and the trash (every entry whole, its counts right, no\n"
      "rows without an entry). Exit code 1 when a problem is found. --repair first\n"
      "rebuilds a damaged file from every row that can still be read (the original is kept as\n"
-     "DB.damaged).\n"},
+     "DB.damaged) and writes the result into the file the same way as compact; no ID is given twice\n"
+     "afterwards, also not one held in the trash.\n"},
     {"search", "search DB PATTERN [--exact] [--first]",
      "Prints the key and path of every node of the code tree whose label contains PATTERN, in the\n"
      "tree's node order (the root first). Letters match without regard to case; PATTERN may hold\n"
