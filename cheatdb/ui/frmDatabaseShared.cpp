@@ -82,8 +82,8 @@ void frmDatabase::CheckOutsideChanges()
         return;
     // Not under a command, a question, a menu, a drag or a label being
     // typed: the next look comes soon enough.
-    if (m_busy > 0 || m_treeQuiet || !DragNode.isEmpty() || tvCodeItems->IsEditingLabel() ||
-        QApplication::activeModalWidget() || QApplication::activePopupWidget())
+    if (m_busy > 0 || m_treeQuiet || QApplication::mouseButtons() != Qt::NoButton ||
+        tvCodeItems->IsEditingLabel() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return;
     m_checkingOutside = true;
     const auto done = qScopeGuard([this] { m_checkingOutside = false; });

@@ -486,6 +486,7 @@ TEST_F(SharedDatabase, ChangesByKovadbAreShownKeepingSelectionAndScroll)
     ASSERT_FALSE(imported.isEmpty());
     EXPECT_TRUE(waitUntil([&] { return node(QLatin1Char('C') + imported) != nullptr; }));
     unchangedView();
+    ASSERT_TRUE(node(QLatin1Char('C') + imported));
     EXPECT_EQ(node(QLatin1Char('C') + imported)->childCount(), 1);
 
     runKovadb({QStringLiteral("delete"), psx, imported});
