@@ -165,8 +165,11 @@ void frmDatabase::showOutsideChanges()
         m_treeQuiet = false;
         tvCodeItems->verticalScrollBar()->setValue(vertical);
         tvCodeItems->horizontalScrollBar()->setValue(horizontal);
-        if (gone && node)
-            SelectCodeItem(CodeTreeWidget::Key(node)); // the editor shows where the selection went
+        if (gone && node) {
+            // The editor and the caption show where the selection went.
+            SelectCodeItem(CodeTreeWidget::Key(node));
+            setCaption(node->text(0));
+        }
         if (treeFocus)
             tvCodeItems->setFocus();
     }
