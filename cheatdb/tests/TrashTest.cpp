@@ -288,7 +288,7 @@ TEST_F(TrashTest, EmptyingAllOrTheOlderEntriesAndCompactionGivesTheSpaceBack)
 
 TEST_F(TrashTest, UnknownItemsAndEntriesAreRefusedAndChangeNothing)
 {
-    const QString before = kova::cheatdb::test::dumpAll(path);
+    const QString before = test::dumpAll(path);
     EXPECT_THROW(TrashSubtree(*db, 99), KovaError);
     // The second of two subtrees fails: the first stays where it was too.
     EXPECT_THROW(TrashSubtrees(*db, {5, 99}), KovaError);
@@ -296,7 +296,7 @@ TEST_F(TrashTest, UnknownItemsAndEntriesAreRefusedAndChangeNothing)
     EXPECT_THROW(RestoreTrash(*db, 42), KovaError);
     EXPECT_THROW(TrashFile(*db, 99), KovaError);
     EXPECT_EQ(count(QStringLiteral("select count(*) from codeitems")), 6);
-    EXPECT_EQ(kova::cheatdb::test::dumpAll(path), before);
+    EXPECT_EQ(test::dumpAll(path), before);
 }
 
 TEST_F(TrashTest, CheckFindsATrashThatLostRows)
@@ -326,14 +326,14 @@ TEST_F(TrashTest, HistoryStepsRefuseADatabaseChangedOutsideAndAreDropped)
               QStringLiteral("5"));
     // Another program renames the item; the rename can no longer be undone.
     runSql(path, QStringLiteral("update codeitems set Description = 'Luigi' where ID = 5"));
-    const QString before = kova::cheatdb::test::dumpAll(path);
+    const QString before = test::dumpAll(path);
     try {
         history.undo(*db);
         FAIL() << "a stale undo ran";
     } catch (const KovaError &e) {
         EXPECT_EQ(e.number(), TrashErr::Stale);
     }
-    EXPECT_EQ(kova::cheatdb::test::dumpAll(path), before);
+    EXPECT_EQ(test::dumpAll(path), before);
     EXPECT_EQ(history.count(), 0); // the step and the move made after it
     EXPECT_FALSE(history.canUndo());
     EXPECT_FALSE(history.canRedo());
@@ -370,14 +370,14 @@ TEST_F(TrashTest, TextOfATrashedItemIsStoredIntoItsNewestEntry)
               QStringLiteral("typed ✓ Code|typed ✓ notes|typed ✓ Example"));
 
     // No entry holds item 5 (nor a deleted-for-good one): nothing written.
-    const QString before = kova::cheatdb::test::dumpAll(path);
+    const QString before = test::dumpAll(path);
     EXPECT_EQ(StoreIntoTrashedItem(*db, 5, QStringLiteral("Code"), QStringLiteral("x")), 0);
     EXPECT_EQ(StoreIntoTrashedItem(*db, 99, QStringLiteral("Notes"), QStringLiteral("x")), 0);
     const qint64 mario = TrashSubtree(*db, 5);
     DeleteTrashEntry(*db, mario);
-    const QString emptied = kova::cheatdb::test::dumpAll(path);
+    const QString emptied = test::dumpAll(path);
     EXPECT_EQ(StoreIntoTrashedItem(*db, 6, QStringLiteral("Code"), QStringLiteral("x")), 0);
-    EXPECT_EQ(kova::cheatdb::test::dumpAll(path), emptied);
+    EXPECT_EQ(test::dumpAll(path), emptied);
     EXPECT_NE(before, emptied);
     // Any other column is refused.
     for (const char *column : {"Description", "ParentID", "ID", "Code = 1, Notes", ""})
