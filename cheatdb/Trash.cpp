@@ -547,6 +547,31 @@ QList<RestoreResult> RestoreTrashEntries(Database &db, const QList<qint64> &tras
     return results;
 }
 
+qint64 StoreIntoTrashedItem(Database &db, qint64 itemId, const QString &column, const QString &text)
+{
+    // Only the three texts: the column name is never taken from elsewhere.
+    QString field;
+    for (const char *known : {"Code", "Notes", "Example"})
+        if (column.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
+            field = QLatin1String(known);
+    if (field.isEmpty())
+        throw KovaError(DbErr::ItemNotFound, QStringLiteral("Item not found in this collection."),
+                        QStringLiteral("Trash"));
+    const QString copy = copyOf(Items);
+    if (!db.TableExists(copy))
+        return 0;
+    Transaction t(db);
+    const QVariant entry =
+        scalar(db, QStringLiteral("select max(TrashID) from ") + copy + QStringLiteral(" where ID = ?"), {itemId});
+    if (!entry.isValid() || entry.isNull())
+        return 0;
+    db.Execute(QStringLiteral("UPDATE ") + copy + QStringLiteral(" SET ") + Database::quoteIdentifier(field) +
+                   QStringLiteral(" = ? WHERE TrashID = ? AND ID = ?"),
+               {text, entry.toLongLong(), itemId});
+    t.commit();
+    return entry.toLongLong();
+}
+
 int DeleteTrashEntry(Database &db, qint64 trashId)
 {
     return deleteEntries(db, QStringLiteral(" WHERE TrashID = ?"), {trashId});

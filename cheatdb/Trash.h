@@ -96,6 +96,13 @@ bool TrashEntryExists(Database &db, qint64 trashId);
 RestoreResult RestoreTrash(Database &db, qint64 trashId);
 QList<RestoreResult> RestoreTrashEntries(Database &db, const QList<qint64> &trashIds);
 
+// Text typed for an item that another program moved into the trash
+// meanwhile: it goes into the item's row of the newest entry holding it
+// ("Code", "Notes" or "Example"), so restoring the entry brings the item back
+// with the text. Gives that entry's TrashID, or 0 when no entry holds the
+// item (it was deleted for good), and then nothing is written.
+qint64 StoreIntoTrashedItem(Database &db, qint64 itemId, const QString &column, const QString &text);
+
 // Deletes entries for good: one, all, or those deleted before `before`.
 // Gives the number of entries deleted.
 int DeleteTrashEntry(Database &db, qint64 trashId);

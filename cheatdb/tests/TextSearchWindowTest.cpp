@@ -302,3 +302,30 @@ TEST_F(SearchWindow, TypingGoesOnWhileABigDatabaseGetsItsIndex)
 }
 
 } // namespace
+
+// "This database" is the one shown: another file opened (File > Open) gets
+// its own results at once, named by its system, and a click shows the item
+// in it.
+TEST_F(SearchWindow, TheResultsFollowTheDatabaseOpenedFromAFile)
+{
+    click(pane->chkAllTexts);
+    ASSERT_EQ(pane->cboScope->currentIndex(), 0);
+    type(QStringLiteral("infinite"));
+    ASSERT_TRUE(waitForResults(QStringLiteral("infinite")));
+    ASSERT_EQ(pane->lvResults->topLevelItemCount(), 1);
+    EXPECT_EQ(pane->lvResults->topLevelItem(0)->text(0), QStringLiteral("Playstation"));
+
+    prompter.queueFile(program + QStringLiteral("/CheatLibs/n64.mdb"));
+    w->SelectDataBase();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !pane->searching() && pane->lvResults->topLevelItemCount() == 1 &&
+                   pane->lvResults->topLevelItem(0)->text(0) == QStringLiteral("Nintendo 64");
+        },
+        10000))
+        << pane->lblStatus->text().toStdString();
+    clickRow(0);
+    EXPECT_EQ(selectedKey(), QStringLiteral("C2"));
+    EXPECT_TRUE(w->DatabasePath.endsWith(QStringLiteral("n64.mdb")));
+    EXPECT_TRUE(prompter.messages().isEmpty());
+}

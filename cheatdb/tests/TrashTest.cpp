@@ -340,3 +340,47 @@ TEST_F(TrashTest, HistoryStepsRefuseADatabaseChangedOutsideAndAreDropped)
 }
 
 } // namespace
+
+// Text typed for an item another program trashed goes into the item's row of
+// the newest entry holding it, and comes back with a restore; an item no
+// entry holds is left alone, and only the three texts can be written.
+TEST_F(TrashTest, TextOfATrashedItemIsStoredIntoItsNewestEntry)
+{
+    const qint64 older = TrashSubtree(*db, 3);
+    RestoreTrash(*db, older);
+    const qint64 first = TrashSubtree(*db, 1); // Zelda with Codes, Hearts, Rupees
+    struct Case {
+        const char *column;
+        const char *read;
+    } cases[] = {{"Code", "Code"}, {"notes", "Notes"}, {"Example", "Example"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        const QString text = QStringLiteral("typed ✓ ") + QLatin1String(c.column);
+        EXPECT_EQ(StoreIntoTrashedItem(*db, 3, QLatin1String(c.column), text), first);
+        EXPECT_EQ(queryText(path, QStringLiteral("select %1 from trash_codeitems where ID = 3").arg(c.read)),
+                  text);
+    }
+    // The other rows of the entry are as they were.
+    EXPECT_EQ(queryText(path, QStringLiteral("select Code from trash_codeitems where ID = 4")),
+              QStringLiteral("infinite rupees"));
+    EXPECT_TRUE(CheckTrash(*db).problems.isEmpty());
+    RestoreTrash(*db, first);
+    EXPECT_EQ(queryText(path, QStringLiteral("select Code || '|' || Notes || '|' || Example from codeitems "
+                                             "where ID = 3")),
+              QStringLiteral("typed ✓ Code|typed ✓ notes|typed ✓ Example"));
+
+    // No entry holds item 5 (nor a deleted-for-good one): nothing written.
+    const QString before = test::dumpAll(path);
+    EXPECT_EQ(StoreIntoTrashedItem(*db, 5, QStringLiteral("Code"), QStringLiteral("x")), 0);
+    EXPECT_EQ(StoreIntoTrashedItem(*db, 99, QStringLiteral("Notes"), QStringLiteral("x")), 0);
+    const qint64 mario = TrashSubtree(*db, 5);
+    DeleteTrashEntry(*db, mario);
+    const QString emptied = test::dumpAll(path);
+    EXPECT_EQ(StoreIntoTrashedItem(*db, 6, QStringLiteral("Code"), QStringLiteral("x")), 0);
+    EXPECT_EQ(test::dumpAll(path), emptied);
+    EXPECT_NE(before, emptied);
+    // Any other column is refused.
+    for (const char *column : {"Description", "ParentID", "ID", "Code = 1, Notes", ""})
+        EXPECT_THROW(StoreIntoTrashedItem(*db, 3, QLatin1String(column), QStringLiteral("x")), KovaError)
+            << column;
+}

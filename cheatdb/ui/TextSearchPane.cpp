@@ -168,8 +168,9 @@ TextSearchPane::TextSearchPane(frmDatabase &window) : QWidget(&window), m_window
             searchNow();
     });
     connect(m_window.SearchBox, &QComboBox::editTextChanged, this, &TextSearchPane::textEdited);
-    // Another system chosen: "This database" is now that one.
-    connect(m_window.List, &QComboBox::activated, this, [this](int) {
+    // Another database shown (a system of the list, a file opened): "This
+    // database" is now that one, and the results listed are its own.
+    connect(&m_window, &frmDatabase::databaseShown, this, [this] {
         if (isActive() && cboScope->currentIndex() == 0)
             searchNow();
     });
@@ -213,22 +214,14 @@ QList<SearchTarget> TextSearchPane::targets() const
 {
     QList<SearchTarget> out;
     const QString current = m_window.DatabasePath;
-    const auto systemOf = [&](const QString &path) {
-        return path.isEmpty() ? QString() : QFileInfo(path).completeBaseName();
-    };
     if (cboScope->currentIndex() == 0) {
         if (current.isEmpty())
             return out;
-        // The system shown in the list, unless the database was opened
-        // from a file of its own.
-        QString system = m_window.List->currentText();
-        const QString listed =
-            system.isEmpty()
-                ? QString()
-                : AppPaths::insideFolder(m_window.context().options.CheatDatabases,
-                                         m_window.ini().ReadCurrentValue(QStringLiteral("CheatDatabases"), system));
-        if (system.isEmpty() || QFileInfo(listed).absoluteFilePath() != QFileInfo(current).absoluteFilePath())
-            system = systemOf(current);
+        // The catalogue's system of the database shown, or its file's name
+        // when it was opened from a file of its own.
+        QString system = m_window.databaseName();
+        if (m_window.List->findText(system, Qt::MatchExactly) < 0)
+            system = QFileInfo(current).completeBaseName();
         out.append({system, current});
         return out;
     }

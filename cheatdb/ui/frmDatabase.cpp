@@ -115,6 +115,18 @@ frmDatabase::frmDatabase(AppContext &context, QWidget *parent)
     setupHistory();
     m_textSearch = new TextSearchPane(*this);
     resize(twips(11000), twips(6600));
+
+    // Another program's changes to the file (kovadb, a second window): seen
+    // within a second, and whenever the window is activated.
+    m_outsideTimer = new QTimer(this);
+    m_outsideTimer->setObjectName(QStringLiteral("tmrOutsideChanges"));
+    m_outsideTimer->setInterval(OutsideCheckMs);
+    connect(m_outsideTimer, &QTimer::timeout, this, &frmDatabase::CheckOutsideChanges);
+    m_outsideTimer->start();
+    ctlCodeItemDetails->KeepTextOfDeletedItem = [this](qint64 itemId, const QString &description,
+                                                       const QString &field, const QString &text) {
+        return keepTextOfDeletedItem(itemId, description, field, text);
+    };
 }
 
 frmDatabase::~frmDatabase()
@@ -345,11 +357,13 @@ bool frmDatabase::SetupDBConnection()
         SetupVersionTable();
         SetupCodeFilesTable();
         cheatdb::SetupTreeIndex(*m_db);
+        databaseSwitched();
         return true;
     } catch (const KovaError &e) {
         if (m_db)
             m_db->Close();
         m_db.reset();
+        databaseSwitched();
         if (converting && Database::DetectFileKind(DatabasePath) == FileKind::Jet) {
             // Say why, rather than show the node of a missing database.
             m_failureText = QStringLiteral("The database could not be converted: ") + e.description();
@@ -524,6 +538,7 @@ void frmDatabase::Terminate()
     if (m_db) {
         m_db->Close();
         m_db.reset();
+        databaseSwitched();
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "ChangeWatch.h"
 #include "INIFunctions.h"
 #include "TreeHistory.h"
 
@@ -98,8 +99,28 @@ public:
     // The main window's Edit menu: its Undo and Redo entries say what the
     // tree would undo whenever the menu opens with the tree in focus.
     void setMainEditMenu(QMenu *edit);
-    // Data > Trash...: the deleted subtrees and files of this database.
+    // Data > Trash...: the deleted subtrees and files of this database. The
+    // trash window follows the window to the next system or file it shows
+    // (its title names it) and closes when none is open.
     void ShowTrash();
+    // The name the windows of the database shown give it: its system in the
+    // catalogue, or the file's name when it is none of the catalogue's.
+    QString databaseName();
+    // Looks whether another program changed the database shown and, when it
+    // did, shows the tree as it is now, keeping the selection, the open
+    // branches and the scroll position. Done on a timer and whenever the
+    // window is activated; skipped while a command of the window runs.
+    void CheckOutsideChanges();
+    static constexpr int OutsideCheckMs = 1000;
+    // Held while a command lets events run in its middle (publishing, an
+    // import): nothing is refreshed under it meanwhile.
+    struct Busy {
+        explicit Busy(frmDatabase &window) : w(window) { ++w.m_busy; }
+        ~Busy() { --w.m_busy; }
+        Busy(const Busy &) = delete;
+        Busy &operator=(const Busy &) = delete;
+        frmDatabase &w;
+    };
     // Shows the tree as the database holds it now, with the same branches
     // open, selecting the item `focusId` (0: the root).
     void RefreshTree(qint64 focusId);
@@ -199,9 +220,16 @@ public:
 
 Q_SIGNALS:
     void windowClosed();
+    // Another database is shown (another system or file, the same one opened
+    // again), or none.
+    void databaseShown();
+    // Items or the trash of the database shown changed, by this window or by
+    // another program.
+    void contentChanged();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -217,6 +245,18 @@ private:
     QPointer<QMenu> m_mainEdit;
     bool m_menuForTree = false; // the Edit menu was opened with the tree in focus
     QPointer<QWidget> m_trashWindow;
+    // Other programs' changes.
+    void databaseSwitched();
+    void showOutsideChanges();
+    bool keepTextOfDeletedItem(qint64 itemId, const QString &description, const QString &field,
+                               const QString &text);
+    void showKeptText();
+    QTimer *m_outsideTimer = nullptr;
+    ChangeWatch m_watch;
+    bool m_checkingOutside = false;
+    int m_busy = 0;            // a command is running: no refresh from outside now
+    QString m_keptNotice;      // where the text of a deleted item was kept, told next
+    qint64 m_keptItemId = 0;   // the new item holding it, when there was no trash entry
     void letEventsRun(bool force = false);
     QString nodeItemId(QTreeWidgetItem *node) const;
     void collectItemIds(QTreeWidgetItem *nNode, QList<qint64> &ids) const;

@@ -89,6 +89,7 @@ void frmDatabase::letEventsRun(bool force)
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (force || now - m_lastEvents >= 50) {
         m_lastEvents = now;
+        const Busy busy(*this); // nor a refresh for another program's changes
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 }
@@ -191,6 +192,7 @@ void frmDatabase::DeleteCodeItem()
             if (CodeTreeWidget::Key(P) != Root)
                 tvCodeItems->SetIcon(P, QStringLiteral("CHILD"));
         }
+        Q_EMIT contentChanged(); // the trash window lists the new entry
     } catch (const KovaError &e) {
         m_treeQuiet = false;
         showStandardError(*m_ctx.prompter, e, kovaContext(QStringLiteral("DeleteCodeItem")));

@@ -201,6 +201,7 @@ void frmDatabase::RefreshTree(qint64 focusId)
     }
     if (treeFocus)
         tvCodeItems->setFocus();
+    Q_EMIT contentChanged();
 }
 
 void frmDatabase::ShowTrash()
@@ -210,10 +211,25 @@ void frmDatabase::ShowTrash()
     if (!trash) {
         trash = new frmTrash(m_ctx, this);
         trash->setAttribute(Qt::WA_DeleteOnClose);
-        trash->CurrentDatabase = [this] { return m_db; };
-        trash->Restored = [this](qint64 itemId) { RefreshTree(itemId); };
+        trash->Restored = [this](const std::shared_ptr<Database> &db, qint64 itemId) {
+            if (db == m_db)
+                RefreshTree(itemId);
+        };
+        // Bound to the database shown: another system or file shown takes
+        // the window with it, none shown closes it.
+        connect(this, &frmDatabase::databaseShown, trash, [this, trash] {
+            if (m_db && m_db->IsOpen())
+                trash->setDatabase(m_db, databaseName());
+            else
+                trash->close();
+        });
+        connect(this, &frmDatabase::contentChanged, trash, &frmTrash::RefreshList);
         m_trashWindow = trash;
     }
+    if (m_db && m_db->IsOpen())
+        trash->setDatabase(m_db, databaseName());
+    else
+        trash->setDatabase(nullptr, QString());
     trash->show();
     trash->RefreshList();
     trash->raise();

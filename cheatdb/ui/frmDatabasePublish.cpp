@@ -25,7 +25,8 @@ details::PublishHost hostOf(frmDatabase &window)
     host.editor = window.ctlCodeItemDetails;
     host.progress = window.prgBar;
     host.database = window.database();
-    host.system = window.List->currentText();
+    // The system of the database shown, also when it was opened from a file.
+    host.system = window.databaseName();
     host.htmlFolder = AppPaths::join(AppPaths::programFolder(), QStringLiteral("\\html"));
     host.setCaption = [&window](const QString &text) {
         window.setWindowTitle(QStringLiteral("Cheat Database - ") + text);
@@ -68,6 +69,7 @@ details::PublishHost hostOf(frmDatabase &window)
 void frmDatabase::SaveAsHTML_Click()
 {
     StoreLastEdit();
+    const Busy busy(*this);
     details::PublishHost host = hostOf(*this);
     details::SaveAsHTML_Click(host);
 }
@@ -75,6 +77,8 @@ void frmDatabase::SaveAsHTML_Click()
 void frmDatabase::SaveWebsite()
 {
     StoreLastEdit(); // the pages show what was typed last
+    // The pages are of the database and the tree as they were when it began.
+    const Busy busy(*this);
     details::PublishHost host = hostOf(*this);
     details::SaveWebsite(host);
 }

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -85,10 +86,24 @@ void frmTrash::showEvent(QShowEvent *event)
     RefreshList();
 }
 
+void frmTrash::setDatabase(std::shared_ptr<Database> db, const QString &name)
+{
+    const bool other = db != m_db;
+    m_db = std::move(db);
+    m_name = name;
+    setWindowTitle(m_name.isEmpty() ? Caption : Caption + QStringLiteral(" - ") + m_name);
+    if (other)
+        lvTrash->clear(); // no selection is carried over to another database
+    if (isVisible())
+        RefreshList();
+}
+
 void frmTrash::RefreshList()
 {
+    const qint64 selected = selectedEntry();
+    const int scrolled = lvTrash->verticalScrollBar()->value();
     lvTrash->clear();
-    auto db = CurrentDatabase ? CurrentDatabase() : nullptr;
+    const std::shared_ptr<Database> db = m_db;
     if (!db || !db->IsOpen()) {
         lblSummary->setText(QStringLiteral("No cheat database is open."));
         updateButtons();
@@ -115,8 +130,13 @@ void frmTrash::RefreshList()
         }
         for (int c : {0, 2, 3})
             lvTrash->resizeColumnToContents(c);
-        if (lvTrash->topLevelItemCount() > 0)
-            lvTrash->setCurrentItem(lvTrash->topLevelItem(0));
+        QTreeWidgetItem *current = lvTrash->topLevelItemCount() > 0 ? lvTrash->topLevelItem(0) : nullptr;
+        for (int i = 0; selected && i < lvTrash->topLevelItemCount(); ++i)
+            if (lvTrash->topLevelItem(i)->data(0, Qt::UserRole).toLongLong() == selected)
+                current = lvTrash->topLevelItem(i);
+        if (current)
+            lvTrash->setCurrentItem(current);
+        lvTrash->verticalScrollBar()->setValue(scrolled);
         lblSummary->setText(
             entries.isEmpty() ? QStringLiteral("The trash is empty.")
                               : plural(entries.size(), "entry", "entries") + QStringLiteral(": ") +
@@ -146,8 +166,8 @@ void frmTrash::updateButtons()
 void frmTrash::Restore_Click()
 {
     const qint64 entry = selectedEntry();
-    auto db = CurrentDatabase ? CurrentDatabase() : nullptr;
-    if (!entry || !db)
+    const std::shared_ptr<Database> db = m_db;
+    if (!entry || !db || !db->IsOpen())
         return;
     RestoreResult result;
     try {
@@ -161,7 +181,7 @@ void frmTrash::Restore_Click()
     }
     RefreshList();
     if (Restored)
-        Restored(result.topId);
+        Restored(db, result.topId);
     if (!result.notice().isEmpty())
         m_ctx.prompter->message(QStringLiteral("Restored. ") + result.notice(), Caption, Buttons::Ok,
                                 Icon::Information);
@@ -169,13 +189,16 @@ void frmTrash::Restore_Click()
 
 void frmTrash::DeleteForGood_Click()
 {
+    // The entry and the database as listed when the button was clicked: the
+    // list may be refreshed while the question is open.
     const qint64 entry = selectedEntry();
-    auto db = CurrentDatabase ? CurrentDatabase() : nullptr;
-    if (!entry || !db)
+    const std::shared_ptr<Database> db = m_db;
+    if (!entry || !db || !db->IsOpen())
         return;
     const QString what = lvTrash->currentItem()->text(1);
-    if (m_ctx.prompter->message(QStringLiteral("Delete \"") + what +
-                                    QStringLiteral("\" for good? It cannot be restored afterwards."),
+    const QString from = m_name.isEmpty() ? QString() : QStringLiteral(" from the trash of ") + m_name;
+    if (m_ctx.prompter->message(QStringLiteral("Delete \"") + what + QLatin1Char('"') + from +
+                                    QStringLiteral(" for good? It cannot be restored afterwards."),
                                 Caption, Buttons::YesNo, Icon::Exclamation, 2) != Answer::Yes)
         return;
     try {
@@ -189,13 +212,15 @@ void frmTrash::DeleteForGood_Click()
 
 void frmTrash::Empty_Click()
 {
-    auto db = CurrentDatabase ? CurrentDatabase() : nullptr;
-    if (!db)
+    const std::shared_ptr<Database> db = m_db;
+    if (!db || !db->IsOpen())
         return;
     const int days = txtOlderThan->value();
-    const QString which = days == 0 ? QStringLiteral("every entry of the trash")
-                                    : QStringLiteral("the entries deleted more than ") +
-                                          plural(days, "day", "days") + QStringLiteral(" ago");
+    const QString of = m_name.isEmpty() ? QString() : QStringLiteral(" of ") + m_name;
+    const QString which = days == 0 ? QStringLiteral("every entry of the trash") + of
+                                    : QStringLiteral("the entries of the trash") + of +
+                                          QStringLiteral(" deleted more than ") + plural(days, "day", "days") +
+                                          QStringLiteral(" ago");
     if (m_ctx.prompter->message(
             QStringLiteral("Delete ") + which +
                 QStringLiteral(" for good? They cannot be restored afterwards. Compact the "

@@ -26,12 +26,17 @@ class frmTrash : public QWidget
 public:
     frmTrash(AppContext &context, QWidget *parent = nullptr);
 
-    // The database shown (asked again at every refresh, so another system
-    // chosen in the database window shows its own trash).
-    std::function<std::shared_ptr<Database>()> CurrentDatabase;
-    // Told after a restore, with the item to show (its top item).
-    std::function<void(qint64 itemId)> Restored;
+    // The database whose trash is listed, and the name the title gives it.
+    // Every button acts on this database and no other; the database window
+    // hands over the next one when it shows another system or file.
+    void setDatabase(std::shared_ptr<Database> db, const QString &name);
+    std::shared_ptr<Database> database() const { return m_db; }
+    // Told after a restore, with the database and the item to show (its top
+    // item).
+    std::function<void(const std::shared_ptr<Database> &db, qint64 itemId)> Restored;
 
+    // Lists the trash as the database holds it now, the selected entry kept
+    // selected while it is there.
     void RefreshList();
     void Restore_Click();
     void DeleteForGood_Click();
@@ -52,6 +57,8 @@ private:
     qint64 selectedEntry() const;
     void updateButtons();
     AppContext &m_ctx;
+    std::shared_ptr<Database> m_db;
+    QString m_name;
 };
 
 } // namespace kova::cheatdb

@@ -360,12 +360,19 @@ bool ctlCodeDetails::StoreLastEdit()
         // The row as it is now: a move or a rename made since it was read
         // stays as it is, only the typed field changes.
         if (!m_record->Key().isEmpty()) {
+            const QString shownAs = m_record->Description();
             m_record->Initialise(m_record->database(), m_record->Key());
             m_record->Description();
             if (!m_record->Exists()) {
-                // The item was deleted: there is nothing left to store into.
+                // The item was deleted meanwhile: the text is handed on to be
+                // kept elsewhere, and offered once only.
                 m_boxText = text;
-                return true;
+                if (!KeepTextOfDeletedItem)
+                    return true;
+                const QString field = m_boxKey == QLatin1String("NOTES")   ? QStringLiteral("Notes")
+                                      : m_boxKey == QLatin1String("USAGE") ? QStringLiteral("Example")
+                                                                           : QStringLiteral("Code");
+                return KeepTextOfDeletedItem(m_record->Key().toLongLong(), shownAs, field, text);
             }
         }
         storeInto(m_boxKey);

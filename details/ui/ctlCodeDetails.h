@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include "CheatDocument.h"
 
 #include <QIcon>
@@ -85,6 +86,12 @@ public:
     bool StoreLastEdit();
     // True while the box holds typed text that is not in the database yet.
     bool HasUnsavedEdit() const;
+    // Told when the typed text is to be stored but its item is gone (another
+    // program deleted it meanwhile): the item's ID, its description as
+    // shown, the field ("Code", "Notes" or "Example") and the text. True when
+    // the text was kept elsewhere. Without it the text is not stored.
+    std::function<bool(qint64 itemId, const QString &description, const QString &field, const QString &text)>
+        KeepTextOfDeletedItem;
     void CheckTabs();
     void HasFiles();
     void DisableTabs();

@@ -9,9 +9,11 @@
 #include "MdiMain.h"
 #include "QtPrompter.h"
 #include "RecordingShell.h"
+#include "RichTextBox.h"
 #include "SettingsStore.h"
 #include "TestUtil.h"
 #include "WindowRegistry.h"
+#include "ctlCodeDetails.h"
 #include "frmDatabase.h"
 #include "frmMenu.h"
 
@@ -149,5 +151,29 @@ int main(int argc, char **argv)
     w->ShowTrash();
     QTest::qWait(800);
     shot(out, "db-9-trash-window");
+
+    // kovadb deletes the game whose cheats are being typed: the text is
+    // kept, and the user is told where.
+    root = w->tvCodeItems->Root();
+    QTreeWidgetItem *typed = root && root->childCount() > 0 ? root->child(0) : nullptr;
+    if (!typed)
+        return 5;
+    main->activateWindow();
+    w->RevealCodeItem(cheatdb::CodeTreeWidget::Key(typed));
+    w->ctlCodeItemDetails->txtcode->setFocus();
+    QTest::keyClick(w->ctlCodeItemDetails->txtcode, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(w->ctlCodeItemDetails->txtcode, " - my own note, typed just now");
+    QTest::qWait(300);
+    QProcess::execute(folder.filePath("kovadb"),
+                      {"delete", w->DatabasePath, cheatdb::CodeTreeWidget::Key(typed).mid(1)});
+    QTimer::singleShot(3500, [out] {
+        shot(out, "db-10-kept-text");
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->accept();
+    });
+    QTest::qWait(5000);
+    w->ShowTrash();
+    QTest::qWait(800);
+    shot(out, "db-11-trash-window-after");
     return 0;
 }
