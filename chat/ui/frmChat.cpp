@@ -370,7 +370,7 @@ void frmChat::openConnection(quint16 port)
         return;
     }
     const bool allowPlain = m_context.options.ChatLoginWithoutTls;
-    SecretStore::read(PasswordKey(account), this,
+    SecretStore::read(SecretStore::chatPasswordKey(account), this,
                       [this, port, account, allowPlain](const QString &password, const QString &error) {
                           if (!error.isEmpty())
                               AddText(QChar(3) + QStringLiteral("4*** The password of ") + account +

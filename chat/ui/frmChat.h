@@ -81,8 +81,6 @@ public:
     // Shown below the names when reconnecting has stopped or was refused.
     QPushButton *ReconnectButton = nullptr;
 
-    // The key of the secret store that holds the password of a chat account.
-    static QString PasswordKey(const QString &account) { return QStringLiteral("chat:") + account; }
     // An entry of the accepted certificates: the server and its fingerprint.
     static QString CertificateEntry(const QString &host, quint16 port, const QString &fingerprint);
 
