@@ -262,6 +262,9 @@ TEST_F(ChatIrcv3Test, CapabilitiesAndASaslLoginWithAGoodAndABadPassword)
         ASSERT_TRUE(waitShown(chat, "*** opal is away (gone for lunch)")) << dump(chat);
         opal.send("AWAY");
         ASSERT_TRUE(waitShown(chat, "*** opal is back")) << dump(chat);
+        // account-notify: opal logs in to an account of its own.
+        opal.send("PRIVMSG NickServ :REGISTER " + QByteArray(Ircv3Network::Password) + " opal@kova.example");
+        ASSERT_TRUE(waitShown(chat, "*** opal is logged in as opal")) << dump(chat);
         opal.send("MODE #kova -o opal");
         ASSERT_TRUE(waitUntil([&] { return chat.session().names().contains("+opal"); })) << dump(chat);
         EXPECT_EQ(chat.NameList->item(0)->text(), "+opal");

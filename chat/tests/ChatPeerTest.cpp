@@ -490,6 +490,14 @@ TEST_F(ChatPeerTest, ANickBeginningWithOursIsSomeoneElseAndKicksAreReadRight)
     type(chat, "can anyone hear me?");
     EXPECT_TRUE(shows(chat, "*** Not sent: you were kicked from #kovador. Type /join #kovador to go back."));
     EXPECT_EQ(chat.Outgoing->text(), "can anyone hear me?");
+    // The server's own refusal reads as a sentence.
+    opal.send("MODE #kovador +n");
+    ASSERT_FALSE(opal.waitForLine("MODE #kovador +n").isEmpty());
+    type(chat, "/msg #kovador from outside");
+    ASSERT_TRUE(waitShown(chat, "*** Your message to #kovador was not delivered: Cannot send to channel."))
+        << dump(chat);
+    EXPECT_FALSE(shows(chat, " 404 "));
+    chat.Outgoing->setText("can anyone hear me?");
     screenshot(chat, "chat-nick-and-kick");
 
     type(chat, "/join #kovador");
