@@ -604,15 +604,19 @@ TEST_F(ChatPeerTest, AServerThatDropsUsAfterEveryWelcomeIsTriedLessOftenThenNoMo
 
     // The window offers to try again, by button and by /reconnect.
     ASSERT_TRUE(chat->ReconnectButton->isVisible());
+    screenshot(*chat, "chat-reconnect-stopped");
     QTest::mouseClick(chat->ReconnectButton, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return connectedAt.size() == 5; })) << dump(*chat);
     ASSERT_TRUE(waitShown(*chat, "(attempt 1)...")) << dump(*chat);
-    screenshot(*chat, "chat-reconnect-stopped");
+    EXPECT_FALSE(chat->ReconnectButton->isVisible());
+    type(*chat, "/reconnect");
+    ASSERT_TRUE(waitUntil([&] { return connectedAt.size() == 6; })) << dump(*chat);
+    EXPECT_EQ(chat->Outgoing->text(), "");
 
     // Closing the window ends it all.
     chat.reset();
     QTest::qWait(5000);
-    EXPECT_EQ(connectedAt.size(), 5);
+    EXPECT_EQ(connectedAt.size(), 6);
 }
 
 // ---------------------------------------------------------------- own line server

@@ -703,6 +703,9 @@ private Q_SLOTS:
         QCOMPARE(password->echoMode(), QLineEdit::Password);
         QTest::mouseClick(password, Qt::LeftButton);
         QTest::keyClicks(QApplication::focusWidget(), "s3cret-word");
+        // Under xvfb with KOVA_SHOT set, a picture of the tab as filled in.
+        if (const QByteArray shots = qgetenv("KOVA_SHOT"); !shots.isEmpty())
+            dlg.grab().save(QString::fromLocal8Bit(shots) + "/options-chat-tab.png");
 
         auto *forget = dlg.findChild<QPushButton *>("cmdForgetCertificates");
         QCOMPARE(forget->text(), QStringLiteral("Forget accepted certificates"));
