@@ -33,10 +33,10 @@ public:
     // peer: the connection is cut off.
     static constexpr int MaxPendingLine = 64 * 1024;
     // A received line longer than this is cut to it (and marked with "…")
-    // before it is read. IRC allows 512 bytes (more only with message tags,
-    // which this client never asks for); a line of tens of thousands of
-    // characters would hold the display up for seconds.
-    static constexpr int MaxReceivedLine = 4096;
+    // before it is read. IRC allows 512 bytes, and message tags up to 8191
+    // more in front; a line of tens of thousands of characters would hold
+    // the display up for seconds.
+    static constexpr int MaxReceivedLine = 8192 + 512;
     // Complete lines normally wait until an arrival ends on a line end; past
     // this much held text they are handled at once instead.
     static constexpr int MaxHeldText = 1024 * 1024;
