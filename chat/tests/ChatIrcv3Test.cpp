@@ -58,8 +58,15 @@ public:
         if (!m_dir.isValid())
             return "no temporary folder";
         m_port = freePort();
+        m_tlsPort = freePort();
         m_linkPort = freePort();
         const QString d = m_dir.path();
+        // A self-signed certificate for the TLS port.
+        const int made = QProcess::execute("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj",
+                                                       "/CN=127.0.0.1", "-days", "2", "-keyout", d + "/key.pem",
+                                                       "-out", d + "/cert.pem"});
+        if (made != 0)
+            return "openssl could not make a certificate";
         writeFile("motd", "Welcome to the Kovador IRCv3 test network\n");
         writeFile("inspircd.conf",
                   QString("<server name=\"irc3.kova.test\" description=\"Kovador IRCv3 test\" network=\"KovaTest\" "
@@ -67,6 +74,10 @@ public:
                           "<admin name=\"Test\" nick=\"test\" email=\"test@kova.example\">\n"
                           "<bind address=\"127.0.0.1\" port=\"%1\" type=\"clients\">\n"
                           "<bind address=\"127.0.0.1\" port=\"%2\" type=\"servers\">\n"
+                          "<module name=\"ssl_gnutls\">\n"
+                          "<sslprofile name=\"Clients\" provider=\"gnutls\" certfile=\"%3/cert.pem\" "
+                          "keyfile=\"%3/key.pem\" hash=\"sha256\" requestclientcert=\"no\">\n"
+                          "<bind address=\"127.0.0.1\" port=\"%4\" type=\"clients\" sslprofile=\"Clients\">\n"
                           "<connect name=\"main\" allow=\"*\" maxchans=\"20\" localmax=\"1000\" globalmax=\"1000\" "
                           "useident=\"no\" pingfreq=\"120\" timeout=\"60\" threshold=\"100000\" "
                           "commandrate=\"1000000\" fakelag=\"off\" hardsendq=\"1M\" softsendq=\"1M\" "
@@ -85,7 +96,8 @@ public:
                           "<sasl target=\"services.kova.test\" requiressl=\"no\">\n")
                       .arg(m_port)
                       .arg(m_linkPort)
-                      .arg(d));
+                      .arg(d)
+                      .arg(m_tlsPort));
         writeFile("atheme.conf",
                   QString("loadmodule \"modules/protocol/inspircd\";\nloadmodule \"modules/backend/opensex\";\n"
                           "loadmodule \"modules/crypto/pbkdf2v2\";\nloadmodule \"modules/nickserv/main\";\n"
@@ -150,6 +162,7 @@ public:
     }
 
     quint16 port() const { return m_port; }
+    quint16 tlsPort() const { return m_tlsPort; }
 
 private:
     bool reachable()
@@ -166,7 +179,7 @@ private:
     }
     QTemporaryDir m_dir;
     QProcess m_ircd, m_services;
-    quint16 m_port = 0, m_linkPort = 0;
+    quint16 m_port = 0, m_tlsPort = 0, m_linkPort = 0;
 };
 
 // Puts a password into the secret store and waits for the answer.
@@ -225,11 +238,11 @@ TEST_F(ChatIrcv3Test, CapabilitiesAndASaslLoginWithAGoodAndABadPassword)
     ASSERT_EQ(network.registerAccount("kovauser"), QString());
     ASSERT_EQ(storePassword("kovauser", Ircv3Network::Password), QString());
 
-    context.options.Port = QString::number(network.port());
+    // Over TLS (the test's certificate is accepted when asked about).
+    context.options.UseTLS = true;
+    context.options.Port = QString::number(network.tlsPort());
     context.options.ChatAccount = "kovauser";
-    // The test network has no TLS; the exchange over plain text is allowed
-    // here (the refusal without that is a session test).
-    context.options.ChatLoginWithoutTls = true;
+    prompter.queueAnswer(Answer::Yes);
 
     // An operator with a voice too, already in the channel.
     RawIrcClient opal("opal");
@@ -244,6 +257,7 @@ TEST_F(ChatIrcv3Test, CapabilitiesAndASaslLoginWithAGoodAndABadPassword)
         frmChat chat(context);
         chat.show();
         ASSERT_TRUE(waitInChannel(chat)) << dump(chat);
+        EXPECT_TRUE(chat.connection().isEncrypted());
         EXPECT_TRUE(shows(chat, "*** You are logged in as kovauser.")) << dump(chat);
         EXPECT_EQ(chat.session().account(), "kovauser");
         for (const char *cap : {"multi-prefix", "server-time", "message-tags", "away-notify", "account-notify"})
@@ -270,7 +284,23 @@ TEST_F(ChatIrcv3Test, CapabilitiesAndASaslLoginWithAGoodAndABadPassword)
         EXPECT_EQ(chat.NameList->item(0)->text(), "+opal");
     }
 
-    // A wrong password: said in a sentence, and the chat goes on without the login.
+    EXPECT_TRUE(prompter.allAnswersUsed());
+    prompter.clear();
+
+    // Without TLS the password is not sent, unless the user allows it.
+    context.options.UseTLS = false;
+    context.options.Port = QString::number(network.port());
+    {
+        frmChat chat(context);
+        ASSERT_TRUE(waitInChannel(chat)) << dump(chat);
+        EXPECT_TRUE(shows(chat, "*** Not logging in as kovauser: the connection is not encrypted")) << dump(chat);
+        EXPECT_TRUE(chat.session().account().isEmpty());
+        EXPECT_TRUE(chat.session().capabilities().contains("multi-prefix"));
+    }
+
+    // Allowed, with a wrong password: said in a sentence, and the chat goes
+    // on without the login.
+    context.options.ChatLoginWithoutTls = true;
     ASSERT_EQ(storePassword("kovauser", "not-the-password"), QString());
     {
         frmChat chat(context);
