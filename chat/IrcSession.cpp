@@ -284,8 +284,6 @@ void IrcSession::connectionEstablished()
     // Capabilities first: a server that knows them holds the registration
     // until "CAP END"; one that does not ignores or refuses the line.
     m_capOpen = true;
-    m_capsOffered.clear();
-    m_capsAcked.clear();
     send(QStringLiteral("CAP LS 302"));
     send(QStringLiteral("NICK ") + m_nick);
     send(QStringLiteral("USER email ") + host + QLatin1Char(' ') + m_server + QStringLiteral(" :username"));
