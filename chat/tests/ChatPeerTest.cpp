@@ -23,6 +23,9 @@
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTest>
@@ -527,6 +530,29 @@ TEST_F(ChatPeerTest, ACertificateIsTrustedForItsServerOnlyAndAChangeIsWarnedAbou
     }
     EXPECT_EQ(context.options.AcceptedCertificates, QStringList({entry}));
     EXPECT_EQ(settings->value("Chat", "AcceptedCertificates"), entry);
+
+    // The same certificate on another port of the same host is asked about again.
+    {
+        QSslServer elsewhere;
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        QFile certFile(server.certificateFile());
+        QFile keyFile(QFileInfo(server.certificateFile()).dir().filePath("key.pem"));
+        ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+        tls.setLocalCertificate(QSslCertificate(certFile.readAll()));
+        tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+        elsewhere.setSslConfiguration(tls);
+        ASSERT_TRUE(elsewhere.listen(QHostAddress::LocalHost, 0));
+        context.options.Port = QString::number(elsewhere.serverPort());
+        prompter.clear();
+        prompter.queueAnswer(Answer::No);
+        frmChat chat(context);
+        ASSERT_TRUE(waitShown(chat, "*** Not connected: the certificate of 127.0.0.1 was not accepted (")) << dump(chat);
+        ASSERT_EQ(prompter.messages().size(), 1);
+        EXPECT_TRUE(prompter.messages()[0].text.contains("127.0.0.1:" + QString::number(elsewhere.serverPort())));
+        EXPECT_TRUE(prompter.messages()[0].text.contains(fingerprint));
+        context.options.Port = QString::number(server.tlsPort());
+    }
+    EXPECT_EQ(context.options.AcceptedCertificates, QStringList({entry}));
 
     // The same certificate from another host name is asked about again,
     // and its name problem is said.
