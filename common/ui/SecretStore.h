@@ -19,7 +19,6 @@ void read(const QString &key, QObject *context,
           std::function<void(const QString &password, const QString &error)> done);
 void write(const QString &key, const QString &password, QObject *context,
            std::function<void(const QString &error)> done);
-void remove(const QString &key, QObject *context, std::function<void(const QString &error)> done);
 
 // The key of the password of a chat login.
 inline QString chatPasswordKey(const QString &account)
