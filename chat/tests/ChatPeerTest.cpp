@@ -509,6 +509,35 @@ TEST_F(ChatPeerTest, ANickBeginningWithOursIsSomeoneElseAndKicksAreReadRight)
     EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
+TEST_F(ChatPeerTest, RejoiningAfterAKickWhenTheOptionAsksForIt)
+{
+    NgircdServer server;
+    ASSERT_NO_FATAL_FAILURE(startServer(server));
+    QFile ini(program.filePath("CheatUpdater/KOVASettings.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[MainSettings]\r\nIRCChatServer=127.0.0.1\r\nIRCChatRoom=#kovador\r\n");
+    ini.close();
+    context.options.ChatAutoRejoin = true;
+    RawIrcClient opal("opal");
+    ASSERT_TRUE(opal.connectTo(server.port()));
+    ASSERT_TRUE(opal.registerNick());
+    opal.send("JOIN #kovador");
+    ASSERT_FALSE(opal.waitForLine(" 366 ").isEmpty());
+
+    frmChat chat(context);
+    chat.show();
+    ASSERT_TRUE(waitInChannel(chat)) << dump(chat);
+    chat.Outgoing->setText("half typed");
+    opal.send("KICK #kovador KOVA2kBeta5a :out");
+    ASSERT_TRUE(waitShown(chat, "*** Rejoining #kovador in 3 seconds...")) << dump(chat);
+    EXPECT_EQ(chat.session().joinState(), IrcSession::NotInChannel);
+    ASSERT_TRUE(waitInChannel(chat)) << dump(chat);
+    EXPECT_EQ(chat.Incoming->toPlainText().count("*** KOVA2kBeta5a has joined #kovador"), 2);
+    // What the user was typing is kept.
+    EXPECT_EQ(chat.Outgoing->text(), "half typed");
+    EXPECT_EQ(chat.session().names(), QStringList({"@opal", "KOVA2kBeta5a"}));
+}
+
 TEST_F(ChatPeerTest, ACertificateIsTrustedForItsServerOnlyAndAChangeIsWarnedAbout)
 {
     NgircdServer server;
