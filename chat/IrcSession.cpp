@@ -6,6 +6,7 @@
 #include "KovaError.h"
 #include "Prompter.h"
 
+#include <QDateTime>
 #include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QSysInfo>
@@ -23,37 +24,10 @@ QString colour(int number)
 }
 const QChar kAction(1);
 
-// The last parameter of an IRC line: the text after the first ":" at or
-// after `from`; a line without one gives its last word.
-QString trailing(const QString &line, qsizetype from)
-{
-    const qsizetype colon = line.indexOf(QLatin1Char(':'), from);
-    if (colon >= 0)
-        return line.mid(colon + 1);
-    return line.mid(line.lastIndexOf(QLatin1Char(' ')) + 1);
-}
-
 // The first word: the text up to the first blank, all of it without one.
 QString firstWord(const QString &text)
 {
     return text.left(text.indexOf(QLatin1Char(' ')));
-}
-
-// The n-th blank-separated word (0-based), empty when there is none.
-QString word(const QString &text, int n)
-{
-    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    return n < words.size() ? words.at(n) : QString();
-}
-
-// The reply number of a server line (its second word), when it is one.
-int replyNumber(const QString &second)
-{
-    if (second.size() < 3 || (second.size() > 3 && second.at(3) != QLatin1Char(' ')))
-        return -1;
-    bool ok = false;
-    const int n = second.left(3).toInt(&ok);
-    return ok ? n : -1;
 }
 
 bool isJoinRefusal(int reply)
@@ -101,6 +75,11 @@ IrcSession::IrcSession(Prompter &prompter, QObject *parent) : QObject(parent), m
             Q_EMIT reconnectRequested();
     });
     m_random = [] { return QRandomGenerator::global()->generateDouble(); };
+    m_rejoin.setSingleShot(true);
+    connect(&m_rejoin, &QTimer::timeout, this, [this] {
+        if (!m_stopped && m_registered && !m_kickedFrom.isEmpty())
+            Q_EMIT autoJoinRequested(QStringLiteral("/join ") + m_joinArgument);
+    });
 }
 
 QString IrcSession::GetNick(const QString &text)
@@ -277,6 +256,17 @@ void IrcSession::startConnecting()
     m_buffer.clear();
     m_deferred.clear();
     m_endedOnCr = false;
+    m_rejoin.stop();
+    m_kickedFrom.clear();
+    m_sinceWelcome.invalidate();
+    m_caseMapping = CaseMapping::Rfc1459;
+    m_prefixModes = QStringLiteral("ov");
+    m_prefixMarks = QStringLiteral("@+");
+    m_capOpen = false;
+    m_capsOffered.clear();
+    m_capsAcked.clear();
+    m_saslRunning = false;
+    m_loggedInAs.clear();
     clearNames();
     Q_EMIT show(QStringLiteral("*** Attempting to connect to ") + m_server + QStringLiteral("..."));
 }
@@ -291,6 +281,10 @@ void IrcSession::connectionEstablished()
     QString host = QSysInfo::machineHostName();
     if (host.isEmpty())
         host = QStringLiteral("localhost");
+    // Capabilities first: a server that knows them holds the registration
+    // until "CAP END"; one that does not ignores or refuses the line.
+    m_capOpen = true;
+    send(QStringLiteral("CAP LS 302"));
     send(QStringLiteral("NICK ") + m_nick);
     send(QStringLiteral("USER email ") + host + QLatin1Char(' ') + m_server + QStringLiteral(" :username"));
 }
@@ -328,6 +322,19 @@ void IrcSession::stop()
 {
     m_stopped = true;
     m_reconnect.stop();
+    m_rejoin.stop();
+}
+
+void IrcSession::reconnectNow()
+{
+    if (m_stopped)
+        return;
+    m_attempt = 0;
+    m_gaveUp = false;
+    m_reconnect.stop();
+    if (m_open)
+        endConnection();
+    Q_EMIT reconnectRequested();
 }
 
 void IrcSession::connectionLost()
@@ -336,6 +343,18 @@ void IrcSession::connectionLost()
     // that we ended on purpose is not.
     if (!m_reconnectEnabled || m_stopped)
         return;
+    // Only a connection that held for a while starts the count afresh: a
+    // server that lets us in and drops us at once is not hammered for ever.
+    if (m_sinceWelcome.isValid() && m_sinceWelcome.elapsed() >= m_stableMs)
+        m_attempt = 0;
+    m_sinceWelcome.invalidate();
+    if (m_attempt >= m_maxAttempts) {
+        m_gaveUp = true;
+        Q_EMIT show(colour(4) + QStringLiteral("*** Stopped reconnecting after ") + QString::number(m_attempt) +
+                    QStringLiteral(" attempts. Type /reconnect or press Reconnect to try again.") + colour(1));
+        Q_EMIT reconnectStopped();
+        return;
+    }
     ++m_attempt;
     const int delay = ReconnectDelayMs(m_attempt, m_random());
     Q_EMIT show(colour(7) + QStringLiteral("*** Reconnecting in ") + QString::number((delay + 500) / 1000) +
@@ -467,115 +486,466 @@ void IrcSession::handleHeldLines(const QByteArray &text)
     }
 }
 
-QString IrcSession::sender(const QString &line) const
+QString IrcSession::bareName(const QString &entry) const
 {
-    // From the second character up to the "!"; a prefix without one (a
-    // server) ends at its blank.
-    qsizetype end = line.indexOf(QLatin1Char('!'));
-    if (end < 0)
-        end = line.indexOf(QLatin1Char(' '));
-    if (end < 0)
-        end = line.size();
-    return line.mid(1, std::max<qsizetype>(end - 1, 0));
+    qsizetype i = 0;
+    while (i < entry.size() && m_prefixMarks.contains(entry.at(i)))
+        ++i;
+    return entry.mid(i);
 }
 
-QString IrcSession::address(const QString &line)
+int IrcSession::indexOfName(const QString &nick) const
 {
-    const qsizetype bang = line.indexOf(QLatin1Char('!'));
-    if (bang < 0)
-        return QString();
-    const qsizetype blank = line.indexOf(QLatin1Char(' '), bang);
-    return blank < 0 ? line.mid(bang + 1) : line.mid(bang + 1, blank - bang - 1);
+    for (int i = 0; i < m_names.size(); ++i)
+        if (sameName(bareName(m_names.at(i)), nick, m_caseMapping))
+            return i;
+    return -1;
 }
 
-bool IrcSession::handleLine(QString line)
+bool IrcSession::removeName(const QString &nick)
 {
-    // Servers ping as "PING :token" or "PING token"; the answer carries the
-    // same token, which some servers check before they let a client in.
-    if (line.startsWith(QLatin1String("PING "))) {
-        QString token = line.mid(5);
-        if (token.startsWith(QLatin1Char(':')))
-            token.remove(0, 1);
-        send(QStringLiteral("PONG :") + token);
+    bool removed = false;
+    for (int i = int(m_names.size()) - 1; i >= 0; --i) {
+        if (sameName(bareName(m_names.at(i)), nick, m_caseMapping)) {
+            m_names.removeAt(i);
+            Q_EMIT nameRemoved(i);
+            removed = true;
+        }
+    }
+    return removed;
+}
+
+void IrcSession::display(const QString &text)
+{
+    Q_EMIT show(m_stamp + text);
+}
+
+const QStringList &IrcSession::WantedCapabilities()
+{
+    static const QStringList wanted{QStringLiteral("multi-prefix"), QStringLiteral("server-time"),
+                                    QStringLiteral("message-tags"), QStringLiteral("away-notify"),
+                                    QStringLiteral("account-notify")};
+    return wanted;
+}
+
+bool IrcSession::handleLine(const QString &line)
+{
+    const IrcMessage m = IrcMessage::parse(line);
+    m_stamp.clear();
+    if (m_capsAcked.contains(QLatin1String("server-time")) && m.tags.contains(QStringLiteral("time"))) {
+        const QDateTime at = QDateTime::fromString(m.tags.value(QStringLiteral("time")), Qt::ISODateWithMs);
+        if (at.isValid())
+            m_stamp = QLatin1Char('[') + at.toLocalTime().toString(QStringLiteral("HH:mm")) + QStringLiteral("] ");
+    }
+    if (m.command.isEmpty())
+        return true; // an empty or broken line says nothing
+    if (m.command == QLatin1String("PING")) {
+        // The answer carries the same token, which some servers check before
+        // they let a client in.
+        send(QStringLiteral("PONG :") + m.last());
         return true;
     }
-    if (line.startsWith(QLatin1String("ERROR"))) {
-        const qsizetype paren = line.indexOf(QLatin1Char('('));
-        QString reason = paren >= 0 ? line.mid(paren) : line.mid(5).trimmed();
-        if (paren < 0 && reason.startsWith(QLatin1Char(':')))
-            reason.remove(0, 1);
-        Q_EMIT show(colour(6) + QStringLiteral(" *** ERROR ") + reason + colour(1));
+    if (m.command == QLatin1String("ERROR")) {
+        const QString text = m.last();
+        const qsizetype paren = text.indexOf(QLatin1Char('('));
+        display(colour(6) + QStringLiteral(" *** ERROR ") + (paren >= 0 ? text.mid(paren) : text) + colour(1));
+        return true;
     }
+    // A line is ours only when its whole nick is ours: "Kova_" is someone else.
+    const bool own = !m.nick.isEmpty() && isMe(m.nick);
     // Our own address as others see it: it decides how long our messages
     // may be.
-    if (!m_nick.isEmpty() && line.startsWith(QLatin1Char(':') + m_nick + QLatin1Char('!'))) {
-        const qsizetype blank = line.indexOf(QLatin1Char(' '));
-        if (blank > 0)
-            m_ownPrefix = line.mid(1, blank - 1);
-    }
-    bool own = false;
-    if (!m_nick.isEmpty() && line.startsWith(QLatin1Char(':') + m_nick)) {
-        own = true;
-        line = line.mid(line.indexOf(QLatin1Char(' ')) + 1);
-        if (firstWord(line) == QLatin1String("MODE"))
-            Q_EMIT show(colour(11) + QStringLiteral("*** Your mode is now ") +
-                        line.mid(line.indexOf(QLatin1Char(':')) + 1) + colour(1));
-    }
-    const QString second = line.mid(line.indexOf(QLatin1Char(' ')) + 1);
-    if (second.startsWith(QLatin1String("PRIVMSG"))) {
-        const QString rest = second.mid(8);
-        if (firstWord(rest).toLower() == m_nick.toLower()) {
-            qsizetype prefixEnd = line.indexOf(QLatin1Char('!'));
-            if (prefixEnd < 0)
-                prefixEnd = line.indexOf(QLatin1Char(' '));
-            Q_EMIT show(colour(4) + QStringLiteral("<PrvMsgFrom ") + line.left(prefixEnd) + QLatin1Char('>') +
-                        colour(1) + sender(line) + QStringLiteral("-- ") + trailing(rest, 0) + colour(1));
+    if (own && m.fromUser())
+        m_ownPrefix = m.prefix;
+    const int reply = m.reply();
+    if (reply >= 0)
+        return handleReply(m, reply);
+    const QString &c = m.command;
+    if (c == QLatin1String("CAP")) {
+        handleCap(m);
+    } else if (c == QLatin1String("AUTHENTICATE")) {
+        handleAuthenticate(m);
+    } else if (c == QLatin1String("PRIVMSG") || c == QLatin1String("NOTICE")) {
+        handleMessage(m, own);
+    } else if (c == QLatin1String("JOIN") || c == QLatin1String("PART") || c == QLatin1String("QUIT") ||
+               c == QLatin1String("NICK") || c == QLatin1String("KICK") || c == QLatin1String("AWAY") ||
+               c == QLatin1String("ACCOUNT")) {
+        handleMembership(m, own);
+    } else if (c == QLatin1String("MODE")) {
+        if (isMe(m.param(0)))
+            display(colour(11) + QStringLiteral("*** Your mode is now ") + m.params.mid(1).join(QLatin1Char(' ')) +
+                    colour(1));
+        else if (m_joinState == InChannel && isOurChannel(m.param(0)))
+            handleChannelMode(m);
+    } else if (c == QLatin1String("TOPIC")) {
+        if (isOurChannel(m.param(0))) {
+            display(QStringLiteral("*** ") + m.nick + QStringLiteral(" changes the topic to: ") + m.param(1));
+            Q_EMIT captionChanged(QStringLiteral("IRC Chat: ") + QStringLiteral("Topic: ") + m.param(1));
         }
-    }
-    const bool fromServer = !own && !m_server.isEmpty() && line.startsWith(QLatin1Char(':') + m_server);
-    if (fromServer || (!own && line.startsWith(QLatin1Char(':')) && !line.contains(QLatin1Char('!')))) {
-        const int reply = replyNumber(second);
-        if (isNickRefusal(reply))
-            return handleNickRefused(line, second);
-        if (m_joinState == JoinSent && isJoinRefusal(reply) && handleJoinRefused(line, second))
-            return true;
-    }
-    if (own && firstWord(line) == QLatin1String("NICK")) {
-        // Our own nick change, which the own-prefix rule shortened: the
-        // name list follows it like anyone else's.
-        const QString newNick = trailing(line, 0);
-        if (m_joinState == InChannel) {
-            Q_EMIT show(QStringLiteral("*** ") + m_nick + QStringLiteral(" is now known as ") + newNick);
-            FindNick(m_nick.toLower());
-            AddName(newNick);
-        }
-        if (!m_ownPrefix.isEmpty())
-            m_ownPrefix = newNick + m_ownPrefix.mid(m_ownPrefix.indexOf(QLatin1Char('!')));
-        m_nick = newNick;
-        return true;
-    }
-    switch (m_joinState) {
-    case NotInChannel:
-        handleState0(line, second);
-        break;
-    case JoinSent:
-        handleState1(line, second);
-        break;
-    case InChannel:
-        handleState2(line, second);
-        break;
+    } else if (c == QLatin1String("INVITE")) {
+        display(QStringLiteral("*** ") + m.nick + QStringLiteral(" invites you to ") + m.param(1) +
+                QStringLiteral(". Type /join ") + m.param(1) + QStringLiteral(" to go there."));
+    } else if (m_joinState == InChannel) {
+        display(line);
     }
     return m_open;
 }
 
-bool IrcSession::handleNickRefused(const QString &line, const QString &second)
+void IrcSession::handleMessage(const IrcMessage &m, bool own)
 {
-    const int reply = replyNumber(second);
-    const QString refused = word(second, 2).isEmpty() ? m_nick : word(second, 2);
-    const QString why = reply == 432 ? QStringLiteral(" is not accepted by the server (") +
-                                           trailing(second, 4) + QStringLiteral(").")
+    const bool notice = m.command == QLatin1String("NOTICE");
+    const QString target = m.param(0);
+    const QString text = m.params.size() >= 2 ? m.last() : QString();
+    // Server notices (also those before the welcome, "NOTICE AUTH").
+    if (!m.fromUser() && (notice || m.nick.isEmpty())) {
+        display(colour(12) + text);
+        return;
+    }
+    const bool action = text.startsWith(kAction + QStringLiteral("ACTION "));
+    QString body = action ? text.mid(8) : text;
+    if (action && body.endsWith(kAction))
+        body.chop(1);
+    if (!action && text.startsWith(kAction))
+        return; // other client-to-client queries are not shown
+    if (isMe(target)) {
+        // A private message: shown once, marked as such.
+        if (notice)
+            display(colour(4) + QStringLiteral("-") + m.nick + QStringLiteral("- (private)") + colour(1) +
+                    QLatin1Char(' ') + body);
+        else if (action)
+            display(colour(4) + QStringLiteral("(private) * ") + m.nick + QLatin1Char(' ') + body + colour(1));
+        else
+            display(colour(4) + QStringLiteral("(private) <") + m.nick + QLatin1Char('>') + colour(1) +
+                    QLatin1Char(' ') + body);
+        return;
+    }
+    if (isOurChannel(target)) {
+        if (m_joinState != InChannel)
+            return;
+        if (notice)
+            display(colour(12) + QLatin1Char('-') + m.nick + QLatin1Char('-') + colour(1) + QLatin1Char(' ') + body);
+        else if (action)
+            display(QStringLiteral("* ") + m.nick + QLatin1Char(' ') + body);
+        else
+            display(colour(own ? 3 : 12) + QLatin1Char('<') + m.nick + QLatin1Char('>') + colour(1) +
+                    QLatin1Char(' ') + body);
+        return;
+    }
+    // Another channel the server still has us in.
+    display(colour(12) + QLatin1Char('<') + m.nick + QLatin1Char(':') + target + QLatin1Char('>') + colour(1) +
+            QLatin1Char(' ') + (action ? QStringLiteral("* ") + body : body));
+}
+
+void IrcSession::handleMembership(const IrcMessage &m, bool own)
+{
+    const QString &c = m.command;
+    const QString address = m.user.isEmpty() && m.host.isEmpty() ? QString() : m.user + QLatin1Char('@') + m.host;
+    const bool inChannel = m_joinState == InChannel;
+    if (c == QLatin1String("JOIN")) {
+        if (!isOurChannel(m.param(0)))
+            return;
+        if (own) {
+            if (m_joinState == JoinSent)
+                display(colour(9) + QStringLiteral("*** ") + m_nick + QStringLiteral(" has joined ") + m_channel);
+        } else if (inChannel) {
+            display(QStringLiteral("*** ") + m.nick + QStringLiteral(" (") + address + QStringLiteral(") has joined ") +
+                    m_channel);
+            removeName(m.nick);
+            AddName(m.nick);
+        }
+    } else if (c == QLatin1String("PART")) {
+        if (!inChannel || !isOurChannel(m.param(0)))
+            return;
+        const QString reason = m.params.size() >= 2 ? QStringLiteral(" (") + m.last() + QLatin1Char(')') : QString();
+        if (own) {
+            display(QStringLiteral("*** You have left ") + m_channel + reason);
+            m_joinState = NotInChannel;
+            clearNames();
+        } else {
+            display(QStringLiteral("*** ") + m.nick + QStringLiteral(" (") + address + QStringLiteral(") has left ") +
+                    m_channel + reason);
+            removeName(m.nick);
+        }
+    } else if (c == QLatin1String("QUIT")) {
+        if (own || !inChannel || indexOfName(m.nick) < 0)
+            return;
+        display(QStringLiteral("*** ") + m.nick + QStringLiteral(" (") + address + QStringLiteral(") has quit ") +
+                m.param(0));
+        removeName(m.nick);
+    } else if (c == QLatin1String("NICK")) {
+        const QString newNick = m.param(0);
+        if (newNick.isEmpty())
+            return;
+        const QString oldNick = own ? m_nick : m.nick;
+        const int index = indexOfName(oldNick);
+        if (inChannel && (own || index >= 0))
+            display(QStringLiteral("*** ") + oldNick + QStringLiteral(" is now known as ") + newNick);
+        if (index >= 0) {
+            // The marks stay: a new name changes nobody's rights.
+            const QString entry = m_names.at(index);
+            const QString marks = entry.left(entry.size() - bareName(entry).size());
+            m_names.removeAt(index);
+            Q_EMIT nameRemoved(index);
+            AddName(marks + newNick);
+        }
+        if (own) {
+            if (!m_ownPrefix.isEmpty())
+                m_ownPrefix = newNick + m_ownPrefix.mid(m_ownPrefix.indexOf(QLatin1Char('!')));
+            m_nick = newNick;
+        }
+    } else if (c == QLatin1String("KICK")) {
+        const QString channel = m.param(0);
+        const QString victim = m.param(1);
+        if (!isOurChannel(channel) || m_joinState == NotInChannel)
+            return;
+        const QString reason = m.params.size() >= 3 && !m.last().isEmpty()
+                                   ? QStringLiteral(" (") + m.last() + QLatin1Char(')')
+                                   : QString();
+        if (isMe(victim)) {
+            m_joinState = NotInChannel;
+            m_kickedFrom = m_channel;
+            clearNames();
+            notice(QStringLiteral("You were kicked from ") + m_channel + QStringLiteral(" by ") + m.nick + reason +
+                   QStringLiteral(". Type /join ") + m_channel + QStringLiteral(" to go back."));
+            if (m_autoRejoin && !m_stopped) {
+                notice(QStringLiteral("Rejoining ") + m_channel + QStringLiteral(" in ") +
+                       QString::number(RejoinDelayMs / 1000) + QStringLiteral(" seconds..."));
+                m_rejoin.start(RejoinDelayMs);
+            }
+        } else if (inChannel) {
+            display(QStringLiteral("*** ") + victim + QStringLiteral(" was kicked by ") + m.nick + reason);
+            removeName(victim);
+        }
+    } else if (c == QLatin1String("AWAY")) {
+        if (!inChannel || own || indexOfName(m.nick) < 0)
+            return;
+        if (m.params.isEmpty())
+            display(colour(14) + QStringLiteral("*** ") + m.nick + QStringLiteral(" is back") + colour(1));
+        else
+            display(colour(14) + QStringLiteral("*** ") + m.nick + QStringLiteral(" is away (") + m.last() +
+                    QLatin1Char(')') + colour(1));
+    } else if (c == QLatin1String("ACCOUNT")) {
+        if (own)
+            m_loggedInAs = m.param(0) == QLatin1String("*") ? QString() : m.param(0);
+        if (!inChannel || (!own && indexOfName(m.nick) < 0))
+            return;
+        if (m.param(0) == QLatin1String("*"))
+            display(colour(14) + QStringLiteral("*** ") + m.nick + QStringLiteral(" logged out") + colour(1));
+        else
+            display(colour(14) + QStringLiteral("*** ") + m.nick + QStringLiteral(" is logged in as ") + m.param(0) +
+                    colour(1));
+    }
+}
+
+void IrcSession::handleChannelMode(const IrcMessage &m)
+{
+    display(QStringLiteral("*** ") + m.nick + QStringLiteral(" sets mode ") + m.params.mid(1).join(QLatin1Char(' ')) +
+            QStringLiteral(" on ") + m_channel);
+    // Modes that give or take a mark move the name; the others that take a
+    // parameter use theirs up.
+    const QString modes = m.param(1);
+    int next = 2;
+    bool adding = true;
+    for (const QChar mode : modes) {
+        if (mode == QLatin1Char('+') || mode == QLatin1Char('-')) {
+            adding = mode == QLatin1Char('+');
+            continue;
+        }
+        const qsizetype rank = m_prefixModes.indexOf(mode);
+        if (rank < 0) {
+            if (QStringLiteral("beIk").contains(mode) || (adding && mode == QLatin1Char('l')))
+                ++next;
+            continue;
+        }
+        const QString nick = m.param(next++);
+        const int index = indexOfName(nick);
+        if (index < 0)
+            continue;
+        const QString entry = m_names.at(index);
+        const QString bare = bareName(entry);
+        QString marks = entry.left(entry.size() - bare.size());
+        const QChar mark = m_prefixMarks.at(rank);
+        marks.remove(mark);
+        if (adding) {
+            // Highest first, as multi-prefix lists them.
+            qsizetype at = 0;
+            while (at < marks.size() && m_prefixMarks.indexOf(marks.at(at)) < rank)
+                ++at;
+            marks.insert(at, mark);
+        }
+        // Without multi-prefix only the highest mark is shown.
+        if (!m_capsAcked.contains(QLatin1String("multi-prefix")))
+            marks = marks.left(1);
+        m_names.removeAt(index);
+        Q_EMIT nameRemoved(index);
+        AddName(marks + bare);
+    }
+}
+
+void IrcSession::handleSupport(const IrcMessage &m)
+{
+    const qsizetype end = m.params.size() - (m.hasTrailing ? 1 : 0);
+    for (qsizetype i = 1; i < end; ++i) {
+        const QString token = m.params.at(i);
+        if (token.startsWith(QLatin1String("CASEMAPPING="), Qt::CaseInsensitive)) {
+            m_caseMapping = caseMappingNamed(token.mid(12));
+        } else if (token.startsWith(QLatin1String("PREFIX=("), Qt::CaseInsensitive)) {
+            const qsizetype close = token.indexOf(QLatin1Char(')'));
+            const QString modes = token.mid(8, close - 8);
+            const QString marks = token.mid(close + 1);
+            if (close > 8 && modes.size() == marks.size()) {
+                m_prefixModes = modes;
+                m_prefixMarks = marks;
+            }
+        }
+    }
+}
+
+QString IrcSession::replySentence(const IrcMessage &m, int reply) const
+{
+    // The parameters between our nick and the text, and the text.
+    const QStringList middle = m.params.mid(1, m.params.size() - 1 - (m.hasTrailing ? 1 : 0));
+    const QString text = m.hasTrailing ? m.last() : QString();
+    const QString about = middle.value(0);
+    auto sentence = [](QString s) {
+        s = s.trimmed();
+        if (!s.isEmpty() && !QStringLiteral(".!?").contains(s.back()))
+            s += QLatin1Char('.');
+        return s;
+    };
+    switch (reply) {
+    case 4:
+        return QStringLiteral("The server ") + about + QStringLiteral(" runs ") + middle.value(1) +
+               QStringLiteral("; user modes ") + middle.value(2) + QStringLiteral(", channel modes ") +
+               middle.value(3) + QLatin1Char('.');
+    case 5:
+        return QStringLiteral("The server supports: ") + middle.join(QLatin1Char(' ')) + QLatin1Char('.');
+    case 265:
+    case 266: {
+        bool hasNumber = false;
+        for (const QChar ch : text)
+            hasNumber = hasNumber || ch.isDigit();
+        if (hasNumber || middle.size() < 2)
+            return text;
+        return (reply == 265 ? QStringLiteral("Current local users: ") : QStringLiteral("Current global users: ")) +
+               middle.value(0) + QStringLiteral(", most: ") + middle.value(1) + QLatin1Char('.');
+    }
+    case 372:
+    case 375:
+        return text.startsWith(QLatin1String("- ")) ? text.mid(2) : text;
+    case 401:
+        return QStringLiteral("Nobody called ") + about + QStringLiteral(" is here (") + text + QStringLiteral(").");
+    case 403:
+        return QStringLiteral("There is no channel ") + about + QStringLiteral(" (") + text + QStringLiteral(").");
+    case 404:
+        return QStringLiteral("Your message to ") + about + QStringLiteral(" was not delivered: ") + sentence(text);
+    case 421:
+        return QStringLiteral("The server does not know the command ") + about + QLatin1Char('.');
+    case 442:
+        return QStringLiteral("You are not in ") + about + QStringLiteral(": ") + sentence(text);
+    case 482:
+        return QStringLiteral("You are not a channel operator in ") + about + QStringLiteral(": ") + sentence(text);
+    default:
+        break;
+    }
+    // Counts and names before the text belong in the sentence: "1 channels
+    // formed", "#kova: Cannot send to channel".
+    if (middle.isEmpty())
+        return text;
+    if (reply >= 251 && reply <= 259)
+        return middle.join(QLatin1Char(' ')) + QLatin1Char(' ') + text;
+    if (text.isEmpty())
+        return middle.join(QLatin1Char(' '));
+    return middle.join(QLatin1Char(' ')) + QStringLiteral(": ") + text;
+}
+
+bool IrcSession::handleReply(const IrcMessage &m, int reply)
+{
+    if (isNickRefusal(reply))
+        return handleNickRefused(m, reply);
+    if (m_joinState == JoinSent && isJoinRefusal(reply) && handleJoinRefused(m))
+        return true;
+    switch (reply) {
+    case 1:
+        // The server's own name, and us as the server knows us (a suffixed
+        // or shortened nickname).
+        if (!m.prefix.isEmpty())
+            m_server = m.prefix;
+        if (!m.param(0).isEmpty())
+            m_nick = m.param(0);
+        m_registered = true;
+        m_capOpen = false;
+        m_sinceWelcome.start();
+        display(colour(12) + m.last());
+        // Joining is allowed from the welcome on, and not before.
+        if (m_joinState == NotInChannel)
+            autoJoinTick();
+        return m_open;
+    case 5:
+        handleSupport(m);
+        break;
+    case 332:
+        if (m_joinState != NotInChannel && isOurChannel(m.param(1)))
+            Q_EMIT captionChanged(QStringLiteral("IRC Chat: ") + QStringLiteral("Topic: ") + m.last());
+        return true;
+    case 333:
+        return true;
+    case 353:
+        if (m_joinState == JoinSent && isOurChannel(m.param(2)))
+            for (const QString &name : m.last().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                AddName(name);
+        return true;
+    case 366:
+        if (m_joinState == JoinSent && isOurChannel(m.param(1)))
+            m_joinState = InChannel;
+        return true;
+    case 900:
+        m_loggedInAs = m.param(2);
+        notice(QStringLiteral("You are logged in as ") + m_loggedInAs + QLatin1Char('.'));
+        return true;
+    case 903:
+        m_saslRunning = false;
+        endCapNegotiation();
+        return true;
+    case 902:
+    case 904:
+    case 905:
+    case 906:
+    case 907:
+    case 908:
+        if (reply == 908)
+            return true; // the list of mechanisms, after a 904
+        if (m_saslRunning) {
+            m_saslRunning = false;
+            notice(QStringLiteral("Logging in as ") + m_saslAccount +
+                   QStringLiteral(" failed (") + m.last() +
+                   QStringLiteral("). Check the account and password in Options > Chat; the chat goes on "
+                                  "without logging in."));
+            endCapNegotiation();
+        }
+        return true;
+    default:
+        break;
+    }
+    if (reply == 421 && m.param(1).compare(QLatin1String("CAP"), Qt::CaseInsensitive) == 0)
+        return true; // a server without capabilities: registration goes on
+    const QString text = replySentence(m, reply);
+    if (text.isEmpty())
+        return true;
+    if (reply >= 400 && reply < 600)
+        notice(text);
+    else
+        display(colour(12) + text);
+    return m_open;
+}
+
+bool IrcSession::handleNickRefused(const IrcMessage &m, int reply)
+{
+    const QString refused = m.params.size() >= 3 ? m.param(1) : m_nick;
+    const QString why = reply == 432 ? QStringLiteral(" is not accepted by the server (") + m.last() +
+                                           QStringLiteral(").")
                                      : QStringLiteral(" is already in use.");
-    Q_EMIT show(colour(6) + QStringLiteral("* ") + refused + why);
+    display(colour(6) + QStringLiteral("* ") + refused + why);
     if (m_registered)
         return true; // a refused /nick: we keep the name we have
     if (m_nickTries < NickRetries) {
@@ -583,7 +953,7 @@ bool IrcSession::handleNickRefused(const QString &line, const QString &second)
         static const char *const suffixes[NickRetries] = {"_", "__", "_1"};
         const QString candidate = m_baseNick + QLatin1String(suffixes[m_nickTries]);
         ++m_nickTries;
-        Q_EMIT show(colour(6) + QStringLiteral("* Trying ") + candidate + QStringLiteral("..."));
+        display(colour(6) + QStringLiteral("* Trying ") + candidate + QStringLiteral("..."));
         m_nick = candidate;
         send(QStringLiteral("NICK ") + candidate);
         return true;
@@ -601,116 +971,92 @@ bool IrcSession::handleNickRefused(const QString &line, const QString &second)
         return true;
     }
     if (m_open) {
-        Q_EMIT show(colour(7) + QStringLiteral("*** Disconnected"));
+        display(colour(7) + QStringLiteral("*** Disconnected"));
         endConnection();
     }
     return false;
 }
 
-bool IrcSession::handleJoinRefused(const QString &line, const QString &second)
+bool IrcSession::handleJoinRefused(const IrcMessage &m)
 {
-    Q_UNUSED(line);
     // ":server 475 nick #channel :Cannot join channel (+k)"
-    const QString channel = word(second, 2);
-    if (channel.compare(m_channel, Qt::CaseInsensitive) != 0)
+    if (!isOurChannel(m.param(1)))
         return false;
     m_joinState = NotInChannel;
     clearNames();
-    notice(QStringLiteral("Cannot join ") + m_channel + QStringLiteral(": ") + trailing(second, 4) +
+    notice(QStringLiteral("Cannot join ") + m_channel + QStringLiteral(": ") + m.last() +
            QStringLiteral(". Type /join ") + m_channel + QStringLiteral(" to try again."));
     return true;
 }
 
-void IrcSession::handleState0(const QString &line, const QString &second)
+void IrcSession::handleCap(const IrcMessage &m)
 {
-    const bool welcome = second.startsWith(QLatin1String("001"));
-    if (welcome) {
-        const qsizetype blank = line.indexOf(QLatin1Char(' '));
-        if (line.startsWith(QLatin1Char(':')) && blank > 1)
-            m_server = line.mid(1, blank - 1);
-        // The welcome names us as the server knows us (a suffixed nickname).
-        const QString me = word(second, 1);
-        if (!me.isEmpty() && !me.startsWith(QLatin1Char(':')))
-            m_nick = me;
-        m_registered = true;
-        m_attempt = 0;
-    }
-    QString shown = line;
-    if (!m_server.isEmpty() && shown.startsWith(QLatin1Char(':') + m_server)) {
-        shown = shown.mid(shown.indexOf(QLatin1Char(':'), 1) + 1);
-        Q_EMIT show(colour(12) + shown);
-    }
-    if (shown.startsWith(QLatin1String("NOTICE AUTH :")))
-        Q_EMIT show(colour(12) + shown.mid(13));
-    // Joining is allowed from the welcome on, and not before.
-    if (welcome)
-        autoJoinTick();
-}
-
-void IrcSession::handleState1(const QString &line, const QString &second)
-{
-    if (m_server.isEmpty() || !line.startsWith(QLatin1Char(':') + m_server)) {
-        if (firstWord(line) == QLatin1String("JOIN"))
-            Q_EMIT show(colour(9) + QStringLiteral("*** ") + m_nick + QStringLiteral(" has joined ") +
-                        m_channel);
-        return;
-    }
-    const qsizetype numberAt = line.indexOf(QLatin1Char(' ')) + 1;
-    if (second.startsWith(QLatin1String("332"))) {
-        Q_EMIT captionChanged(QStringLiteral("IRC Chat: ") + QStringLiteral("Topic: ") +
-                              trailing(line, numberAt + 3));
-    } else if (second.startsWith(QLatin1String("353"))) {
-        const QStringList names = trailing(line, numberAt + 3).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        for (const QString &name : names)
-            AddName(name);
-    } else if (second.startsWith(QLatin1String("366"))) {
-        m_joinState = InChannel;
-    } else if (!second.startsWith(QLatin1String("333"))) {
-        // The join goes out with the welcome, so the rest of the welcome
-        // (server notes, message of the day) arrives while joining.
-        Q_EMIT show(colour(12) + line.mid(line.indexOf(QLatin1Char(':'), 1) + 1));
-    }
-}
-
-void IrcSession::handleState2(const QString &line, const QString &second)
-{
-    const QString who = sender(line);
-    if (second.startsWith(QLatin1String("PRIVMSG"))) {
-        const QString rest = second.mid(8);
-        const QString message = trailing(rest, 0);
-        if (firstWord(rest).toLower() != m_nick.toLower()) {
-            if (message.startsWith(kAction)) {
-                QString action = rest.mid(rest.indexOf(QLatin1Char(':')) + 9);
-                action.chop(1);
-                Q_EMIT show(QStringLiteral("* ") + who + QLatin1Char(' ') + action);
-            } else {
-                Q_EMIT show(colour(12) + QLatin1Char('<') + who + QLatin1Char('>') + colour(1) +
-                            QLatin1Char(' ') + message);
-            }
-        } else {
-            Q_EMIT show(QStringLiteral("--") + who + QStringLiteral("-- ") + message);
+    // ":server CAP * LS * :a b c" (more to come) and ":server CAP * LS :d e".
+    const QString sub = m.param(1).toUpper();
+    if (sub == QLatin1String("LS") && m_capOpen) {
+        const bool more = m.params.size() >= 4 && m.param(2) == QLatin1String("*");
+        for (const QString &cap : m.last().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            m_capsOffered << cap.left(cap.indexOf(QLatin1Char('='))); // "sasl=PLAIN,EXTERNAL"
+        if (more)
+            return;
+        QStringList ask;
+        for (const QString &cap : WantedCapabilities())
+            if (m_capsOffered.contains(cap))
+                ask << cap;
+        if (!m_saslAccount.isEmpty() && m_capsOffered.contains(QLatin1String("sasl"))) {
+            if (m_encrypted || m_saslOverPlain)
+                ask << QStringLiteral("sasl");
+            else
+                notice(QStringLiteral("Not logging in as ") + m_saslAccount +
+                       QStringLiteral(": the connection is not encrypted, and the password would travel in the "
+                                      "clear. Turn on TLS in Options > Chat (or allow logging in without it)."));
         }
-    } else if (second.startsWith(QLatin1String("PART"))) {
-        const qsizetype part = line.indexOf(QLatin1String("PART"));
-        Q_EMIT show(QStringLiteral("*** ") + who + QStringLiteral(" (") + address(line) +
-                    QStringLiteral(") has left ") + line.mid(part + 5));
-        FindNick(who.toLower());
-    } else if (second.startsWith(QLatin1String("JOIN"))) {
-        Q_EMIT show(QStringLiteral("*** ") + who + QStringLiteral(" (") + address(line) +
-                    QStringLiteral(") has joined ") + trailing(line, 1));
-        AddName(who);
-    } else if (second.startsWith(QLatin1String("QUIT")) || second.startsWith(QLatin1String("KICK"))) {
-        Q_EMIT show(QStringLiteral("*** ") + who + QStringLiteral(" (") + address(line) +
-                    QStringLiteral(") has quit ") + trailing(line, 1));
-        FindNick(who.toLower());
-    } else if (second.startsWith(QLatin1String("NICK"))) {
-        const QString newNick = trailing(line, 1);
-        Q_EMIT show(QStringLiteral("*** ") + who + QStringLiteral(" is now known as ") + newNick);
-        FindNick(who.toLower());
-        AddName(newNick);
-    } else {
-        Q_EMIT show(line);
+        if (ask.isEmpty())
+            endCapNegotiation();
+        else
+            send(QStringLiteral("CAP REQ :") + ask.join(QLatin1Char(' ')));
+    } else if (sub == QLatin1String("ACK")) {
+        for (const QString &cap : m.last().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (cap.startsWith(QLatin1Char('-')))
+                m_capsAcked.removeAll(cap.mid(1));
+            else if (!m_capsAcked.contains(cap))
+                m_capsAcked << cap;
+        }
+        if (!m_capOpen)
+            return;
+        if (m_capsAcked.contains(QLatin1String("sasl")) && !m_saslAccount.isEmpty() && !m_saslRunning) {
+            m_saslRunning = true;
+            send(QStringLiteral("AUTHENTICATE PLAIN"));
+        } else {
+            endCapNegotiation();
+        }
+    } else if (sub == QLatin1String("NAK")) {
+        endCapNegotiation();
     }
+}
+
+void IrcSession::handleAuthenticate(const IrcMessage &m)
+{
+    if (!m_saslRunning || m.param(0) != QLatin1String("+"))
+        return;
+    // PLAIN: authorisation identity, login and password, NUL-separated, in
+    // base64, sent in pieces of 400 characters (an empty "+" ends an exact
+    // multiple).
+    const QByteArray plain = m_saslAccount.toUtf8() + '\0' + m_saslAccount.toUtf8() + '\0' + m_saslPassword.toUtf8();
+    const QByteArray encoded = plain.toBase64();
+    for (qsizetype at = 0; at < encoded.size(); at += 400)
+        send(QStringLiteral("AUTHENTICATE ") + QString::fromLatin1(encoded.mid(at, 400)));
+    if (encoded.size() % 400 == 0)
+        send(QStringLiteral("AUTHENTICATE +"));
+}
+
+void IrcSession::endCapNegotiation()
+{
+    if (!m_capOpen)
+        return;
+    m_capOpen = false;
+    m_saslRunning = false;
+    send(QStringLiteral("CAP END"));
 }
 
 void IrcSession::inputError(const QString &description)
@@ -725,11 +1071,17 @@ QString IrcSession::submitInput(const QString &text)
     // stays in the input box.
     auto notConnected = [&] {
         notice(QStringLiteral("Not sent: not connected to the chat server") +
-               (m_reconnect.isActive() ? QStringLiteral(" (reconnecting)") : QString()) + QLatin1Char('.'));
+               (m_reconnect.isActive() ? QStringLiteral(" (reconnecting)") : QString()) + QLatin1Char('.') +
+               (m_gaveUp ? QStringLiteral(" Type /reconnect to try again.") : QString()));
         return text;
     };
     auto notInChannel = [&] {
-        if (m_joinState == JoinSent)
+        if (!m_kickedFrom.isEmpty())
+            notice(QStringLiteral("Not sent: you were kicked from ") + m_kickedFrom +
+                   (m_rejoin.isActive() ? QStringLiteral(" and are rejoining it in a moment.")
+                                        : QStringLiteral(". Type /join ") + m_kickedFrom +
+                                              QStringLiteral(" to go back.")));
+        else if (m_joinState == JoinSent)
             notice(QStringLiteral("Not sent: still joining ") + m_channel + QLatin1Char('.'));
         else
             notice(QStringLiteral("Not sent: you are not in a channel. Type /join followed by a channel "
@@ -749,6 +1101,11 @@ QString IrcSession::submitInput(const QString &text)
         return QString();
     }
     const QString command = text.mid(1);
+    if (command.trimmed().compare(QLatin1String("reconnect"), Qt::CaseInsensitive) == 0) {
+        notice(QStringLiteral("Reconnecting..."));
+        reconnectNow();
+        return QString();
+    }
     const qsizetype blank = command.indexOf(QLatin1Char(' '));
     if (blank < 0) {
         inputError(
@@ -762,6 +1119,8 @@ QString IrcSession::submitInput(const QString &text)
             return notConnected();
         send(QStringLiteral("JOIN ") + argument);
         m_joinState = JoinSent;
+        m_kickedFrom.clear();
+        m_rejoin.stop();
         // "/join #channel key": the key goes with the join, not into the
         // channel's name.
         m_channel = firstWord(argument);
@@ -793,7 +1152,7 @@ QString IrcSession::submitInput(const QString &text)
         Q_EMIT nickChosen(argument);
     } else {
         notice(QStringLiteral("Unknown command /") + word +
-               QStringLiteral(": the chat knows /join, /me, /msg and /nick."));
+               QStringLiteral(": the chat knows /join, /me, /msg, /nick and /reconnect."));
         return text;
     }
     return QString();

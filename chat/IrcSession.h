@@ -1,9 +1,13 @@
 #pragma once
+#include "IrcMessage.h"
+
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 namespace kova
@@ -29,10 +33,10 @@ public:
     // peer: the connection is cut off.
     static constexpr int MaxPendingLine = 64 * 1024;
     // A received line longer than this is cut to it (and marked with "…")
-    // before it is read. IRC allows 512 bytes (more only with message tags,
-    // which this client never asks for); a line of tens of thousands of
-    // characters would hold the display up for seconds.
-    static constexpr int MaxReceivedLine = 4096;
+    // before it is read. IRC allows 512 bytes, and message tags up to 8191
+    // more in front; a line of tens of thousands of characters would hold
+    // the display up for seconds.
+    static constexpr int MaxReceivedLine = 8192 + 512;
     // Complete lines normally wait until an arrival ends on a line end; past
     // this much held text they are handled at once instead.
     static constexpr int MaxHeldText = 1024 * 1024;
@@ -43,6 +47,13 @@ public:
     static constexpr int NickRetries = 3;
     // Reconnecting waits 2, 4, 8, ... seconds, never more than this.
     static constexpr int MaxReconnectDelayMs = 5 * 60 * 1000;
+    // A connection that lasted this long after the welcome starts the
+    // attempts afresh when it drops; a shorter one counts as a failed attempt.
+    static constexpr int StableConnectionMs = 60 * 1000;
+    // After being kicked, rejoining (when the user asked for it) waits this long.
+    static constexpr int RejoinDelayMs = 3000;
+    // The capabilities asked for when the server offers them.
+    static const QStringList &WantedCapabilities();
 
     IrcSession(Prompter &prompter, QObject *parent = nullptr);
 
@@ -76,6 +87,36 @@ public:
     // A dropped connection is made again after a growing delay; `random`
     // (0..1) gives the jitter, so that many clients do not come back at once.
     void setReconnectEnabled(bool on) { m_reconnectEnabled = on; }
+    // Attempts in a row before reconnecting stops and waits for /reconnect.
+    void setMaxReconnectAttempts(int attempts) { m_maxAttempts = std::max(1, attempts); }
+    int maxReconnectAttempts() const { return m_maxAttempts; }
+    // For tests: how long a connection must last to count as stable.
+    void setStableConnectionMs(int ms) { m_stableMs = ms; }
+    // True once the attempts ran out; /reconnect starts them again.
+    bool reconnectGaveUp() const { return m_gaveUp; }
+    // Connects again now, with the attempts counted from the start.
+    void reconnectNow();
+    // Joins the channel again a few seconds after being kicked (off by default).
+    void setAutoRejoin(bool on) { m_autoRejoin = on; }
+    // The channel we were kicked from and have not rejoined; empty otherwise.
+    const QString &kickedFrom() const { return m_kickedFrom; }
+    bool rejoinPending() const { return m_rejoin.isActive(); }
+
+    // SASL PLAIN login while registering. The password is handed over by the
+    // window (it lives in the desktop's secret store). Over an unencrypted
+    // connection it is only sent when `allowPlainText` is set.
+    void setSaslLogin(const QString &account, const QString &password, bool allowPlainText)
+    {
+        m_saslAccount = account;
+        m_saslPassword = password;
+        m_saslOverPlain = allowPlainText;
+    }
+    void setEncrypted(bool on) { m_encrypted = on; }
+    // The capabilities the server acknowledged on this connection.
+    const QStringList &capabilities() const { return m_capsAcked; }
+    // The account the server says we are logged in as; empty when none.
+    const QString &account() const { return m_loggedInAs; }
+    CaseMapping caseMapping() const { return m_caseMapping; }
     static int ReconnectDelayMs(int attempt, double random);
     bool reconnectPending() const { return m_reconnect.isActive(); }
     int reconnectAttempt() const { return m_attempt; }
@@ -128,23 +169,39 @@ Q_SIGNALS:
     void nickChosen(const QString &nick);
     // Time to connect again to the host.
     void reconnectRequested();
+    // The attempts ran out: the window offers to reconnect by hand.
+    void reconnectStopped();
 
 private:
     // Returns false when the rest of the received text must be dropped.
-    bool handleLine(QString line);
-    bool handleNickRefused(const QString &line, const QString &second);
-    bool handleJoinRefused(const QString &line, const QString &second);
-    void handleState0(const QString &line, const QString &second);
-    void handleState1(const QString &line, const QString &second);
-    void handleState2(const QString &line, const QString &second);
+    bool handleLine(const QString &line);
+    bool handleReply(const IrcMessage &m, int reply);
+    bool handleNickRefused(const IrcMessage &m, int reply);
+    bool handleJoinRefused(const IrcMessage &m);
+    void handleMessage(const IrcMessage &m, bool own);
+    void handleMembership(const IrcMessage &m, bool own);
+    void handleChannelMode(const IrcMessage &m);
+    void handleCap(const IrcMessage &m);
+    void handleAuthenticate(const IrcMessage &m);
+    void handleSupport(const IrcMessage &m);
+    void endCapNegotiation();
+    QString replySentence(const IrcMessage &m, int reply) const;
+    bool isMe(const QString &name) const { return !m_nick.isEmpty() && sameName(name, m_nick, m_caseMapping); }
+    bool isOurChannel(const QString &name) const
+    {
+        return !m_channel.isEmpty() && sameName(name, m_channel, m_caseMapping);
+    }
+    // The name without its channel marks (@, +, ...).
+    QString bareName(const QString &entry) const;
+    int indexOfName(const QString &nick) const;
+    bool removeName(const QString &nick);
+    void display(const QString &text);
     void handleHeldLines(const QByteArray &text);
     void processArrived(const QByteArray &arrived);
     void cutOff(const QString &notice);
     void endConnection();
     void connectionLost();
     void clearNames();
-    QString sender(const QString &line) const;
-    static QString address(const QString &line);
     void inputError(const QString &description);
     void send(QString line);
     // Sends a message to a target in as many lines as the length limit
@@ -179,6 +236,28 @@ private:
     bool m_registered = false;
     bool m_endedOnCr = false;
     bool m_handling = false;
+
+    CaseMapping m_caseMapping = CaseMapping::Rfc1459;
+    QString m_prefixModes = QStringLiteral("ov");  // channel modes that mark a name
+    QString m_prefixMarks = QStringLiteral("@+");  // and their marks, in the same order
+    QString m_stamp;                                // the server's time of the line being handled
+    QString m_kickedFrom;
+    QTimer m_rejoin;
+    bool m_autoRejoin = false;
+    int m_maxAttempts = 10;
+    int m_stableMs = StableConnectionMs;
+    bool m_gaveUp = false;
+    QElapsedTimer m_sinceWelcome;
+    // Capability negotiation and SASL.
+    bool m_capOpen = false;
+    QStringList m_capsOffered;
+    QStringList m_capsAcked;
+    QString m_saslAccount;
+    QString m_saslPassword;
+    QString m_loggedInAs;
+    bool m_saslOverPlain = false;
+    bool m_encrypted = false;
+    bool m_saslRunning = false;
 };
 
 } // namespace kova

@@ -31,7 +31,11 @@ struct LiveOptions {
     bool UseTLS = false;                            // "Use TLS": encrypted connection, port 6697
     QString ChatEncoding = QStringLiteral("UTF-8"); // what typed text is sent in; or "Windows-1252"
     int ChatHistoryLines = 5000;                    // lines the chat display keeps
-    QStringList AcceptedCertificates;               // SHA-256 fingerprints the user accepted
+    QStringList AcceptedCertificates;               // "host:port=SHA-256 fingerprint" the user accepted
+    int ChatReconnectAttempts = 10;                 // attempts in a row before reconnecting stops
+    bool ChatAutoRejoin = false;                    // join again a few seconds after being kicked
+    QString ChatAccount;                            // SASL login; its password is in the secret store
+    bool ChatLoginWithoutTls = false;               // allow the SASL password over a plain connection
     // HTML formatting: the page template
     QString HTMLFormat;
     // Directories (empty until the first run or "Default Settings" stores them)

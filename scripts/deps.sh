@@ -12,6 +12,9 @@ packages=(
   googletest libgtest-dev libgmock-dev
   xvfb xauth imagemagick fonts-dejavu-core
   ngircd openssl ca-certificates python3 poppler-utils unrtf sox lame hugo
+  # The chat's IRCv3 and SASL tests: an InspIRCd with Atheme services, and
+  # the login's password in a Secret Service of the test's own.
+  inspircd atheme-services qtkeychain-qt6-dev gnome-keyring
   # MIDI files play through GStreamer's FluidSynth element and a small General MIDI sound font.
   gstreamer1.0-plugins-bad timgm6mb-soundfont
   # The music player's media controls are tested on a private session bus.

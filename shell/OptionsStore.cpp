@@ -67,6 +67,10 @@ void loadOptions(const SettingsStore &store, LiveOptions &o)
     o.ChatHistoryLines = std::clamp(store.intValue(Chat, QStringLiteral("HistoryLines"), 5000), 100, 1000000);
     o.AcceptedCertificates =
         store.value(Chat, QStringLiteral("AcceptedCertificates")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    o.ChatReconnectAttempts = std::clamp(store.intValue(Chat, QStringLiteral("ReconnectAttempts"), 10), 1, 1000);
+    o.ChatAutoRejoin = flag(store, Chat, QStringLiteral("AutoRejoin"), false);
+    o.ChatAccount = store.value(Chat, QStringLiteral("Account"));
+    o.ChatLoginWithoutTls = flag(store, Chat, QStringLiteral("LoginWithoutTLS"), false);
 }
 
 void storeFolders(SettingsStore &store, const LiveOptions &o)
@@ -100,6 +104,10 @@ void saveOptions(SettingsStore &store, const LiveOptions &o)
     store.setValue(Chat, QStringLiteral("HistoryLines"), o.ChatHistoryLines);
     store.setValue(Chat, QStringLiteral("AcceptedCertificates"),
                    o.AcceptedCertificates.join(QLatin1Char(' ')));
+    store.setValue(Chat, QStringLiteral("ReconnectAttempts"), o.ChatReconnectAttempts);
+    store.setValue(Chat, QStringLiteral("AutoRejoin"), bit(o.ChatAutoRejoin));
+    store.setValue(Chat, QStringLiteral("Account"), o.ChatAccount);
+    store.setValue(Chat, QStringLiteral("LoginWithoutTLS"), bit(o.ChatLoginWithoutTls));
 }
 
 FolderDefaults defaultFolders(const QString &programFolder)

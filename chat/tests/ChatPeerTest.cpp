@@ -19,9 +19,13 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTest>
@@ -258,8 +262,9 @@ TEST_F(ChatPeerTest, AnUnverifiedCertificateIsAskedAboutOnceAndRemembered)
         EXPECT_TRUE(chat.connection().isEncrypted());
         ASSERT_EQ(prompter.messages().size(), 1);
         EXPECT_TRUE(prompter.messages()[0].text.contains(fingerprint));
-        EXPECT_EQ(context.options.AcceptedCertificates, QStringList({fingerprint}));
-        EXPECT_EQ(settings->value("Chat", "AcceptedCertificates"), fingerprint);
+        const QString entry = "127.0.0.1:" + QString::number(server.tlsPort()) + "=" + fingerprint;
+        EXPECT_EQ(context.options.AcceptedCertificates, QStringList({entry}));
+        EXPECT_EQ(settings->value("Chat", "AcceptedCertificates"), entry);
     }
 
     // Remembered: no question the next time.
@@ -412,6 +417,261 @@ TEST_F(ChatPeerTest, AKilledServerIsReconnectedToAndTheChannelRejoined)
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, server.port()));
     QTest::qWait(4000);
     EXPECT_FALSE(listener.hasPendingConnections());
+}
+
+// ---------------------------------------------------------------- people, kicks, trust, reconnects
+
+TEST_F(ChatPeerTest, ANickBeginningWithOursIsSomeoneElseAndKicksAreReadRight)
+{
+    NgircdServer server;
+    ASSERT_NO_FATAL_FAILURE(startServer(server));
+    // A channel of its own, so the first to join (the operator) gets "@".
+    QFile ini(program.filePath("CheatUpdater/KOVASettings.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[MainSettings]\r\nIRCChatServer=127.0.0.1\r\nIRCChatRoom=#kovador\r\n");
+    ini.close();
+    context.options.NickName = "Kova";
+
+    RawIrcClient opal("opal");
+    ASSERT_TRUE(opal.connectTo(server.port()));
+    ASSERT_TRUE(opal.registerNick());
+    opal.send("JOIN #kovador");
+    ASSERT_FALSE(opal.waitForLine(" 366 ").isEmpty());
+
+    frmChat chat(context);
+    chat.show();
+    ASSERT_TRUE(waitInChannel(chat)) << dump(chat);
+    ASSERT_FALSE(opal.waitForLine(":Kova!").isEmpty());
+
+    RawIrcClient twin("Kova_");
+    ASSERT_TRUE(twin.connectTo(server.port()));
+    ASSERT_TRUE(twin.registerNick());
+    twin.send("JOIN #kovador");
+    ASSERT_TRUE(waitShown(chat, "*** Kova_ (")) << dump(chat);
+    twin.send("PRIVMSG #kovador :hello from the twin");
+    twin.send("PRIVMSG Kova :only for you");
+    twin.send("NICK bob");
+    ASSERT_TRUE(waitShown(chat, "*** Kova_ is now known as bob")) << dump(chat);
+    EXPECT_TRUE(shows(chat, "<Kova_> hello from the twin")) << dump(chat);
+    EXPECT_TRUE(shows(chat, "(private) <Kova_> only for you")) << dump(chat);
+    EXPECT_EQ(chat.Incoming->toPlainText().count("only for you"), 1);
+    EXPECT_FALSE(shows(chat, "PRIVMSG"));
+    EXPECT_FALSE(shows(chat, "Kova is now known as"));
+    EXPECT_EQ(chat.session().nick(), "Kova");
+
+    type(chat, "still me");
+    EXPECT_TRUE(shows(chat, "<Kova> still me")) << dump(chat);
+    EXPECT_FALSE(opal.waitForLine(":Kova!").isEmpty());
+    EXPECT_FALSE(opal.waitForLine("PRIVMSG #kovador :still me").isEmpty());
+
+    RawIrcClient carol("carol");
+    ASSERT_TRUE(carol.connectTo(server.port()));
+    ASSERT_TRUE(carol.registerNick());
+    carol.send("JOIN #kovador");
+    ASSERT_TRUE(waitShown(chat, "*** carol (")) << dump(chat);
+    carol.send("PRIVMSG kova :a secret from carol");
+    ASSERT_TRUE(waitShown(chat, "(private) <carol> a secret from carol")) << dump(chat);
+    EXPECT_EQ(chat.session().names(), QStringList({"@opal", "bob", "carol", "Kova"}));
+    auto listed = [&] {
+        QStringList items;
+        for (int i = 0; i < chat.NameList->count(); ++i)
+            items << chat.NameList->item(i)->text();
+        return items;
+    };
+    EXPECT_EQ(listed(), chat.session().names());
+
+    opal.send("KICK #kovador carol :kick test");
+    ASSERT_TRUE(waitShown(chat, "*** carol was kicked by opal (kick test)")) << dump(chat);
+    EXPECT_EQ(chat.session().names(), QStringList({"@opal", "bob", "Kova"}));
+    opal.send("KICK #kovador Kova :you too");
+    ASSERT_TRUE(waitShown(chat, "*** You were kicked from #kovador by opal (you too). Type /join #kovador to go "
+                                "back."))
+        << dump(chat);
+    EXPECT_EQ(chat.session().joinState(), IrcSession::NotInChannel);
+    EXPECT_EQ(chat.NameList->count(), 0);
+    // What is typed now is refused here, with the reason, and kept.
+    type(chat, "can anyone hear me?");
+    EXPECT_TRUE(shows(chat, "*** Not sent: you were kicked from #kovador. Type /join #kovador to go back."));
+    EXPECT_EQ(chat.Outgoing->text(), "can anyone hear me?");
+    // The server's own refusal reads as a sentence.
+    opal.send("MODE #kovador +n");
+    ASSERT_FALSE(opal.waitForLine("MODE #kovador +n").isEmpty());
+    type(chat, "/msg #kovador from outside");
+    ASSERT_TRUE(waitShown(chat, "*** Your message to #kovador was not delivered: Cannot send to channel."))
+        << dump(chat);
+    EXPECT_FALSE(shows(chat, " 404 "));
+    chat.Outgoing->setText("can anyone hear me?");
+    screenshot(chat, "chat-nick-and-kick");
+
+    type(chat, "/join #kovador");
+    ASSERT_TRUE(waitInChannel(chat)) << dump(chat);
+    EXPECT_EQ(chat.session().names(), QStringList({"@opal", "bob", "Kova"}));
+    EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+TEST_F(ChatPeerTest, RejoiningAfterAKickWhenTheOptionAsksForIt)
+{
+    NgircdServer server;
+    ASSERT_NO_FATAL_FAILURE(startServer(server));
+    QFile ini(program.filePath("CheatUpdater/KOVASettings.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[MainSettings]\r\nIRCChatServer=127.0.0.1\r\nIRCChatRoom=#kovador\r\n");
+    ini.close();
+    context.options.ChatAutoRejoin = true;
+    RawIrcClient opal("opal");
+    ASSERT_TRUE(opal.connectTo(server.port()));
+    ASSERT_TRUE(opal.registerNick());
+    opal.send("JOIN #kovador");
+    ASSERT_FALSE(opal.waitForLine(" 366 ").isEmpty());
+
+    frmChat chat(context);
+    chat.show();
+    ASSERT_TRUE(waitInChannel(chat)) << dump(chat);
+    chat.Outgoing->setText("half typed");
+    opal.send("KICK #kovador KOVA2kBeta5a :out");
+    ASSERT_TRUE(waitShown(chat, "*** Rejoining #kovador in 3 seconds...")) << dump(chat);
+    EXPECT_EQ(chat.session().joinState(), IrcSession::NotInChannel);
+    ASSERT_TRUE(waitInChannel(chat)) << dump(chat);
+    EXPECT_EQ(chat.Incoming->toPlainText().count("*** KOVA2kBeta5a has joined #kovador"), 2);
+    // What the user was typing is kept.
+    EXPECT_EQ(chat.Outgoing->text(), "half typed");
+    EXPECT_EQ(chat.session().names(), QStringList({"@opal", "KOVA2kBeta5a"}));
+}
+
+TEST_F(ChatPeerTest, ACertificateIsTrustedForItsServerOnlyAndAChangeIsWarnedAbout)
+{
+    NgircdServer server;
+    server.enableTls();
+    const QString failure = server.start();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    context.options.UseTLS = true;
+    context.options.Port = QString::number(server.tlsPort());
+    QFile pem(server.certificateFile());
+    ASSERT_TRUE(pem.open(QIODevice::ReadOnly));
+    const QString fingerprint = QString::fromLatin1(
+        QSslCertificate(pem.readAll()).digest(QCryptographicHash::Sha256).toHex(':').toUpper());
+    const QString entry = "127.0.0.1:" + QString::number(server.tlsPort()) + "=" + fingerprint;
+
+    prompter.queueAnswer(Answer::Yes);
+    {
+        frmChat chat(context);
+        ASSERT_TRUE(waitInChannel(chat)) << dump(chat);
+    }
+    EXPECT_EQ(context.options.AcceptedCertificates, QStringList({entry}));
+    EXPECT_EQ(settings->value("Chat", "AcceptedCertificates"), entry);
+
+    // The same certificate on another port of the same host is asked about again.
+    {
+        QSslServer elsewhere;
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        QFile certFile(server.certificateFile());
+        QFile keyFile(QFileInfo(server.certificateFile()).dir().filePath("key.pem"));
+        ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+        tls.setLocalCertificate(QSslCertificate(certFile.readAll()));
+        tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+        elsewhere.setSslConfiguration(tls);
+        ASSERT_TRUE(elsewhere.listen(QHostAddress::LocalHost, 0));
+        context.options.Port = QString::number(elsewhere.serverPort());
+        prompter.clear();
+        prompter.queueAnswer(Answer::No);
+        frmChat chat(context);
+        ASSERT_TRUE(waitShown(chat, "*** Not connected: the certificate of 127.0.0.1 was not accepted (")) << dump(chat);
+        ASSERT_EQ(prompter.messages().size(), 1);
+        EXPECT_TRUE(prompter.messages()[0].text.contains("127.0.0.1:" + QString::number(elsewhere.serverPort())));
+        EXPECT_TRUE(prompter.messages()[0].text.contains(fingerprint));
+        context.options.Port = QString::number(server.tlsPort());
+    }
+    EXPECT_EQ(context.options.AcceptedCertificates, QStringList({entry}));
+
+    // The same certificate from another host name is asked about again,
+    // and its name problem is said.
+    prompter.clear();
+    prompter.queueAnswer(Answer::No);
+    context.options.Server = "localhost";
+    {
+        frmChat chat(context);
+        ASSERT_TRUE(waitShown(chat, "*** Not connected: the certificate of localhost was not accepted (")) << dump(chat);
+        ASSERT_EQ(prompter.messages().size(), 1);
+        const QString question = prompter.messages()[0].text;
+        EXPECT_TRUE(question.contains("localhost:" + QString::number(server.tlsPort()))) << question.toStdString();
+        EXPECT_TRUE(question.contains("host name")) << question.toStdString();
+        EXPECT_FALSE(chat.connection().isConnected());
+    }
+    EXPECT_EQ(context.options.AcceptedCertificates, QStringList({entry}));
+
+    // A different certificate where another was accepted: a plain warning,
+    // and No (the default) keeps us out.
+    context.options.Server = "127.0.0.1";
+    const QString other = "127.0.0.1:" + QString::number(server.tlsPort()) + "=" + QString(95, 'A');
+    context.options.AcceptedCertificates = {other};
+    prompter.clear();
+    prompter.queueAnswer(Answer::No);
+    {
+        frmChat chat(context);
+        ASSERT_TRUE(waitShown(chat, "*** Not connected: the certificate of 127.0.0.1 was not accepted (")) << dump(chat);
+        EXPECT_TRUE(shows(chat, "*** WARNING: the certificate of 127.0.0.1:" + QString::number(server.tlsPort()) +
+                                    " has changed since you accepted it."));
+        ASSERT_EQ(prompter.messages().size(), 1);
+        const auto warning = prompter.messages()[0];
+        EXPECT_TRUE(warning.text.startsWith("WARNING: the certificate of the chat server 127.0.0.1:"));
+        EXPECT_TRUE(warning.text.contains("Accepted before: " + QString(95, 'A')));
+        EXPECT_TRUE(warning.text.contains("Offered now: " + fingerprint));
+        EXPECT_EQ(warning.icon, Icon::Exclamation);
+    }
+    EXPECT_EQ(context.options.AcceptedCertificates, QStringList({other}));
+}
+
+TEST_F(ChatPeerTest, AServerThatDropsUsAfterEveryWelcomeIsTriedLessOftenThenNoMore)
+{
+    // Welcomes every client, then hangs up on it.
+    QTcpServer dropper;
+    QList<qint64> connectedAt;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&dropper, &QTcpServer::newConnection, [&] {
+        QTcpSocket *client = dropper.nextPendingConnection();
+        connectedAt << clock.elapsed();
+        QObject::connect(client, &QTcpSocket::readyRead, client, [client] {
+            if (!client->readAll().contains("USER "))
+                return;
+            client->write(":drop.test 001 KOVA2kBeta5a :Welcome\r\n");
+            client->flush();
+            client->disconnectFromHost();
+        });
+        QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+    });
+    ASSERT_TRUE(dropper.listen(QHostAddress::LocalHost, 0));
+    context.options.Port = QString::number(dropper.serverPort());
+    context.options.ChatReconnectAttempts = 3;
+
+    auto chat = std::make_unique<frmChat>(context);
+    chat->show();
+    ASSERT_TRUE(waitShown(*chat, "*** Stopped reconnecting after 3 attempts.", 40000)) << dump(*chat);
+    EXPECT_TRUE(shows(*chat, "(attempt 3)..."));
+    EXPECT_FALSE(shows(*chat, "(attempt 4)"));
+    ASSERT_EQ(connectedAt.size(), 4);
+    // Each wait longer than the one before.
+    for (int i = 2; i < connectedAt.size(); ++i)
+        EXPECT_GT(connectedAt[i] - connectedAt[i - 1], connectedAt[i - 1] - connectedAt[i - 2]) << i;
+    EXPECT_FALSE(chat->session().reconnectPending());
+    QTest::qWait(3000);
+    EXPECT_EQ(connectedAt.size(), 4);
+
+    // The window offers to try again, by button and by /reconnect.
+    ASSERT_TRUE(chat->ReconnectButton->isVisible());
+    screenshot(*chat, "chat-reconnect-stopped");
+    QTest::mouseClick(chat->ReconnectButton, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return connectedAt.size() == 5; })) << dump(*chat);
+    ASSERT_TRUE(waitShown(*chat, "(attempt 1)...")) << dump(*chat);
+    EXPECT_FALSE(chat->ReconnectButton->isVisible());
+    type(*chat, "/reconnect");
+    ASSERT_TRUE(waitUntil([&] { return connectedAt.size() == 6; })) << dump(*chat);
+    EXPECT_EQ(chat->Outgoing->text(), "");
+
+    // Closing the window ends it all.
+    chat.reset();
+    QTest::qWait(5000);
+    EXPECT_EQ(connectedAt.size(), 6);
 }
 
 // ---------------------------------------------------------------- own line server

@@ -159,8 +159,9 @@ TEST_F(ChatWindowTest, ConversationWithARealServer)
                 "ACTION dances\x01");
     EXPECT_TRUE(waitShown(chat, "* tester dances"));
     tester.send("PRIVMSG KOVA2kBeta5a :psst");
-    EXPECT_TRUE(waitShown(chat, "<PrvMsgFrom :tester>tester-- psst"));
-    EXPECT_TRUE(shows(chat, "--tester-- psst"));
+    // Shown once, marked as private.
+    EXPECT_TRUE(waitShown(chat, "(private) <tester> psst"));
+    EXPECT_EQ(chat.Incoming->toPlainText().count("psst"), 1);
 
     screenshot(chat, "chat-conversation");
 
@@ -207,7 +208,7 @@ TEST_F(ChatWindowTest, ConversationWithARealServer)
     // Their part.
     tester.send("PART #kova :bye now");
     ASSERT_TRUE(waitShown(chat, "*** tester2 ("));
-    EXPECT_TRUE(shows(chat, ") has left #kova :bye now"));
+    EXPECT_TRUE(shows(chat, ") has left #kova (bye now)"));
     EXPECT_FALSE(items(chat.NameList).contains("tester2"));
 
     // The server goes away.

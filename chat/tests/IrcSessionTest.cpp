@@ -2,7 +2,10 @@
 #include "QtPrint.h"
 #include "ScriptedPrompter.h"
 
+#include <QDateTime>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTimeZone>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -84,14 +87,15 @@ TEST_F(SessionTest, ConnectionEstablishedSendsNickAndUser)
 {
     session.startConnecting();
     session.connectionEstablished();
-    ASSERT_EQ(rec.events.size(), 5);
+    ASSERT_EQ(rec.events.size(), 6);
     EXPECT_EQ(rec.events[0], "show *** Attempting to connect to 127.0.0.1...");
     EXPECT_EQ(rec.events[1], "show *** Connection established.");
     EXPECT_EQ(rec.events[2], "show *** Sending login information...");
-    EXPECT_EQ(rec.events[3], "send NICK KOVA2kBeta5a");
-    EXPECT_TRUE(rec.events[4].startsWith("send USER email ")) << rec.events[4].toStdString();
-    EXPECT_TRUE(rec.events[4].endsWith(" 127.0.0.1 :username")) << rec.events[4].toStdString();
-    EXPECT_EQ(rec.events[4].count(' '), 5);
+    EXPECT_EQ(rec.events[3], "send CAP LS 302");
+    EXPECT_EQ(rec.events[4], "send NICK KOVA2kBeta5a");
+    EXPECT_TRUE(rec.events[5].startsWith("send USER email ")) << rec.events[5].toStdString();
+    EXPECT_TRUE(rec.events[5].endsWith(" 127.0.0.1 :username")) << rec.events[5].toStdString();
+    EXPECT_EQ(rec.events[5].count(' '), 5);
 }
 
 TEST_F(SessionTest, LinesSplitMidLineWaitForALineEnd)
@@ -134,7 +138,9 @@ TEST_F(SessionTest, WelcomeRenamesTheServer)
          "NOTICE AUTH :*** Looking up your hostname\r\n"
          "PING :tok\r\n");
     EXPECT_EQ(session.server(), "irc.test");
-    EXPECT_EQ(rec.events, ctls({"show ^C12Welcome to the net", "show ^C12Your host is irc.test",
+    // A server notice before the welcome is shown, whatever the server's name.
+    EXPECT_EQ(rec.events, ctls({"show ^C12before the welcome", "show ^C12Welcome to the net",
+                                "show ^C12Your host is irc.test",
                                 "show ^C12*** Looking up your hostname", "send PONG :tok"}));
     EXPECT_TRUE(session.isRegistered());
 }
@@ -266,13 +272,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   ":bob!~b@host PRIVMSG #kova :^AACTION waves hello^A",
                                   {"* bob waves hello"},
                                   {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
-                      ChannelCase{"PrivateMessageShownTwice",
+                      ChannelCase{"PrivateMessageShownOnceMarkedPrivate",
                                   ":bob!~b@host PRIVMSG kova2kbeta5a :psst",
-                                  {"^C4<PrvMsgFrom :bob>^C1bob-- psst^C1", "--bob-- psst"},
+                                  {"^C4(private) <bob>^C1 psst"},
                                   {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
                       ChannelCase{"Part",
                                   ":bob!~b@host PART #kova :see you",
-                                  {"*** bob (~b@host) has left #kova :see you"},
+                                  {"*** bob (~b@host) has left #kova (see you)"},
                                   {"+carol", "dave", "KOVA2kBeta5a"}},
                       ChannelCase{"Join",
                                   ":erin!~e@host JOIN :#kova",
@@ -282,29 +288,74 @@ INSTANTIATE_TEST_SUITE_P(
                                   ":carol!~c@host QUIT :Quit: bye",
                                   {"*** carol (~c@host) has quit Quit: bye"},
                                   {"@bob", "dave", "KOVA2kBeta5a"}},
-                      ChannelCase{"KickRemovesTheKicker",
+                      ChannelCase{"KickRemovesTheKicked",
                                   ":bob!~b@host KICK #kova dave :out",
-                                  {"*** bob (~b@host) has quit out"},
-                                  {"+carol", "dave", "KOVA2kBeta5a"}},
-                      ChannelCase{"NickDropsTheMark",
+                                  {"*** dave was kicked by bob (out)"},
+                                  {"+carol", "@bob", "KOVA2kBeta5a"}},
+                      ChannelCase{"KickOfAMarkedNameWithoutReason",
+                                  ":bob!~b@host KICK #KOVA Carol",
+                                  {"*** Carol was kicked by bob"},
+                                  {"@bob", "dave", "KOVA2kBeta5a"}},
+                      ChannelCase{"KickInAnotherChannelChangesNothing",
+                                  ":bob!~b@host KICK #other dave :out",
+                                  {},
+                                  {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
+                      ChannelCase{"NickKeepsTheMark",
                                   ":bob!~b@host NICK :robert",
                                   {"*** bob is now known as robert"},
-                                  {"+carol", "dave", "KOVA2kBeta5a", "robert"}},
+                                  {"+carol", "@robert", "dave", "KOVA2kBeta5a"}},
+                      ChannelCase{"NickOfSomeoneNotHereIsNotShown",
+                                  ":zoe!~z@host NICK :zed",
+                                  {},
+                                  {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
                       ChannelCase{"OwnNickChangeMovesTheName",
                                   ":KOVA2kBeta5a!~email@host NICK :kovanew",
                                   {"*** KOVA2kBeta5a is now known as kovanew"},
                                   {"+carol", "@bob", "dave", "kovanew"}},
-                      ChannelCase{"NickBeginningWithOwnIsShortened",
-                                  ":KOVA2kBeta5aX!~x@host PRIVMSG #kova :hi",
-                                  {"PRIVMSG #kova :hi"},
+                      ChannelCase{"NickBeginningWithOursIsSomeoneElse",
+                                  ":KOVA2kBeta5a_!~x@host PRIVMSG #kova :hi",
+                                  {"^C12<KOVA2kBeta5a_>^C1 hi"},
                                   {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
-                      ChannelCase{"OtherLineShownUnchanged",
+                      ChannelCase{"PrivateFromANickBeginningWithOurs",
+                                  ":KOVA2kBeta5a_!~x@host PRIVMSG KOVA2kBeta5a :psst",
+                                  {"^C4(private) <KOVA2kBeta5a_>^C1 psst"},
+                                  {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
+                      ChannelCase{"PrivateAction",
+                                  ":bob!~b@host PRIVMSG KOVA2kBeta5a :^AACTION pokes you^A",
+                                  {"^C4(private) * bob pokes you^C1"},
+                                  {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
+                      ChannelCase{"MessageTagsAndTrailingWithColons",
+                                  "@msgid=abc;+draft/x=1\\s2 :bob!~b@host PRIVMSG #kova :a: b :c",
+                                  {"^C12<bob>^C1 a: b :c"},
+                                  {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
+                      ChannelCase{"NoSuchNickReadAsASentence",
                                   ":irc.test 401 KOVA2kBeta5a nobody :No such nick",
-                                  {":irc.test 401 KOVA2kBeta5a nobody :No such nick"},
+                                  {"^C4*** Nobody called nobody is here (No such nick).^C1"},
                                   {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
-                      ChannelCase{"ErrorShownTwice",
+                      ChannelCase{"CannotSendReadAsASentence",
+                                  ":irc.test 404 KOVA2kBeta5a #kova :Cannot send to channel",
+                                  {"^C4*** Your message to #kova was not delivered: Cannot send to channel.^C1"},
+                                  {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
+                      ChannelCase{"NotOnChannelReadAsASentence",
+                                  ":irc.test 442 KOVA2kBeta5a #else :You're not on that channel",
+                                  {"^C4*** You are not in #else: You're not on that channel.^C1"},
+                                  {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
+                      ChannelCase{"NotOperatorReadAsASentence",
+                                  ":irc.test 482 KOVA2kBeta5a #kova :You are not channel operator",
+                                  {"^C4*** You are not a channel operator in #kova: You are not channel "
+                                   "operator.^C1"},
+                                  {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
+                      ChannelCase{"OtherRefusalKeepsItsWords",
+                                  ":irc.test 441 KOVA2kBeta5a zoe #kova :They aren't on that channel",
+                                  {"^C4*** zoe #kova: They aren't on that channel^C1"},
+                                  {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
+                      ChannelCase{"OpGivenMovesTheMark",
+                                  ":bob!~b@host MODE #kova +o-v dave carol",
+                                  {"*** bob sets mode +o-v dave carol on #kova"},
+                                  {"@bob", "@dave", "carol", "KOVA2kBeta5a"}},
+                      ChannelCase{"ErrorShownOnce",
                                   "ERROR :Closing link (Killed)",
-                                  {"^C6 *** ERROR (Killed)^C1", "ERROR :Closing link (Killed)"},
+                                  {"^C6 *** ERROR (Killed)^C1"},
                                   {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
                       ChannelCase{"UserWithoutBang",
                                   ":bob PRIVMSG #kova :no address",
@@ -316,11 +367,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"+carol", "@bob", "KOVA2kBeta5a"}},
                       ChannelCase{"PrivateMessageWithoutText",
                                   ":bob!b@h PRIVMSG KOVA2kBeta5a",
-                                  {"^C4<PrvMsgFrom :bob>^C1bob-- KOVA2kBeta5a^C1", "--bob-- KOVA2kBeta5a"},
+                                  {"^C4(private) <bob>^C1 "},
                                   {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
-                      ChannelCase{"ShortCtcp",
+                      ChannelCase{"OtherCtcpNotShown",
                                   ":bob!b@h PRIVMSG #kova :^AVERSION^A",
-                                  {"* bob "},
+                                  {},
                                   {"+carol", "@bob", "dave", "KOVA2kBeta5a"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -397,7 +448,7 @@ TEST_F(SessionTest, InputCommands)
         {"/nick Newbie", "", {"send NICK Newbie"}},
         {"/whois bob",
          "/whois bob",
-         {"show ^C4*** Unknown command /WHOIS: the chat knows /join, /me, /msg and /nick.^C1"}},
+         {"show ^C4*** Unknown command /WHOIS: the chat knows /join, /me, /msg, /nick and /reconnect.^C1"}},
         {"/join", "join", {}},
         {"/msg bob", "msg bob", {}},
     };
@@ -484,7 +535,7 @@ TEST_F(SessionTest, AutoJoinReadsTheChannelFromTheSharedSettings)
     EXPECT_EQ(spy[0][0].toString(), "/join #kova");
     EXPECT_EQ(session.joinState(), IrcSession::JoinSent);
     EXPECT_EQ(rec.events.mid(rec.events.indexOf("send JOIN #kova")),
-              ctls({"send JOIN #kova", "show ^C12Host", "show ^C12- message of the day"}));
+              ctls({"send JOIN #kova", "show ^C12Host", "show ^C12message of the day"}));
 }
 
 TEST_F(SessionTest, AutoJoinWithoutSettingsFileJoinsNothing)
@@ -725,7 +776,8 @@ TEST_F(SessionTest, ADroppedConnectionIsMadeAgainAndTheChannelJoinedAgain)
     rec.events.clear();
     feed(":irc.test 001 KOVA2kBeta5a :Welcome back\r\n");
     EXPECT_TRUE(rec.events.contains("send JOIN #other key"));
-    EXPECT_EQ(session.reconnectAttempt(), 0);
+    // A welcome alone does not start the count afresh: the connection must last.
+    EXPECT_EQ(session.reconnectAttempt(), 2);
 
     // Ends that we chose, and the window's end, reconnect nothing.
     rec.events.clear();
@@ -739,6 +791,304 @@ TEST_F(SessionTest, ADroppedConnectionIsMadeAgainAndTheChannelJoinedAgain)
     session.startConnecting();
     session.closedByPeer(1, "gone again");
     EXPECT_FALSE(session.reconnectPending());
+}
+
+TEST(IrcMessageTest, TheGrammarTakesTagsPrefixCommandAndParameters)
+{
+    struct Case {
+        const char *line;
+        QMap<QString, QString> tags;
+        const char *nick, *user, *host, *command;
+        QStringList params;
+        bool trailing;
+    };
+    const Case cases[] = {
+        {":bob!~b@host.example PRIVMSG #kova :hello :there", {}, "bob", "~b", "host.example", "PRIVMSG",
+         {"#kova", "hello :there"}, true},
+        {"@time=2026-12-13T10:05:00.000Z;msgid=a\\sb\\:c :bob!b@h JOIN #kova", {{"time", "2026-12-13T10:05:00.000Z"},
+         {"msgid", "a b;c"}}, "bob", "b", "h", "JOIN", {"#kova"}, false},
+        {":irc.test 005 Kova CASEMAPPING=ascii PREFIX=(ov)@+ :are supported", {}, "irc.test", "", "", "005",
+         {"Kova", "CASEMAPPING=ascii", "PREFIX=(ov)@+", "are supported"}, true},
+        {"PING :token", {}, "", "", "", "PING", {"token"}, true},
+        {"ping  many   blanks", {}, "", "", "", "PING", {"many", "blanks"}, false},
+        {":nick@host QUIT :", {}, "nick", "", "host", "QUIT", {""}, true},
+        {"@flag :s CAP * LS", {{"flag", ""}}, "s", "", "", "CAP", {"*", "LS"}, false},
+        {"", {}, "", "", "", "", {}, false},
+        {":onlyprefix", {}, "onlyprefix", "", "", "", {}, false},
+    };
+    for (const Case &c : cases) {
+        const IrcMessage m = IrcMessage::parse(QString::fromUtf8(c.line));
+        EXPECT_EQ(m.tags, c.tags) << c.line;
+        EXPECT_EQ(m.nick, c.nick) << c.line;
+        EXPECT_EQ(m.user, c.user) << c.line;
+        EXPECT_EQ(m.host, c.host) << c.line;
+        EXPECT_EQ(m.command, c.command) << c.line;
+        EXPECT_EQ(m.params, c.params) << c.line;
+        EXPECT_EQ(m.hasTrailing, c.trailing) << c.line;
+    }
+    EXPECT_EQ(IrcMessage::parse(":s 404 a b").reply(), 404);
+    EXPECT_EQ(IrcMessage::parse(":s PRIVMSG a b").reply(), -1);
+}
+
+TEST(IrcMessageTest, NicksCompareByTheServersCaseMapping)
+{
+    EXPECT_TRUE(sameName("Kova[1]", "kova{1}", CaseMapping::Rfc1459));
+    EXPECT_TRUE(sameName("a~b", "A^B", CaseMapping::Rfc1459));
+    EXPECT_FALSE(sameName("a~b", "A^B", CaseMapping::StrictRfc1459));
+    EXPECT_TRUE(sameName("a|b", "A\\B", CaseMapping::StrictRfc1459));
+    EXPECT_FALSE(sameName("Kova[1]", "kova{1}", CaseMapping::Ascii));
+    EXPECT_FALSE(sameName("Kova", "Kova_", CaseMapping::Rfc1459));
+    EXPECT_EQ(caseMappingNamed("ascii"), CaseMapping::Ascii);
+    EXPECT_EQ(caseMappingNamed("strict-rfc1459"), CaseMapping::StrictRfc1459);
+    EXPECT_EQ(caseMappingNamed("rfc7613"), CaseMapping::Rfc1459);
+}
+
+TEST_F(SessionTest, ANickThatBeginsWithOursIsAnotherPerson)
+{
+    session.setNick("Kova");
+    feed(":irc.test 001 Kova :Welcome\r\n");
+    session.submitInput("/join #kovador");
+    feed(":Kova!~k@h JOIN :#kovador\r\n:irc.test 353 Kova = #kovador :@Kova\r\n:irc.test 366 Kova #kovador :End\r\n");
+    rec.events.clear();
+    feed(":Kova_!~u@h JOIN :#kovador\r\n"
+         ":Kova_!~u@h PRIVMSG #kovador :hello all\r\n"
+         ":Kova_!~u@h PRIVMSG Kova :just you\r\n");
+    EXPECT_EQ(session.names(), QStringList({"@Kova", "Kova_"}));
+    feed(":Kova_!~u@h NICK :bob\r\n");
+    EXPECT_EQ(session.nick(), "Kova");
+    EXPECT_EQ(session.names(), QStringList({"@Kova", "bob"}));
+    session.submitInput("mine");
+    feed(":carol!~c@h PRIVMSG kova :secret\r\n");
+    EXPECT_EQ(rec.events, ctls({"show *** Kova_ (~u@h) has joined #kovador", "show ^C12<Kova_>^C1 hello all",
+                                "show ^C4(private) <Kova_>^C1 just you", "show *** Kova_ is now known as bob",
+                                "send PRIVMSG #kovador :mine", "show ^C3<Kova>^C1 mine",
+                                "show ^C4(private) <carol>^C1 secret"}));
+}
+
+TEST_F(SessionTest, TheServersCaseMappingDecidesWhoIsWho)
+{
+    session.setNick("Kova[1]");
+    feed(":irc.test 001 Kova[1] :Welcome\r\n");
+    rec.events.clear();
+    feed(":bob!b@h PRIVMSG kova{1} :rfc1459 folds brackets\r\n");
+    EXPECT_EQ(rec.events, ctls({"show ^C4(private) <bob>^C1 rfc1459 folds brackets"}));
+    feed(":irc.test 005 Kova[1] CASEMAPPING=ascii :are supported on this server\r\n");
+    EXPECT_EQ(session.caseMapping(), CaseMapping::Ascii);
+    rec.events.clear();
+    feed(":bob!b@h PRIVMSG kova{1} :another person\r\n");
+    EXPECT_EQ(rec.events, ctls({"show ^C12<bob:kova{1}>^C1 another person"}));
+}
+
+TEST_F(SessionTest, BeingKickedLeavesTheChannelAndRefusesTypedLines)
+{
+    enterChannel("KOVA2kBeta5a @opal carol");
+    feed(":opal!~o@h KICK #kova carol :kick test\r\n"
+         ":opal!~o@h KICK #kova KOVA2kBeta5a :you too\r\n");
+    EXPECT_EQ(rec.events, ctls({"show *** carol was kicked by opal (kick test)",
+                                "show ^C4*** You were kicked from #kova by opal (you too). Type /join #kova to "
+                                "go back.^C1"}));
+    EXPECT_EQ(session.joinState(), IrcSession::NotInChannel);
+    EXPECT_TRUE(session.names().isEmpty());
+    EXPECT_FALSE(session.rejoinPending());
+    rec.events.clear();
+    EXPECT_EQ(session.submitInput("still here?"), "still here?");
+    EXPECT_EQ(session.submitInput("/me waves"), "/me waves");
+    EXPECT_EQ(rec.events, ctls({"show ^C4*** Not sent: you were kicked from #kova. Type /join #kova to go back.^C1",
+                                "show ^C4*** Not sent: you were kicked from #kova. Type /join #kova to go back.^C1"}));
+    // Back by hand.
+    rec.events.clear();
+    session.submitInput("/join #kova");
+    EXPECT_EQ(rec.events, QStringList({"send JOIN #kova"}));
+    EXPECT_TRUE(session.kickedFrom().isEmpty());
+}
+
+TEST_F(SessionTest, RejoiningAfterAKickWhenTheUserAskedForIt)
+{
+    joinAutomatically();
+    session.setAutoRejoin(true);
+    enterChannel("KOVA2kBeta5a @opal");
+    feed(":opal!~o@h KICK #kova KOVA2kBeta5a\r\n");
+    EXPECT_EQ(rec.events, ctls({"show ^C4*** You were kicked from #kova by opal. Type /join #kova to go back.^C1",
+                                "show ^C4*** Rejoining #kova in 3 seconds...^C1"}));
+    EXPECT_TRUE(session.rejoinPending());
+    rec.events.clear();
+    EXPECT_EQ(session.submitInput("hello?"), "hello?");
+    EXPECT_EQ(rec.events, ctls({"show ^C4*** Not sent: you were kicked from #kova and are rejoining it in a "
+                                "moment.^C1"}));
+    rec.events.clear();
+    QSignalSpy join(&session, &IrcSession::autoJoinRequested);
+    ASSERT_TRUE(join.wait(10000));
+    EXPECT_EQ(rec.events, QStringList({"send JOIN #kova"}));
+    EXPECT_EQ(session.joinState(), IrcSession::JoinSent);
+}
+
+TEST_F(SessionTest, WelcomeAndStatisticsReadAsSentences)
+{
+    feed(":irc.test 001 KOVA2kBeta5a :Welcome to the Internet Relay Network KOVA2kBeta5a!~email@localhost\r\n"
+         ":irc.test 002 KOVA2kBeta5a :Your host is irc.test, running version ngircd-26.1\r\n"
+         ":irc.test 003 KOVA2kBeta5a :This server has been started Sun Dec 13 2026\r\n"
+         ":irc.test 004 KOVA2kBeta5a irc.test ngircd-26.1 abBcCFiIoqrRswx abehiIklmMnoOPqQrRstvVz\r\n"
+         ":irc.test 005 KOVA2kBeta5a RFC2812 IRCD=ngIRCd CASEMAPPING=ascii PREFIX=(qaohv)~&@%+ :are supported on "
+         "this server\r\n"
+         ":irc.test 251 KOVA2kBeta5a :There are 2 users and 0 services on 1 servers\r\n"
+         ":irc.test 252 KOVA2kBeta5a 1 :operator(s) online\r\n"
+         ":irc.test 253 KOVA2kBeta5a 3 :unknown connection(s)\r\n"
+         ":irc.test 254 KOVA2kBeta5a 10 :channels formed\r\n"
+         ":irc.test 255 KOVA2kBeta5a :I have 2 users, 0 services and 0 servers\r\n"
+         ":irc.test 265 KOVA2kBeta5a 2 5 :Current local users: 2, Max: 5\r\n"
+         ":irc.test 266 KOVA2kBeta5a 2 5 :Current global users\r\n"
+         ":irc.test 375 KOVA2kBeta5a :- irc.test message of the day\r\n"
+         ":irc.test 372 KOVA2kBeta5a :- Welcome to the Kovador test server\r\n"
+         ":irc.test 376 KOVA2kBeta5a :End of MOTD command\r\n");
+    QStringList shown;
+    for (const QString &e : rec.events)
+        if (e.startsWith("show "))
+            shown << e.mid(5);
+    EXPECT_EQ(shown, ctls({"^C12Welcome to the Internet Relay Network KOVA2kBeta5a!~email@localhost",
+                           "^C12Your host is irc.test, running version ngircd-26.1",
+                           "^C12This server has been started Sun Dec 13 2026",
+                           "^C12The server irc.test runs ngircd-26.1; user modes abBcCFiIoqrRswx, channel modes "
+                           "abehiIklmMnoOPqQrRstvVz.",
+                           "^C12The server supports: RFC2812 IRCD=ngIRCd CASEMAPPING=ascii PREFIX=(qaohv)~&@%+.",
+                           "^C12There are 2 users and 0 services on 1 servers",
+                           "^C121 operator(s) online",
+                           "^C123 unknown connection(s)",
+                           "^C1210 channels formed",
+                           "^C12I have 2 users, 0 services and 0 servers",
+                           "^C12Current local users: 2, Max: 5",
+                           "^C12Current global users: 2, most: 5.",
+                           "^C12irc.test message of the day",
+                           "^C12Welcome to the Kovador test server",
+                           "^C12End of MOTD command"}));
+    EXPECT_EQ(session.caseMapping(), CaseMapping::Ascii);
+    // The marks of the server's PREFIX are the ones a name list carries.
+    session.submitInput("/join #kova");
+    feed(":irc.test 353 KOVA2kBeta5a = #kova :~owner %half KOVA2kBeta5a\r\n:irc.test 366 KOVA2kBeta5a #kova :End\r\n"
+         ":owner!o@h NICK :boss\r\n:half!h@h PART #kova\r\n");
+    EXPECT_EQ(session.names(), QStringList({"KOVA2kBeta5a", "~boss"}));
+}
+
+TEST_F(SessionTest, AttemptsGrowUntilTheLimitUnlessAConnectionLasted)
+{
+    session.setReconnectEnabled(true);
+    session.setRandomSource([] { return 0.5; });
+    session.setMaxReconnectAttempts(3);
+    session.setStableConnectionMs(200);
+    QSignalSpy stopped(&session, &IrcSession::reconnectStopped);
+    QSignalSpy again(&session, &IrcSession::reconnectRequested);
+    auto welcomeThenDrop = [&](int waitMs) {
+        session.startConnecting();
+        session.connectionEstablished();
+        feed(":irc.test 001 KOVA2kBeta5a :Welcome\r\n");
+        if (waitMs > 0)
+            QTest::qWait(waitMs);
+        rec.events.clear();
+        session.closedByPeer(1, "dropped");
+    };
+    welcomeThenDrop(0);
+    EXPECT_EQ(rec.events.last(), ctl("show ^C7*** Reconnecting in 2 seconds (attempt 1)...^C1"));
+    welcomeThenDrop(0);
+    EXPECT_EQ(rec.events.last(), ctl("show ^C7*** Reconnecting in 4 seconds (attempt 2)...^C1"));
+    // A connection that held counts from the start again.
+    welcomeThenDrop(400);
+    EXPECT_EQ(rec.events.last(), ctl("show ^C7*** Reconnecting in 2 seconds (attempt 1)...^C1"));
+    welcomeThenDrop(0);
+    welcomeThenDrop(0);
+    EXPECT_EQ(rec.events.last(), ctl("show ^C7*** Reconnecting in 8 seconds (attempt 3)...^C1"));
+    welcomeThenDrop(0);
+    EXPECT_EQ(rec.events.last(), ctl("show ^C4*** Stopped reconnecting after 3 attempts. Type /reconnect or press "
+                                     "Reconnect to try again.^C1"));
+    EXPECT_FALSE(session.reconnectPending());
+    EXPECT_TRUE(session.reconnectGaveUp());
+    EXPECT_EQ(stopped.size(), 1);
+    rec.events.clear();
+    EXPECT_EQ(session.submitInput("hello"), "hello");
+    EXPECT_EQ(rec.events, ctls({"show ^C4*** Not sent: not connected to the chat server. Type /reconnect to try "
+                                "again.^C1"}));
+    // By hand: at once, and counted from the start.
+    again.clear();
+    EXPECT_EQ(session.submitInput("/reconnect"), "");
+    EXPECT_EQ(again.size(), 1);
+    EXPECT_FALSE(session.reconnectGaveUp());
+    EXPECT_EQ(session.reconnectAttempt(), 0);
+}
+
+struct CapCase {
+    const char *name;
+    bool encrypted;
+    bool allowPlain;
+    const char *account;
+    std::vector<const char *> serverLines;
+    std::vector<const char *> expected; // what the session sends and shows after CAP LS 302, NICK, USER
+};
+
+class CapTest : public SessionTest, public ::testing::WithParamInterface<CapCase>
+{
+};
+
+TEST_P(CapTest, NegotiatesCapabilitiesAndLogsIn)
+{
+    const CapCase &c = GetParam();
+    session.setSaslLogin(c.account, "pa ss", c.allowPlain);
+    session.setEncrypted(c.encrypted);
+    session.startConnecting();
+    session.connectionEstablished();
+    rec.events.clear();
+    for (const char *line : c.serverLines)
+        feed((QByteArray(line) + "\r\n").constData());
+    QStringList got;
+    for (const QString &e : rec.events)
+        if (!e.startsWith("caption"))
+            got << e;
+    EXPECT_EQ(got, ctls(c.expected));
+}
+
+// "kova\0kova\0pa ss" in base64.
+INSTANTIATE_TEST_SUITE_P(
+    Sasl, CapTest,
+    ::testing::Values(
+        CapCase{"NoAccountAsksForTheWantedOnes", true, false, "",
+                {":irc.test CAP * LS * :multi-prefix sasl=PLAIN,EXTERNAL account-notify",
+                 ":irc.test CAP * LS :server-time away-notify message-tags other",
+                 ":irc.test CAP * ACK :multi-prefix server-time message-tags away-notify account-notify"},
+                {"send CAP REQ :multi-prefix server-time message-tags away-notify account-notify", "send CAP END"}},
+        CapCase{"GoodPassword", true, false, "kova",
+                {":irc.test CAP * LS :sasl multi-prefix", ":irc.test CAP * ACK :multi-prefix sasl",
+                 "AUTHENTICATE +", ":irc.test 900 * kova!u@h kova :You are now logged in as kova",
+                 ":irc.test 903 * :SASL authentication successful"},
+                {"send CAP REQ :multi-prefix sasl", "send AUTHENTICATE PLAIN", "send AUTHENTICATE a292YQBrb3ZhAHBhIHNz",
+                 "show ^C4*** You are logged in as kova.^C1", "send CAP END"}},
+        CapCase{"BadPasswordGoesOnWithoutLogin", true, false, "kova",
+                {":irc.test CAP * LS :sasl", ":irc.test CAP * ACK :sasl", "AUTHENTICATE +",
+                 ":irc.test 904 * :SASL authentication failed", ":irc.test 001 KOVA2kBeta5a :Welcome"},
+                {"send CAP REQ :sasl", "send AUTHENTICATE PLAIN", "send AUTHENTICATE a292YQBrb3ZhAHBhIHNz",
+                 "show ^C4*** Logging in as kova failed (SASL authentication failed). Check the account and password "
+                 "in Options > Chat; the chat goes on without logging in.^C1",
+                 "send CAP END", "show ^C12Welcome"}},
+        CapCase{"NoPasswordInTheClearUnlessAllowed", false, false, "kova",
+                {":irc.test CAP * LS :sasl multi-prefix", ":irc.test CAP * ACK :multi-prefix"},
+                {"show ^C4*** Not logging in as kova: the connection is not encrypted, and the password would "
+                 "travel in the clear. Turn on TLS in Options > Chat (or allow logging in without it).^C1",
+                 "send CAP REQ :multi-prefix", "send CAP END"}},
+        CapCase{"InTheClearWhenAllowed", false, true, "kova",
+                {":irc.test CAP * LS :sasl", ":irc.test CAP * NAK :sasl"},
+                {"send CAP REQ :sasl", "send CAP END"}},
+        CapCase{"AServerWithoutCapabilities", true, false, "kova",
+                {":irc.test 421 * CAP :Unknown command", ":irc.test 001 KOVA2kBeta5a :Welcome"},
+                {"show ^C12Welcome"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SessionTest, ServerTimeStampsTheLinesThatCarryIt)
+{
+    session.startConnecting();
+    session.connectionEstablished();
+    feed(":irc.test CAP * LS :server-time\r\n:irc.test CAP * ACK :server-time\r\n");
+    enterChannel();
+    feed("@time=2026-12-13T10:05:00.000Z :bob!b@h PRIVMSG #kova :then\r\n:bob!b@h PRIVMSG #kova :now\r\n");
+    const QString at =
+        QDateTime(QDate(2026, 12, 13), QTime(10, 5), Qt::UTC).toLocalTime().toString("HH:mm");
+    EXPECT_EQ(rec.events, ctls({("show [" + at + "] ^C12<bob>^C1 then").toUtf8().constData(),
+                                "show ^C12<bob>^C1 now"}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "ColourText.h"
 #include "KovaError.h"
 #include "Prompter.h"
+#include "SecretStore.h"
 #include "SettingsStore.h"
 #include "Shell.h"
 
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QToolTip>
 
@@ -207,6 +209,15 @@ frmChat::frmChat(AppContext &context, QWidget *parent)
     np.setColor(QPalette::Base, workspace);
     NameList->setPalette(np);
 
+    ReconnectButton = new QPushButton(QStringLiteral("&Reconnect"), this);
+    ReconnectButton->setObjectName(QStringLiteral("cmdReconnect"));
+    ReconnectButton->setToolTip(QStringLiteral("Connect to the chat server again"));
+    ReconnectButton->hide();
+    connect(ReconnectButton, &QPushButton::clicked, this, [this] {
+        Outgoing->setFocus();
+        guarded(m_context, "FrmChat::FileConnect", [&] { m_session.reconnectNow(); });
+    });
+
     // A window too small for the layout would give the controls negative
     // sizes.
     setMinimumSize(NameListWidth + 20 + 60, Outgoing->sizeHint().height() + 20 + 40);
@@ -226,6 +237,10 @@ frmChat::frmChat(AppContext &context, QWidget *parent)
     });
     connect(&m_session, &IrcSession::closeConnection, &m_socket, &ChatSocket::close);
     connect(&m_session, &IrcSession::reconnectRequested, this, &frmChat::reconnect);
+    connect(&m_session, &IrcSession::reconnectStopped, this, [this] {
+        ReconnectButton->show();
+        layoutControls();
+    });
     connect(&m_session, &IrcSession::nickChosen, this, [this](const QString &nick) {
         m_context.options.NickName = nick;
         m_appliedNick = nick; // the session takes it when the server confirms it
@@ -243,6 +258,10 @@ frmChat::frmChat(AppContext &context, QWidget *parent)
     });
 
     connect(&m_socket, &ChatSocket::connected, this, [this] {
+        if (ReconnectButton->isVisible()) {
+            ReconnectButton->hide();
+            layoutControls();
+        }
         guarded(m_context, "FrmChat::TCPConnect", [&] { m_session.connectionEstablished(); });
     });
     connect(&m_socket, &ChatSocket::dataArrived, this, [this](const QByteArray &bytes) {
@@ -282,6 +301,8 @@ frmChat::frmChat(AppContext &context, QWidget *parent)
                 ? IrcSession::Encoding::Windows1252
                 : IrcSession::Encoding::Utf8);
         m_session.setReconnectEnabled(true);
+        m_session.setMaxReconnectAttempts(m_context.options.ChatReconnectAttempts);
+        m_session.setAutoRejoin(m_context.options.ChatAutoRejoin);
         m_historyLines = std::max(1, m_context.options.ChatHistoryLines);
         // One line is one block, and the document always ends in an empty one.
         Incoming->document()->setMaximumBlockCount(m_historyLines + 1);
@@ -323,7 +344,7 @@ void frmChat::FileConnect()
         Incoming->clear();
         m_pending.clear();
         m_session.startConnecting();
-        m_socket.connectToServer(m_host, quint16(port), m_tls);
+        openConnection(quint16(port));
     });
 }
 
@@ -335,8 +356,35 @@ void frmChat::reconnect()
         m_appliedNick = m_context.options.NickName;
         m_session.setNick(m_appliedNick);
         m_session.startConnecting();
-        m_socket.connectToServer(m_host, quint16(port), m_tls);
+        openConnection(quint16(port));
     });
+}
+
+void frmChat::openConnection(quint16 port)
+{
+    m_session.setEncrypted(m_tls);
+    const QString account = m_context.options.ChatAccount.trimmed();
+    if (account.isEmpty()) {
+        m_session.setSaslLogin(QString(), QString(), false);
+        m_socket.connectToServer(m_host, port, m_tls);
+        return;
+    }
+    const bool allowPlain = m_context.options.ChatLoginWithoutTls;
+    SecretStore::read(SecretStore::chatPasswordKey(account), this,
+                      [this, port, account, allowPlain](const QString &password, const QString &error) {
+                          if (!error.isEmpty())
+                              AddText(QChar(3) + QStringLiteral("4*** The password of ") + account +
+                                      QStringLiteral(" could not be read from the secret store (") + error +
+                                      QStringLiteral("); connecting without logging in.") + QChar(3) +
+                                      QLatin1Char('1'));
+                          m_session.setSaslLogin(error.isEmpty() ? account : QString(), password, allowPlain);
+                          m_socket.connectToServer(m_host, port, m_tls);
+                      });
+}
+
+QString frmChat::CertificateEntry(const QString &host, quint16 port, const QString &fingerprint)
+{
+    return host.toLower() + QLatin1Char(':') + QString::number(port) + QLatin1Char('=') + fingerprint;
 }
 
 void frmChat::onCertificateFailed(const QSslCertificate &certificate, const QList<QSslError> &errors)
@@ -348,32 +396,62 @@ void frmChat::onCertificateFailed(const QSslCertificate &certificate, const QLis
         for (const QSslError &e : errors)
             reasons << e.errorString();
         const QString reason = reasons.join(QStringLiteral("; "));
-        if (!certificate.isNull() && m_context.options.AcceptedCertificates.contains(fingerprint)) {
+        const quint16 port = quint16(m_port.trimmed().toInt());
+        const QString server = m_host + QLatin1Char(':') + QString::number(port);
+        // Trust belongs to one server, host and port together: the same
+        // certificate offered by another host or port is asked about again.
+        const QString prefix = CertificateEntry(m_host, port, QString());
+        QString known;
+        for (const QString &entry : m_context.options.AcceptedCertificates)
+            if (entry.startsWith(prefix, Qt::CaseInsensitive))
+                known = entry.mid(prefix.size());
+        if (!certificate.isNull() && known == fingerprint) {
             m_socket.acceptCertificate();
             return;
         }
-        AddText(QChar(3) + QStringLiteral("4*** The certificate of ") + m_host +
-                QStringLiteral(" could not be verified: ") + reason + QChar(3) + QLatin1Char('1'));
+        const bool changed = !known.isEmpty();
+        QString question;
+        if (changed) {
+            AddText(QChar(3) + QStringLiteral("4*** WARNING: the certificate of ") + server +
+                    QStringLiteral(" has changed since you accepted it.") + QChar(3) + QLatin1Char('1'));
+            question = QStringLiteral("WARNING: the certificate of the chat server ") + server +
+                       QStringLiteral(" is not the one you accepted before.\r\n\r\nSomeone may be intercepting "
+                                      "the connection, or the server may have a new certificate. If you did not "
+                                      "expect a change, answer No.\r\n\r\nAccepted before: ") +
+                       known + QStringLiteral("\r\nOffered now: ") + fingerprint +
+                       QStringLiteral("\r\nIssued to: ") +
+                       certificate.subjectInfo(QSslCertificate::CommonName).join(QStringLiteral(", ")) +
+                       QStringLiteral("\r\nProblems: ") + reason +
+                       QStringLiteral("\r\n\r\nConnect anyway and trust the new certificate from now on?");
+        } else {
+            AddText(QChar(3) + QStringLiteral("4*** The certificate of ") + m_host +
+                    QStringLiteral(" could not be verified: ") + reason + QChar(3) + QLatin1Char('1'));
+            question = QStringLiteral("The certificate of the chat server ") + server +
+                       QStringLiteral(" could not be verified:\r\n") + reason + QStringLiteral("\r\n\r\nIssued to: ") +
+                       certificate.subjectInfo(QSslCertificate::CommonName).join(QStringLiteral(", ")) +
+                       QStringLiteral("\r\nIssued by: ") +
+                       certificate.issuerInfo(QSslCertificate::CommonName).join(QStringLiteral(", ")) +
+                       QStringLiteral("\r\nSHA-256 fingerprint: ") + fingerprint +
+                       QStringLiteral("\r\n\r\nConnect anyway and trust this certificate for ") + server +
+                       QStringLiteral(" from now on?");
+        }
         flushPending();
-        const Answer answer = prompterOf(m_context).message(
-            QStringLiteral("The certificate of the chat server ") + m_host +
-                QStringLiteral(" could not be verified:\r\n") + reason +
-                QStringLiteral("\r\n\r\nIssued to: ") +
-                certificate.subjectInfo(QSslCertificate::CommonName).join(QStringLiteral(", ")) +
-                QStringLiteral("\r\nIssued by: ") +
-                certificate.issuerInfo(QSslCertificate::CommonName).join(QStringLiteral(", ")) +
-                QStringLiteral("\r\nSHA-256 fingerprint: ") + fingerprint +
-                QStringLiteral("\r\n\r\nConnect anyway and trust this certificate from now on?"),
-            QStringLiteral("Irc Chat"), Buttons::YesNo, Icon::Exclamation, 2);
+        const Answer answer = prompterOf(m_context).message(question, QStringLiteral("Irc Chat"), Buttons::YesNo,
+                                                            Icon::Exclamation, 2);
         if (answer != Answer::Yes || certificate.isNull()) {
             m_session.certificateRefused(reason);
             return;
         }
-        m_context.options.AcceptedCertificates << fingerprint;
+        QStringList &accepted = m_context.options.AcceptedCertificates;
+        accepted.erase(std::remove_if(accepted.begin(), accepted.end(),
+                                      [&](const QString &e) { return e.startsWith(prefix, Qt::CaseInsensitive); }),
+                       accepted.end());
+        accepted << CertificateEntry(m_host, port, fingerprint);
         if (m_context.settings)
             m_context.settings->setValue(QStringLiteral("Chat"), QStringLiteral("AcceptedCertificates"),
-                                         m_context.options.AcceptedCertificates.join(QLatin1Char(' ')));
-        AddText(QStringLiteral("*** Certificate trusted from now on: ") + fingerprint);
+                                         accepted.join(QLatin1Char(' ')));
+        AddText(QStringLiteral("*** Certificate trusted from now on for ") + server + QStringLiteral(": ") +
+                fingerprint);
         m_socket.acceptCertificate();
     });
 }
@@ -487,7 +565,13 @@ void frmChat::layoutControls()
     const int incomingHeight = std::max(0, h - inputHeight - 20);
     Incoming->setGeometry(10, 10, incomingWidth, incomingHeight);
     Outgoing->setGeometry(10, incomingHeight + 10, incomingWidth, inputHeight);
-    NameList->setGeometry(incomingWidth + 15, 10, NameListWidth, incomingHeight + inputHeight);
+    int listHeight = incomingHeight + inputHeight;
+    if (ReconnectButton->isVisible()) {
+        const int buttonHeight = ReconnectButton->sizeHint().height();
+        listHeight = std::max(0, listHeight - buttonHeight - 5);
+        ReconnectButton->setGeometry(incomingWidth + 15, 10 + listHeight + 5, NameListWidth, buttonHeight);
+    }
+    NameList->setGeometry(incomingWidth + 15, 10, NameListWidth, listHeight);
 }
 
 } // namespace kova

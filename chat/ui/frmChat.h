@@ -9,6 +9,7 @@
 
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 
 namespace kova
 {
@@ -77,6 +78,11 @@ public:
     ChatDisplay *Incoming = nullptr;
     QLineEdit *Outgoing = nullptr;
     QListWidget *NameList = nullptr;
+    // Shown below the names when reconnecting has stopped or was refused.
+    QPushButton *ReconnectButton = nullptr;
+
+    // An entry of the accepted certificates: the server and its fingerprint.
+    static QString CertificateEntry(const QString &host, quint16 port, const QString &fingerprint);
 
     QSize sizeHint() const override;
 
@@ -96,6 +102,9 @@ private:
     // last taken: the session otherwise keeps the name the server gave it.
     void takeNickFromOptions();
     void onCertificateFailed(const QSslCertificate &certificate, const QList<QSslError> &errors);
+    // Connects the socket, with the login's password from the secret store
+    // when an account is set.
+    void openConnection(quint16 port);
     // Shows the lines waiting for the display, for a few milliseconds at a
     // time, so that a flood of lines never freezes the window.
     void flushPending();

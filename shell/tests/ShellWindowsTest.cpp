@@ -676,6 +676,56 @@ private Q_SLOTS:
         QCOMPARE(again.findChild<QSpinBox *>("HistoryLines")->value(), 2000);
     }
 
+    void chatLoginReconnectsAndCertificatesOnTheChatTab()
+    {
+        m_ctx.options.AcceptedCertificates = {"127.0.0.1:6697=AA:BB", "irc.example:6697=CC:DD"};
+        m_store->setValue("Chat", "AcceptedCertificates", m_ctx.options.AcceptedCertificates.join(' '));
+        frmOptions dlg(m_ctx);
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        auto *tabs = dlg.findChild<QTabBar *>("tbsOptions");
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        auto *attempts = dlg.findChild<QSpinBox *>("ReconnectAttempts");
+        QVERIFY(attempts && attempts->isVisible());
+        QCOMPARE(attempts->value(), 10);
+        attempts->setValue(4);
+        QCOMPARE(m_ctx.options.ChatReconnectAttempts, 4);
+        auto *rejoin = dlg.findChild<QCheckBox *>("AutoRejoin");
+        QVERIFY(!rejoin->isChecked());
+        QTest::mouseClick(rejoin, Qt::LeftButton, {}, QPoint(6, rejoin->height() / 2));
+        QVERIFY(m_ctx.options.ChatAutoRejoin);
+        auto *account = dlg.findChild<QLineEdit *>("ChatAccount");
+        QTest::mouseClick(account, Qt::LeftButton);
+        QTest::keyClicks(QApplication::focusWidget(), "kova");
+        QCOMPARE(m_ctx.options.ChatAccount, QStringLiteral("kova"));
+        auto *password = dlg.findChild<QLineEdit *>("ChatPassword");
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QTest::mouseClick(password, Qt::LeftButton);
+        QTest::keyClicks(QApplication::focusWidget(), "s3cret-word");
+        // Under xvfb with KOVA_SHOT set, a picture of the tab as filled in.
+        if (const QByteArray shots = qgetenv("KOVA_SHOT"); !shots.isEmpty())
+            dlg.grab().save(QString::fromLocal8Bit(shots) + "/options-chat-tab.png");
+
+        auto *forget = dlg.findChild<QPushButton *>("cmdForgetCertificates");
+        QCOMPARE(forget->text(), QStringLiteral("Forget accepted certificates"));
+        QVERIFY(forget->isEnabled());
+        QTest::mouseClick(forget, Qt::LeftButton);
+        QVERIFY(m_ctx.options.AcceptedCertificates.isEmpty());
+        QCOMPARE(m_store->value("Chat", "AcceptedCertificates"), QString());
+        QVERIFY(!forget->isEnabled());
+
+        QTest::mouseClick(dlg.findChild<QPushButton *>("cmdOK"), Qt::LeftButton);
+        QCOMPARE(m_store->value("Chat", "ReconnectAttempts"), QStringLiteral("4"));
+        QCOMPARE(m_store->value("Chat", "AutoRejoin"), QStringLiteral("1"));
+        QCOMPARE(m_store->value("Chat", "Account"), QStringLiteral("kova"));
+        // The password goes to the secret store only, never into a settings file.
+        QVERIFY(password->text().isEmpty());
+        QFile ini(m_store->fileName());
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(!ini.readAll().contains("s3cret-word"));
+    }
+
     void defaultSettingsStoresTheFoldersAtOnce()
     {
         frmOptions dlg(m_ctx);

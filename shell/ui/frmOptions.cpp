@@ -6,6 +6,7 @@
 #include "INIFunctions.h"
 #include "OptionsStore.h"
 #include "Prompter.h"
+#include "SecretStore.h"
 #include "SettingsStore.h"
 #include "ShellArt.h"
 #include "ShellTexts.h"
@@ -157,6 +158,31 @@ frmOptions::frmOptions(AppContext &context, QWidget *parent)
     m_history->setSingleStep(1000);
     m_history->setValue(5000);
     form->addRow(QStringLiteral("History lines:"), m_history);
+    m_attempts = new QSpinBox(chatBox);
+    m_attempts->setObjectName(QStringLiteral("ReconnectAttempts"));
+    m_attempts->setRange(1, 1000);
+    m_attempts->setValue(10);
+    m_attempts->setToolTip(QStringLiteral("Attempts in a row before reconnecting stops"));
+    form->addRow(QStringLiteral("Reconnect attempts:"), m_attempts);
+    m_rejoin = check(QStringLiteral("AutoRejoin"), QStringLiteral("Rejoin the channel after being kicked"), chatBox);
+    form->addRow(QString(), m_rejoin);
+    m_account = new QLineEdit(chatBox);
+    m_account->setObjectName(QStringLiteral("ChatAccount"));
+    m_account->setToolTip(QStringLiteral("Your registered account on the network (SASL login); empty: none"));
+    form->addRow(QStringLiteral("Account:"), m_account);
+    m_password = new QLineEdit(chatBox);
+    m_password->setObjectName(QStringLiteral("ChatPassword"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setPlaceholderText(QStringLiteral("kept in the desktop's secret store"));
+    form->addRow(QStringLiteral("Password:"), m_password);
+    m_plainLogin = check(QStringLiteral("LoginWithoutTLS"),
+                         QStringLiteral("Allow logging in without TLS (the password travels readable)"), chatBox);
+    form->addRow(QString(), m_plainLogin);
+    m_forgetCertificates = new QPushButton(QStringLiteral("Forget accepted certificates"), chatBox);
+    m_forgetCertificates->setObjectName(QStringLiteral("cmdForgetCertificates"));
+    m_forgetCertificates->setToolTip(
+        QStringLiteral("Servers whose certificates you accepted will be asked about again"));
+    form->addRow(QString(), m_forgetCertificates);
     auto *note = new QLabel(QStringLiteral("You must disconnect and reconnect for these settings to take effect."), chatBox);
     note->setObjectName(QStringLiteral("lblChatNote"));
     note->setWordWrap(true);
@@ -303,6 +329,12 @@ void frmOptions::showOptions()
     m_useTls->setChecked(o.UseTLS);
     m_encoding->setCurrentText(o.ChatEncoding);
     m_history->setValue(o.ChatHistoryLines);
+    m_attempts->setValue(o.ChatReconnectAttempts);
+    m_rejoin->setChecked(o.ChatAutoRejoin);
+    m_account->setText(o.ChatAccount);
+    m_password->clear();
+    m_plainLogin->setChecked(o.ChatLoginWithoutTls);
+    m_forgetCertificates->setEnabled(!o.AcceptedCertificates.isEmpty());
 }
 
 void frmOptions::showEvent(QShowEvent *event)
@@ -345,6 +377,17 @@ void frmOptions::wireLiveUpdates()
     });
     connect(m_encoding, &QComboBox::currentTextChanged, this, [&o](const QString &t) { o.ChatEncoding = t; });
     connect(m_history, &QSpinBox::valueChanged, this, [&o](int lines) { o.ChatHistoryLines = lines; });
+    connect(m_attempts, &QSpinBox::valueChanged, this, [&o](int n) { o.ChatReconnectAttempts = n; });
+    bind(m_rejoin, o.ChatAutoRejoin);
+    bind(m_plainLogin, o.ChatLoginWithoutTls);
+    connect(m_account, &QLineEdit::textChanged, this, [&o](const QString &t) { o.ChatAccount = t.trimmed(); });
+    connect(m_forgetCertificates, &QPushButton::clicked, this, [this, &o] {
+        o.AcceptedCertificates.clear();
+        if (m_context.settings)
+            skipOnFailure([&] { m_context.settings->setValue(QStringLiteral("Chat"),
+                                                             QStringLiteral("AcceptedCertificates"), QString()); });
+        m_forgetCertificates->setEnabled(false);
+    });
     connect(m_html, &QPlainTextEdit::textChanged, this, [this, &o] { o.HTMLFormat = crlfText(m_html->toPlainText()); });
     auto folder = [this](FolderBrowser *fb, QString &field) {
         connect(fb, &FolderBrowser::Change, this, [fb, &field] { field = fb->Text(); });
@@ -363,10 +406,28 @@ void frmOptions::tbsOptions_Click()
         m_frames->setCurrentIndex(index);
 }
 
+void frmOptions::storeChatPassword()
+{
+    const QString account = m_account->text().trimmed();
+    const QString password = m_password->text();
+    if (account.isEmpty() || password.isEmpty())
+        return;
+    m_password->clear();
+    Prompter *p = m_context.prompter;
+    SecretStore::write(SecretStore::chatPasswordKey(account), password, this, [p](const QString &error) {
+        if (!error.isEmpty() && p)
+            p->message(QStringLiteral("The chat password could not be kept in the desktop's secret store:\r\n") +
+                           error + QStringLiteral("\r\n\r\nIt is not stored anywhere else; the chat connects "
+                                                 "without logging in."),
+                       QStringLiteral("KOVA Settings"), Buttons::Ok, Icon::Exclamation);
+    });
+}
+
 void frmOptions::cmdOK_Click()
 {
     if (m_context.settings)
         skipOnFailure([&] { saveOptions(*m_context.settings, m_context.options); });
+    storeChatPassword();
     Prompter *p = m_context.prompter;
     auto complain = [&](QWidget *box) {
         if (p)

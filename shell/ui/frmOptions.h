@@ -46,6 +46,8 @@ private:
     void loadFromStore();
     void showOptions();
     void wireLiveUpdates();
+    // A password typed on the chat tab goes to the desktop's secret store.
+    void storeChatPassword();
     QCheckBox *check(const QString &name, const QString &caption, QWidget *parent);
 
     AppContext &m_context;
@@ -59,6 +61,10 @@ private:
     QCheckBox *m_useTls;
     QComboBox *m_encoding;
     QSpinBox *m_history;
+    QSpinBox *m_attempts;
+    QCheckBox *m_rejoin, *m_plainLogin;
+    QLineEdit *m_account, *m_password;
+    QPushButton *m_forgetCertificates;
     QPlainTextEdit *m_html, *m_text1, *m_text2;
     FolderBrowser *m_dataFiles, *m_cheatFiles, *m_reviews, *m_cheatDatabases, *m_companys;
     QPushButton *m_ok, *m_cancel, *m_default;
