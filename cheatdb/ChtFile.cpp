@@ -183,7 +183,7 @@ void ChtEntry::set(const QString &key, const QString &value, bool quoted)
 
 bool LooksLikeCht(const QByteArray &bytes)
 {
-    qsizetype pos = 0;
+    qsizetype pos = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     while (pos < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', pos);
         if (end < 0)

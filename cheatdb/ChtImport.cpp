@@ -89,7 +89,10 @@ QString baseTitle(const QString &fileName)
 // A cheat already below a game, as an entry would be one.
 QString presenceKey(const QString &title, const QString &code)
 {
-    return title + QChar(0x1F) + code;
+    // The Code box stores what is typed with CR LF line ends.
+    QString c = code;
+    c.remove(QLatin1Char('\r'));
+    return title + QChar(0x1F) + c;
 }
 
 struct Children {
@@ -368,14 +371,17 @@ ChtEntry entryOf(Database &db, const ItemRow &item, bool heading, bool sideTable
         e.set(QStringLiteral("desc"),
               item.description == shownTitle(hadDesc, rawDesc) ? rawDesc : item.description, true);
     QString code = rawCode;
-    if (item.code != shownCode) {
+    // The Code box stores what is typed with CR LF line ends.
+    QString current = item.code;
+    current.remove(QLatin1Char('\r'));
+    if (current != shownCode) {
         QStringList lines;
         for (const QString &l : item.code.split(QLatin1Char('\n')))
             if (!l.trimmed().isEmpty())
                 lines << l.trimmed();
         code = lines.join(ChtSplitCode(rawCode).joiner);
     }
-    if (!side.at(2).isNull() || item.code != shownCode)
+    if (!side.at(2).isNull() || current != shownCode)
         e.set(QStringLiteral("code"), code, true);
     return e;
 }

@@ -196,6 +196,8 @@ TEST_F(ChtTest, UntidyFilesAreReportedWithTheirFileAndEntry)
     // Well-formed codes are no warnings.
     EXPECT_FALSE(has("Aero Fighters", 14, "imported as written"));
     EXPECT_TRUE(report.text().contains(QStringLiteral("Games added: 12")));
+    ASSERT_EQ(report.skipped.size(), 1);
+    EXPECT_TRUE(report.skipped.first().file.endsWith(QStringLiteral("README.md")));
 }
 
 TEST_F(ChtTest, ASecondImportAddsNothing)
@@ -286,7 +288,7 @@ TEST_F(ChtTest, ACancelledFolderImportLeavesTheDatabaseUnchanged)
     int calls = 0;
     options.progress = [&](int done, int total, const QString &) {
         ++calls;
-        EXPECT_EQ(total, 12);
+        EXPECT_EQ(total, 13); // the twelve and the folder's README
         return done < 6;
     };
     const ChtImportReport report = ImportCht(*db, {kova::test::fixture(QStringLiteral("cht"))}, options);

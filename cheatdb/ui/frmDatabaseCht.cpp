@@ -153,10 +153,8 @@ void frmDatabase::ImportChtPaths(const QStringList &paths, qint64 parentId, bool
                                                : QStringLiteral("%1 cheat files").arg(report.filesRead);
         m_history.push(ChtImportOperation(report, name));
         historyChanged();
-        RefreshTree(report.gamesAdded == 1 || parentId == 0 ? (report.placements.isEmpty()
-                                                                  ? parentId
-                                                                  : report.placements.first().gameId)
-                                                            : parentId);
+        // One file: its game; several: the node they came in below.
+        RefreshTree(report.placements.size() == 1 ? report.placements.first().gameId : parentId);
     }
     ShowChtReport(report.text());
 }

@@ -70,17 +70,22 @@ TEST(ChtCommand, ImportsReportsOnStderrAndExportsAgain)
                               QStringLiteral("INSERT INTO codeitems (ID, ParentID, Description) VALUES (1, 0, "
                                              "'Air Buster');"));
     const QString folder = test::fixture(QStringLiteral("cht"));
+    // The fixtures' README is no cheat file: skipped, so exit code 1.
     Result r = kovadb({QStringLiteral("import-cht"), db, folder, QStringLiteral("--match")});
-    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("README.md: not a cheat file"))) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.contains(QStringLiteral("Games added: 11"))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("Air Buster (USA) (Action Replay).cht -> Air Buster (existing game")));
     EXPECT_TRUE(r.err.contains(QStringLiteral("says it holds 8 entries but holds 10")));
     const QString count = items(db);
 
-    // Again: nothing new, still exit 0.
+    // Again: nothing new. One file: everything came in, exit code 0.
     r = kovadb({QStringLiteral("import-cht"), db, folder, QStringLiteral("--match")});
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Cheats added: 0")));
+    r = kovadb({QStringLiteral("import-cht"), db, folder + QStringLiteral("/Sega - Saturn/Bug.cht")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("Cheats added: 0")));
     EXPECT_EQ(items(db), count);
 
