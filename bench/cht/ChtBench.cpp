@@ -145,6 +145,14 @@ QString contents(const QString &path)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--memory") {
+        // The child: one import, then its peak resident memory in kB.
+        auto db = Database::Open(QString::fromLocal8Bit(argv[2]));
+        const ChtImportReport report = ImportCht(*db, {QString::fromLocal8Bit(argv[3])}, {});
+        db->Close();
+        std::printf("%lld\n", procStatus("VmHWM:"));
+        return report.complete() ? 0 : 1;
+    }
     const QString work = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(work);
     const QString in = work + QStringLiteral("/files");
@@ -195,20 +203,21 @@ int main(int argc, char **argv)
         benchLine(timeFigure, seconds, refSeconds, "s", "ratio <= 2");
         benchLine("cht: import of 1,000 files of 10 entries", seconds, -1, "s", "ours < 1");
     }
-    // Memory flat in the number of files: the peak of 1,000 files beside 250.
+    // Memory flat in the number of files: the peak of a whole process that
+    // imports 1,000 files beside one that imports 250.
+    const QByteArray memFigure = "cht: import process peak memory, 1,000 files (reference: 250 files)";
     for (int round = 0; round < rounds(); ++round) {
-        double peak[2];
+        double peak[2] = {0, 0};
         const QString folders[2] = {small, in};
         for (int k = 0; k < 2; ++k) {
             freshCopy(empty, ours);
-            auto db = Database::Open(ours);
-            PeakMeter meter;
-            ImportCht(*db, {folders[k]}, {});
-            peak[k] = meter.megabytes();
-            db->Close();
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory"), ours, folders[k]});
+            const bool ok = child.waitForFinished(600000) && child.exitCode() == 0;
+            benchCheck(ok, memFigure, QStringLiteral("the import process failed"));
+            peak[k] = child.readAllStandardOutput().trimmed().toDouble() / 1024.0;
         }
-        benchLine("cht: import peak memory above start, 1,000 files (reference: 250 files)", peak[1],
-                  qMax(peak[0], 0.1), "MB", "ours < 16");
+        benchLine(memFigure, peak[1], peak[0], "MB", "ratio <= 1.25");
     }
     return benchEnd();
 }
