@@ -169,14 +169,14 @@ void frmDatabase::ShowChtReport(const QString &text)
     auto *txt = new QPlainTextEdit(dlg);
     txt->setObjectName(QStringLiteral("txtReport"));
     txt->setReadOnly(true);
-    txt->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txt->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     txt->setPlainText(text);
     layout->addWidget(txt);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dlg);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("cmdOK"));
     connect(buttons, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
     layout->addWidget(buttons);
-    dlg->resize(qRound(logicalDpiX() * 7.0), qRound(logicalDpiY() * 4.5));
+    dlg->resize(qRound(logicalDpiX() * 9.0), qRound(logicalDpiY() * 5.5));
     dlg->show();
     dlg->raise();
 }
