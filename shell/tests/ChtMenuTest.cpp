@@ -274,9 +274,10 @@ TEST_F(ChtMenu, CheatFilesDroppedOnTheTreeComeInBelowTheNode)
     const QString txt = dir.filePath(QStringLiteral("notes.txt"));
     kova::test::writeAll(txt, "cheats = 1\n");
     other.setUrls({QUrl::fromLocalFile(txt)});
-    QDragMoveEvent moveOther(at, Qt::CopyAction, &other, Qt::LeftButton, {});
-    QApplication::sendEvent(viewport, &moveOther);
-    EXPECT_EQ(moveOther.dropAction(), Qt::IgnoreAction);
+    QDragEnterEvent enterOther(at, Qt::CopyAction, &other, Qt::LeftButton, {});
+    enterOther.setAccepted(true);
+    QApplication::sendEvent(viewport, &enterOther);
+    EXPECT_FALSE(enterOther.isAccepted());
 }
 
 } // namespace
