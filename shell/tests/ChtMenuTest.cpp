@@ -28,6 +28,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -218,6 +220,48 @@ TEST_F(ChtMenu, ImportFromTheDataMenuShowsTheReportAndUndoTakesItAllBack)
     EXPECT_EQ(items(), before);
     EXPECT_TRUE(w->tvCodeItems->Node(QStringLiteral("C1")));
     EXPECT_FALSE(w->tvCodeItems->Node(QStringLiteral("C4")));
+}
+
+TEST_F(ChtMenu, CancelInTheProgressWindowImportsNothing)
+{
+    start();
+    frmDatabase *w = window();
+    ASSERT_TRUE(w);
+    const QString before = kova::cheatdb::test::dumpAll(dbPath);
+    const QString folder = dir.filePath(QStringLiteral("many"));
+    QDir().mkpath(folder);
+    for (int i = 0; i < 40; ++i)
+        kova::test::writeAll(folder + QStringLiteral("/Game %1.cht").arg(i),
+                             "cheats = 1\ncheat0_desc = \"Lives\"\ncheat0_code = \"8000+0001\"\n");
+    clickNode(QStringLiteral("ROOT"));
+    prompter.queueAnswer(Answer::Yes);
+    prompter.queueFolder(folder);
+    prompter.queueAnswer(Answer::No);
+    // Cancel is clicked as soon as the progress window shows.
+    bool clicked = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *progress = w->findChild<QProgressDialog *>(QStringLiteral("dlgChtProgress"));
+        if (!clicked && progress && progress->isVisible()) {
+            if (auto *cancel = progress->findChild<QPushButton *>()) {
+                clicked = true;
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            }
+        }
+    });
+    watch.start();
+    QMenu *data = openMenu("mnuData");
+    ASSERT_TRUE(data);
+    QMenu *import = openSubMenu(data, "mnuImportMenu");
+    ASSERT_TRUE(import);
+    clickEntry(import, main->action(QStringLiteral("mnuImportCht")));
+    watch.stop();
+    EXPECT_TRUE(clicked);
+    ASSERT_TRUE(waitUntil([this] { return report() && report()->isVisible(); }));
+    EXPECT_TRUE(report()->findChild<QPlainTextEdit *>()->toPlainText().contains(QStringLiteral("cancelled")));
+    EXPECT_EQ(kova::cheatdb::test::dumpAll(dbPath), before);
+    EXPECT_FALSE(w->history().canUndo()); // nothing to take back
 }
 
 TEST_F(ChtMenu, ExportFromTheDataMenuWritesTheSelectedGame)
