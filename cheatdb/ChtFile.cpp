@@ -13,8 +13,8 @@ namespace
 
 bool isSpace(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\f') ||
-           c == QLatin1Char('\v');
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
+           c == QLatin1Char('\f') || c == QLatin1Char('\v');
 }
 
 // The key of a "key = value" line: "cheats", or "cheatN_field" with N and
@@ -217,7 +217,8 @@ ChtDocument ParseCht(const QByteArray &bytes)
         const int lineNo = int(qMin<qsizetype>(i + 1, INT_MAX));
         const Key key = readKey(line);
         if (!key.valid) {
-            doc.warnings.append({lineNo, -1, QStringLiteral("not a cheat key, ignored: ") + t.left(80).toString()});
+            doc.warnings.append(
+                {lineNo, -1, QStringLiteral("not a cheat key, ignored: ") + t.left(80).toString()});
             continue;
         }
         const QStringView v = line.mid(key.valueStart).trimmed();
@@ -266,7 +267,8 @@ ChtDocument ParseCht(const QByteArray &bytes)
             doc.hasCount = true;
             doc.declaredCount = ok && n >= 0 ? n : -1;
             if (!ok || n < 0)
-                doc.warnings.append({lineNo, -1, QStringLiteral("the count is not a number: ") + value.left(40)});
+                doc.warnings.append(
+                    {lineNo, -1, QStringLiteral("the count is not a number: ") + value.left(40)});
             continue;
         }
         auto it = entries.find(key.index);
@@ -276,8 +278,9 @@ ChtDocument ParseCht(const QByteArray &bytes)
             it->line = lineNo;
         }
         if (it->has(key.field))
-            doc.warnings.append({lineNo, key.index, QStringLiteral("the key ") + key.field +
-                                                        QStringLiteral(" comes twice; the later value is kept")});
+            doc.warnings.append({lineNo, key.index,
+                                 QStringLiteral("the key ") + key.field +
+                                     QStringLiteral(" comes twice; the later value is kept")});
         it->set(key.field, value, quoted);
     }
     doc.entries.reserve(entries.size());
@@ -289,10 +292,11 @@ ChtDocument ParseCht(const QByteArray &bytes)
     if (!doc.hasCount)
         doc.warnings.append({0, -1, QStringLiteral("no count of entries (cheats = N)")});
     else if (doc.declaredCount >= 0 && doc.declaredCount != doc.entries.size())
-        doc.warnings.append({0, -1,
-                             QStringLiteral("the file says it holds %1 entries but holds %2; all %2 were read")
-                                 .arg(doc.declaredCount)
-                                 .arg(doc.entries.size())});
+        doc.warnings.append(
+            {0, -1,
+             QStringLiteral("the file says it holds %1 entries but holds %2; all %2 were read")
+                 .arg(doc.declaredCount)
+                 .arg(doc.entries.size())});
     return doc;
 }
 
@@ -315,7 +319,8 @@ QString ChtTitle(const QString &desc)
 {
     QString t = desc;
     if (t.contains(QLatin1Char('&'))) {
-        static const QRegularExpression entity(QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6}|[A-Za-z]{2,6});"));
+        static const QRegularExpression entity(
+            QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6}|[A-Za-z]{2,6});"));
         QString decoded;
         qsizetype last = 0;
         for (auto it = entity.globalMatch(t); it.hasNext();) {
@@ -332,10 +337,12 @@ QString ChtTitle(const QString &desc)
                     with = QString::fromUcs4(&c, 1);
                 }
             } else {
-                static const QHash<QString, QString> names{
-                    {QStringLiteral("amp"), QStringLiteral("&")},  {QStringLiteral("quot"), QStringLiteral("\"")},
-                    {QStringLiteral("lt"), QStringLiteral("<")},   {QStringLiteral("gt"), QStringLiteral(">")},
-                    {QStringLiteral("apos"), QStringLiteral("'")}, {QStringLiteral("nbsp"), QStringLiteral(" ")}};
+                static const QHash<QString, QString> names{{QStringLiteral("amp"), QStringLiteral("&")},
+                                                           {QStringLiteral("quot"), QStringLiteral("\"")},
+                                                           {QStringLiteral("lt"), QStringLiteral("<")},
+                                                           {QStringLiteral("gt"), QStringLiteral(">")},
+                                                           {QStringLiteral("apos"), QStringLiteral("'")},
+                                                           {QStringLiteral("nbsp"), QStringLiteral(" ")}};
                 with = names.value(name.toLower());
             }
             if (with.isEmpty())
@@ -408,8 +415,8 @@ ChtCodeView ChtSplitCode(const QString &code, const QString &system)
     bool pairs4 = even;
     for (qsizetype i = 0; pairs4 && i < parts.size(); i += 2)
         pairs4 = address8(parts.at(i)) && value4(parts.at(i + 1));
-    const bool pairsBySystem = system.contains(QLatin1String("Nintendo DS")) ||
-                               system.contains(QLatin1String("Game Boy Advance"));
+    const bool pairsBySystem =
+        system.contains(QLatin1String("Nintendo DS")) || system.contains(QLatin1String("Game Boy Advance"));
     const bool singlesBySystem = system.contains(QLatin1String("Super Nintendo"));
     if (pairs4 || (allAddress && even && pairsBySystem)) {
         view.lines.clear();

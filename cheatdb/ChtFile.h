@@ -68,8 +68,8 @@ QString ChtTitle(const QString &desc);
 
 // How a code string shows in the Code box.
 struct ChtCodeView {
-    QStringList lines; // one code per line where the split is certain, else the string whole
-    QString joiner;    // what joins the lines when an edited code is written back
+    QStringList lines;      // one code per line where the split is certain, else the string whole
+    QString joiner;         // what joins the lines when an edited code is written back
     bool malformed = false; // joined parts that fit no code shape: imported as written
 };
 // `system` is the folder the file came from ("Nintendo - Nintendo DS"), or

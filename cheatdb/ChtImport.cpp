@@ -102,8 +102,8 @@ struct Children {
 Children childrenOf(Database &db, qint64 id)
 {
     Children c;
-    auto rs = db.OpenRecordset(QStringLiteral("select Description, Code from codeitems where ParentID = ?"), {id},
-                               RecordsetType::Snapshot);
+    auto rs = db.OpenRecordset(QStringLiteral("select Description, Code from codeitems where ParentID = ?"),
+                               {id}, RecordsetType::Snapshot);
     for (; !rs->IsEOF(); rs->MoveNext())
         ++c.present[presenceKey(rs->Field(0).toString(), rs->Field(1).toString())];
     return c;
@@ -153,8 +153,9 @@ private:
 
     void loadGames()
     {
-        auto rs = m_db.OpenRecordset(QStringLiteral("select ID, Description from codeitems where ParentID = ?"),
-                                     {m_options.parentId}, RecordsetType::Snapshot);
+        auto rs =
+            m_db.OpenRecordset(QStringLiteral("select ID, Description from codeitems where ParentID = ?"),
+                               {m_options.parentId}, RecordsetType::Snapshot);
         for (; !rs->IsEOF(); rs->MoveNext())
             addGame(rs->Field(0).toLongLong(), rs->Field(1).toString());
     }
@@ -217,9 +218,10 @@ private:
             const ChtCodeView view = ChtSplitCode(rawCode, system);
             const QString shownCode = view.lines.join(QLatin1Char('\n'));
             if (view.malformed)
-                m_report.warnings.append({path, e.index, e.line,
-                                          QStringLiteral("a code that fits no known shape, imported as written: ") +
-                                              rawCode.left(80)});
+                m_report.warnings.append(
+                    {path, e.index, e.line,
+                     QStringLiteral("a code that fits no known shape, imported as written: ") +
+                         rawCode.left(80)});
             auto it = existing.present.find(presenceKey(itemTitle, shownCode));
             if (it != existing.present.end() && *it > 0) {
                 --*it;
@@ -228,10 +230,11 @@ private:
                 continue;
             }
             const qint64 id = insertItem(game, itemTitle, shownCode);
-            m_db.QueryRow(QStringLiteral("insert or replace into chtentries (CodeID, Fields, Description, Code, "
-                                         "ShownCode) values (?, ?, ?, ?, ?)"),
-                          {id, encodeFields(e.fields), hasDesc ? QVariant(rawDesc) : QVariant(),
-                           e.has(QStringLiteral("code")) ? QVariant(rawCode) : QVariant(), shownCode});
+            m_db.QueryRow(
+                QStringLiteral("insert or replace into chtentries (CodeID, Fields, Description, Code, "
+                               "ShownCode) values (?, ?, ?, ?, ?)"),
+                {id, encodeFields(e.fields), hasDesc ? QVariant(rawDesc) : QVariant(),
+                 e.has(QStringLiteral("code")) ? QVariant(rawCode) : QVariant(), shownCode});
             if (placed.existing)
                 m_report.topItems.append({game, id});
             ++placed.added;
@@ -328,8 +331,8 @@ QList<ItemRow> childRows(Database &db, qint64 parent)
 {
     QList<ItemRow> rows;
     auto rs = db.OpenRecordset(
-        QStringLiteral("select ID, Description, Code from codeitems where ParentID = ? order by ID"), {parent},
-        RecordsetType::Snapshot);
+        QStringLiteral("select ID, Description, Code from codeitems where ParentID = ? order by ID"),
+        {parent}, RecordsetType::Snapshot);
     for (; !rs->IsEOF(); rs->MoveNext())
         rows.append({rs->Field(0).toLongLong(), rs->Field(1).toString(), rs->Field(2).toString()});
     return rows;
@@ -346,10 +349,11 @@ ChtEntry entryOf(Database &db, const ItemRow &item, bool heading, bool sideTable
 {
     ChtEntry e;
     const QVariantList side =
-        sideTable ? db.QueryRow(QStringLiteral(
-                                    "select Fields, Description, Code, ShownCode from chtentries where CodeID = ?"),
-                                {item.id})
-                  : QVariantList();
+        sideTable
+            ? db.QueryRow(QStringLiteral(
+                              "select Fields, Description, Code, ShownCode from chtentries where CodeID = ?"),
+                          {item.id})
+            : QVariantList();
     if (side.isEmpty()) {
         e.fields.append({QStringLiteral("desc"), item.description, true});
         if (!heading) {
@@ -402,8 +406,9 @@ void writeFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw KovaError(75, QStringLiteral("Path/File access error: ") + path + QStringLiteral(" (") +
-                                f.errorString() + QLatin1Char(')'),
+        throw KovaError(75,
+                        QStringLiteral("Path/File access error: ") + path + QStringLiteral(" (") +
+                            f.errorString() + QLatin1Char(')'),
                         QStringLiteral("KOVA"));
 }
 
@@ -442,8 +447,9 @@ void exportFolder(Database &db, qint64 id, const QString &folder, ChtExportRepor
 
 void SetupChtTable(Database &db)
 {
-    db.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS chtentries (CodeID INTEGER PRIMARY KEY, Fields TEXT NOT "
-                              "NULL, Description TEXT, Code TEXT, ShownCode TEXT)"));
+    db.Execute(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS chtentries (CodeID INTEGER PRIMARY KEY, Fields TEXT NOT "
+                       "NULL, Description TEXT, Code TEXT, ShownCode TEXT)"));
 }
 
 QStringList ChtCandidateFiles(const QString &path)
@@ -465,7 +471,8 @@ QStringList ChtCandidateFiles(const QString &path)
              dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name | QDir::LocaleAware))
             files << f.filePath();
         QStringList sub;
-        for (const QFileInfo &d : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::LocaleAware))
+        for (const QFileInfo &d :
+             dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::LocaleAware))
             sub << d.filePath();
         folders = sub + folders; // depth first, in name order
     }
@@ -526,9 +533,10 @@ bool IsChtGame(Database &db, qint64 id)
                      {id})
              .isEmpty())
         return true;
-    return !db.QueryRow(QStringLiteral("select 1 from codeitems where ParentID = ? and trim(coalesce(Code, '')) "
-                                       "<> '' limit 1"),
-                        {id})
+    return !db.QueryRow(
+                  QStringLiteral("select 1 from codeitems where ParentID = ? and trim(coalesce(Code, '')) "
+                                 "<> '' limit 1"),
+                  {id})
                 .isEmpty();
 }
 
@@ -583,7 +591,8 @@ QString ChtImportReport::text() const
     if (cancelled)
         return QStringLiteral("The import was cancelled; nothing was imported.\n");
     QString s;
-    s += QStringLiteral("Cheat files read: %1\nGames added: %2\nCheats added: %3\nEntries already present: %4\n")
+    s += QStringLiteral(
+             "Cheat files read: %1\nGames added: %2\nCheats added: %3\nEntries already present: %4\n")
              .arg(filesRead)
              .arg(gamesAdded)
              .arg(cheatsAdded)

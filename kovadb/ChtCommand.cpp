@@ -38,12 +38,14 @@ void report(Console &console, const QString &text)
 int cmdImportCht(const QStringList &args, Console &console)
 {
     const QString name = QStringLiteral("import-cht");
-    const ParsedArgs p = ParsedArgs::parse(name, args, {QStringLiteral("--match")}, {QStringLiteral("--under")});
+    const ParsedArgs p =
+        ParsedArgs::parse(name, args, {QStringLiteral("--match")}, {QStringLiteral("--under")});
     if (p.help)
         return printUsage(console, name);
     p.requireCount(2, 2);
-    const qint64 under =
-        p.options.contains(QStringLiteral("--under")) ? idArgument(p.options.value(QStringLiteral("--under")), name) : 0;
+    const qint64 under = p.options.contains(QStringLiteral("--under"))
+                             ? idArgument(p.options.value(QStringLiteral("--under")), name)
+                             : 0;
     const QString source = p.positional.at(1);
     if (!QFileInfo::exists(source))
         throw CliFailure(QStringLiteral("no such file or folder: ") + source);
@@ -59,7 +61,8 @@ int cmdImportCht(const QStringList &args, Console &console)
     std::unique_ptr<Progress> progress;
     options.progress = [&](int done, int total, const QString &) {
         if (!progress)
-            progress = std::make_unique<Progress>(console, QStringLiteral("Importing cheat files...."), total);
+            progress =
+                std::make_unique<Progress>(console, QStringLiteral("Importing cheat files...."), total);
         progress->set(done);
         return true;
     };
@@ -68,7 +71,8 @@ int cmdImportCht(const QStringList &args, Console &console)
         progress->finish();
     report(console, result.text());
     if (!result.complete())
-        return failure(console, QStringLiteral("%1 file(s) skipped (reasons above)").arg(result.skipped.size()));
+        return failure(console,
+                       QStringLiteral("%1 file(s) skipped (reasons above)").arg(result.skipped.size()));
     return Success;
 }
 
@@ -85,7 +89,8 @@ int cmdExportCht(const QStringList &args, Console &console)
     if (id != 0 && !ItemExists(*db, id))
         throw CliFailure(QStringLiteral("no item with ID ") + QString::number(id));
     const ChtExportReport result = ExportCht(*db, id, target);
-    QString text = QStringLiteral("Wrote %1 file(s) with %2 entries:\n").arg(result.files.size()).arg(result.entries);
+    QString text =
+        QStringLiteral("Wrote %1 file(s) with %2 entries:\n").arg(result.files.size()).arg(result.entries);
     for (const QString &f : result.files)
         text += QStringLiteral("  ") + f + QLatin1Char('\n');
     if (!result.leftOut.isEmpty()) {

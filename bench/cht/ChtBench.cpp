@@ -81,25 +81,28 @@ void prepareSql(const QString &path)
     qint64 id = 0;
     for (int f = 0; f < Files; ++f) {
         const qint64 game = ++id;
-        sql += QStringLiteral("INSERT INTO codeitems (ID, ParentID, Description, Code, Notes, Example) VALUES "
-                              "(%1, 0, %2, '', '', '');\n")
-                   .arg(game)
-                   .arg(sqlText(gameName(f)));
+        sql +=
+            QStringLiteral("INSERT INTO codeitems (ID, ParentID, Description, Code, Notes, Example) VALUES "
+                           "(%1, 0, %2, '', '', '');\n")
+                .arg(game)
+                .arg(sqlText(gameName(f)));
         for (int e = 0; e < Entries; ++e) {
             const QString code = entryCode(f, e);
             const QStringList parts = code.split(QLatin1Char('+'));
-            const QString shown = parts.at(0) + QLatin1Char('+') + parts.at(1) + QLatin1Char('\n') + parts.at(2) +
-                                  QLatin1Char('+') + parts.at(3);
+            const QString shown = parts.at(0) + QLatin1Char('+') + parts.at(1) + QLatin1Char('\n') +
+                                  parts.at(2) + QLatin1Char('+') + parts.at(3);
             ++id;
-            sql += QStringLiteral("INSERT INTO codeitems (ID, ParentID, Description, Code, Notes, Example) VALUES "
-                                  "(%1, %2, %3, %4, '', '');\n")
+            sql += QStringLiteral(
+                       "INSERT INTO codeitems (ID, ParentID, Description, Code, Notes, Example) VALUES "
+                       "(%1, %2, %3, %4, '', '');\n")
                        .arg(id)
                        .arg(game)
                        .arg(sqlText(entryDesc(f, e)), sqlText(shown));
-            sql += QStringLiteral("INSERT INTO chtentries (CodeID, Fields, Description, Code, ShownCode) VALUES "
-                                  "(%1, 'desc\ncode\nenable\tbfalse', %2, %3, %4);\n")
-                       .arg(id)
-                       .arg(sqlText(entryDesc(f, e)), sqlText(code), sqlText(shown));
+            sql +=
+                QStringLiteral("INSERT INTO chtentries (CodeID, Fields, Description, Code, ShownCode) VALUES "
+                               "(%1, 'desc\ncode\nenable\tbfalse', %2, %3, %4);\n")
+                    .arg(id)
+                    .arg(sqlText(entryDesc(f, e)), sqlText(code), sqlText(shown));
         }
         if (f % 100 == 99) {
             out.write(sql.toUtf8());
@@ -130,10 +133,11 @@ QString contents(const QString &path)
 {
     auto db = Database::Open(path);
     QString out;
-    auto rs = db->OpenRecordset(QStringLiteral("select i.ID, i.ParentID, i.Description, i.Code, c.Fields, "
-                                               "c.Description, c.Code, c.ShownCode from codeitems i left join "
-                                               "chtentries c on c.CodeID = i.ID order by i.ID"),
-                                {}, RecordsetType::Snapshot);
+    auto rs =
+        db->OpenRecordset(QStringLiteral("select i.ID, i.ParentID, i.Description, i.Code, c.Fields, "
+                                         "c.Description, c.Code, c.ShownCode from codeitems i left join "
+                                         "chtentries c on c.CodeID = i.ID order by i.ID"),
+                          {}, RecordsetType::Snapshot);
     for (; !rs->IsEOF(); rs->MoveNext())
         for (int i = 0; i < rs->FieldCount(); ++i)
             out += rs->Field(i).toString() + QLatin1Char('\x1f');
@@ -176,7 +180,8 @@ int main(int argc, char **argv)
     }
     const QString ours = work + QStringLiteral("/ours.mdb");
     const QString ref = work + QStringLiteral("/reference.mdb");
-    const QByteArray timeFigure = "cht: import of 1,000 files of 10 entries (reference: sqlite3 shell, same rows)";
+    const QByteArray timeFigure =
+        "cht: import of 1,000 files of 10 entries (reference: sqlite3 shell, same rows)";
     bool checked = false;
     for (int round = 0; round < rounds(); ++round) {
         freshCopy(empty, ref);
@@ -212,7 +217,8 @@ int main(int argc, char **argv)
         for (int k = 0; k < 2; ++k) {
             freshCopy(empty, ours);
             QProcess child;
-            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory"), ours, folders[k]});
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--memory"), ours, folders[k]});
             const bool ok = child.waitForFinished(600000) && child.exitCode() == 0;
             benchCheck(ok, memFigure, QStringLiteral("the import process failed"));
             peak[k] = child.readAllStandardOutput().trimmed().toDouble() / 1024.0;

@@ -1,9 +1,9 @@
 // Emulator cheat files: the real files of the shared fixtures imported and
 // exported again, compared field by field through a reading of this test's
 // own; merging, matching, cancelling and undo on real databases.
+#include "CheatTestUtil.h"
 #include "ChtFile.h"
 #include "ChtImport.h"
-#include "CheatTestUtil.h"
 #include "Database.h"
 #include "TestUtil.h"
 #include "TreeHistory.h"
@@ -74,9 +74,10 @@ struct Item {
 QList<Item> children(Database &db, qint64 parent)
 {
     QList<Item> items;
-    auto rs = db.OpenRecordset(QStringLiteral("select ID, Description, Code from codeitems where ParentID = ? "
-                                              "order by ID"),
-                               {parent}, RecordsetType::Snapshot);
+    auto rs =
+        db.OpenRecordset(QStringLiteral("select ID, Description, Code from codeitems where ParentID = ? "
+                                        "order by ID"),
+                         {parent}, RecordsetType::Snapshot);
     for (; !rs->IsEOF(); rs->MoveNext())
         items.append({rs->Field(0).toLongLong(), rs->Field(1).toString(), rs->Field(2).toString()});
     return items;
@@ -139,8 +140,8 @@ TEST_F(ChtTest, ItemsShowTitlesAndCodesAsAUserReadsThem)
          "Options Menu = Unused Sound Test Menu", "81014A78 0C07\n81014A7A 83B4"},
         {"Nintendo - Super Nintendo Entertainment System/Aero Fighters (USA).cht", 5,
          "Infinite Bombs \"American F-18\" P1", "8237-47A1"},
-        {"Nintendo - Super Nintendo Entertainment System/Aero Fighters (USA).cht", 3, "Infinite Lives P1 & P2",
-         "8229-37A0"},
+        {"Nintendo - Super Nintendo Entertainment System/Aero Fighters (USA).cht", 3,
+         "Infinite Lives P1 & P2", "8229-37A0"},
         {"Nintendo - Super Nintendo Entertainment System/46億年物語 (繁).cht", 0, "Evo. P. Modifier",
          "7E00D2:FF\n7E00D3:FF"},
         {"Sony - PlayStation/Asteroids (USA, Europe, France, Germany) (Game Buster).cht", 10,
@@ -149,15 +150,17 @@ TEST_F(ChtTest, ItemsShowTitlesAndCodesAsAUserReadsThem)
          "Schneller Sieg über Regenerator (Drücke Select)", "D01139B0+0100\n80113C6C+FFBB"},
         {"Sony - PlayStation/Asteroids (USA, Europe, France, Germany) (Game Buster).cht", 8,
          "Raumschiff-Modifizierer P1", "800E+3290+000?"},
-        {"Nintendo - Nintendo DS/'Chou' Kowai Hanashi DS - Ao no Shou (Japan).cht", 0, "Miscellaneous Codes", ""},
-        {"Nintendo - Nintendo DS/'Chou' Kowai Hanashi DS - Ao no Shou (Japan).cht", 1, "Have All Collectibles",
+        {"Nintendo - Nintendo DS/'Chou' Kowai Hanashi DS - Ao no Shou (Japan).cht", 0, "Miscellaneous Codes",
+         ""},
+        {"Nintendo - Nintendo DS/'Chou' Kowai Hanashi DS - Ao no Shou (Japan).cht", 1,
+         "Have All Collectibles",
          "94000130+FFFB0000\n1211DAE6+0000FFFF\n0211DAE8+FFFFFFFF\n1211DAEC+0000FFFF\nD2000000+00000000"},
         {"Sega - Saturn/Bug.cht", 7, "Always \"Stunt Bug\"", "16953F2E+029C\n16054A3A+029C"},
         {"Sega - Saturn/Langrriser 5 - The End of Legend (Korea).cht", 0, "돈무한", ""},
         {"Sony - PlayStation Portable/Are You Alice [JP] [ULJM-05848].cht", 0, "Book Open",
          "_L 0x81586ECC 0x00180002\n_L 0x00000001 0x00000000"},
-        {"Nintendo - Game Boy Advance/Asterix and Obelix - Bash Them All! (Europe) (En,Fr,De,Es,It,Nl).cht", 9,
-         "Asterix & Obelix Codes Auto Sprint (Olympics)", "83000100+0300"},
+        {"Nintendo - Game Boy Advance/Asterix and Obelix - Bash Them All! (Europe) (En,Fr,De,Es,It,Nl).cht",
+         9, "Asterix & Obelix Codes Auto Sprint (Olympics)", "83000100+0300"},
     };
     for (const Case &c : cases) {
         const QString file = kova::test::fixture(QStringLiteral("cht/") + QString::fromUtf8(c.file));
@@ -185,7 +188,8 @@ TEST_F(ChtTest, UntidyFilesAreReportedWithTheirFileAndEntry)
     EXPECT_EQ(report.gamesAdded, 12);
     const auto has = [&](const char *file, qint64 entry, const char *text) {
         for (const auto &w : report.warnings)
-            if (w.file.contains(QString::fromUtf8(file)) && w.entry == entry && w.text.contains(QLatin1String(text)))
+            if (w.file.contains(QString::fromUtf8(file)) && w.entry == entry &&
+                w.text.contains(QLatin1String(text)))
                 return true;
         return false;
     };
@@ -225,11 +229,12 @@ TEST_F(ChtTest, ASecondImportAddsNothing)
 
 TEST_F(ChtTest, MatchingPutsAFileUnderAnExistingGameAndAddsOnlyNewEntries)
 {
-    const QString file =
-        kova::test::fixture(QStringLiteral("cht/Sega - Mega Drive - Genesis/Air Buster (USA) (Action Replay).cht"));
+    const QString file = kova::test::fixture(
+        QStringLiteral("cht/Sega - Mega Drive - Genesis/Air Buster (USA) (Action Replay).cht"));
     const QString rows = QStringLiteral(
         "INSERT INTO codeitems (ID, ParentID, Description, Code) VALUES (1, 0, 'Air Buster', '');"
-        "INSERT INTO codeitems (ID, ParentID, Description, Code) VALUES (2, 1, 'Infinite Ships', 'FFC016:03');"
+        "INSERT INTO codeitems (ID, ParentID, Description, Code) VALUES (2, 1, 'Infinite Ships', "
+        "'FFC016:03');"
         "INSERT INTO codeitems (ID, ParentID, Description, Code) VALUES (3, 0, 'Air Busters', '');");
     {
         auto db = Database::Open(dbPath(QStringLiteral("match.mdb"), rows));
@@ -244,7 +249,8 @@ TEST_F(ChtTest, MatchingPutsAFileUnderAnExistingGameAndAddsOnlyNewEntries)
         EXPECT_EQ(report.alreadyPresent, 1);
         EXPECT_EQ(children(*db, 0).size(), 2);
         EXPECT_EQ(children(*db, 1).size(), 5);
-        EXPECT_TRUE(report.text().contains(QStringLiteral("Air Buster (USA) (Action Replay).cht -> Air Buster")))
+        EXPECT_TRUE(
+            report.text().contains(QStringLiteral("Air Buster (USA) (Action Replay).cht -> Air Buster")))
             << report.text().toStdString();
     }
     {
@@ -279,8 +285,9 @@ TEST_F(ChtTest, MatchKeysSetTagsCaseAndPunctuationAside)
 
 TEST_F(ChtTest, ACancelledFolderImportLeavesTheDatabaseUnchanged)
 {
-    const QString path = dbPath(QStringLiteral("cancel.mdb"),
-                                QStringLiteral("INSERT INTO codeitems (ParentID, Description) VALUES (0, 'Bug');"));
+    const QString path =
+        dbPath(QStringLiteral("cancel.mdb"),
+               QStringLiteral("INSERT INTO codeitems (ParentID, Description) VALUES (0, 'Bug');"));
     const QString before = dumpAll(path);
     auto db = Database::Open(path);
     ChtImportOptions options;
@@ -308,7 +315,8 @@ TEST_F(ChtTest, FilesAreRecognisedByTheirContentWhateverTheirName)
                          "cheats = 1\n\ncheat0_desc = \"Lives\"\ncheat0_code = \"82000000+0009\"\n");
     kova::test::writeAll(in + QStringLiteral("/readme.cht"), "Just a note about cheats.\n");
     kova::test::writeAll(in + QStringLiteral("/list.xml"), "<?xml version=\"1.0\"?><cheats/>\n");
-    kova::test::writeAll(in + QStringLiteral("/sorted.txt"), "cheat0_desc = \"A\"\ncheat0_code = \"1\"\ncheats = 1\n");
+    kova::test::writeAll(in + QStringLiteral("/sorted.txt"),
+                         "cheat0_desc = \"A\"\ncheat0_code = \"1\"\ncheats = 1\n");
     auto db = Database::Open(dbPath());
     const ChtImportReport report = ImportCht(*db, {in}, {});
     EXPECT_EQ(report.filesRead, 2);
@@ -335,8 +343,9 @@ TEST_F(ChtTest, EditedTextsAreWrittenAndUneditedOnesAsTheyCame)
     db->Execute(QStringLiteral("update codeitems set Description = ? where ID = ?"),
                 {QStringLiteral("Renamed"), items.at(1).id});
     // A cheat added by hand is an ordinary entry.
-    db->Execute(QStringLiteral("insert into codeitems (ParentID, Description, Code) values (?, 'By hand', ?)"),
-                {report.placements.first().gameId, QStringLiteral("8013F040 0002\n8013F041 0003")});
+    db->Execute(
+        QStringLiteral("insert into codeitems (ParentID, Description, Code) values (?, 'By hand', ?)"),
+        {report.placements.first().gameId, QStringLiteral("8013F040 0002\n8013F041 0003")});
     const QString out = dir.filePath(QStringLiteral("aero.cht"));
     ExportCht(*db, report.placements.first().gameId, out);
     const QMap<qint64, Fields> e = readRaw(kova::test::readAll(out));
@@ -344,7 +353,8 @@ TEST_F(ChtTest, EditedTextsAreWrittenAndUneditedOnesAsTheyCame)
     EXPECT_EQ(e.value(0).value(QStringLiteral("code")), QStringLiteral("50000402 0001;8113F338 0000"));
     EXPECT_EQ(e.value(1).value(QStringLiteral("desc")), QStringLiteral("Renamed"));
     EXPECT_EQ(e.value(1).value(QStringLiteral("code")), QStringLiteral("50000402 0000;811413D8 0000"));
-    EXPECT_EQ(e.value(3).value(QStringLiteral("code")), QStringLiteral("8013F001 0000;8013F005 0000;8013F00A 0000"));
+    EXPECT_EQ(e.value(3).value(QStringLiteral("code")),
+              QStringLiteral("8013F001 0000;8013F005 0000;8013F00A 0000"));
     EXPECT_EQ(e.value(12), (Fields{{QStringLiteral("desc"), QStringLiteral("By hand")},
                                    {QStringLiteral("code"), QStringLiteral("8013F040 0002+8013F041 0003")},
                                    {QStringLiteral("enable"), QStringLiteral("false")}}));
@@ -352,17 +362,18 @@ TEST_F(ChtTest, EditedTextsAreWrittenAndUneditedOnesAsTheyCame)
 
 TEST_F(ChtTest, AFolderOfGamesBecomesAFolderOfFilesNamedAfterThem)
 {
-    auto db = Database::Open(dbPath(QStringLiteral("f.mdb"),
-                                    QStringLiteral("INSERT INTO codeitems (ID, ParentID, Description) VALUES "
-                                                   "(1, 0, 'Imported');"
-                                                   "INSERT INTO codeitems (ID, ParentID, Description) VALUES "
-                                                   "(2, 1, 'Bad:Name? <1>');"
-                                                   "INSERT INTO codeitems (ID, ParentID, Description) VALUES "
-                                                   "(3, 2, 'GameShark Codes');"
-                                                   "INSERT INTO codeitems (ID, ParentID, Description, Code) VALUES "
-                                                   "(4, 3, 'Lives', '8033B21D 0064');"
-                                                   "INSERT INTO codeitems (ID, ParentID, Description, Code) VALUES "
-                                                   "(5, 2, 'Health', '8133B21E 0880');")));
+    auto db =
+        Database::Open(dbPath(QStringLiteral("f.mdb"),
+                              QStringLiteral("INSERT INTO codeitems (ID, ParentID, Description) VALUES "
+                                             "(1, 0, 'Imported');"
+                                             "INSERT INTO codeitems (ID, ParentID, Description) VALUES "
+                                             "(2, 1, 'Bad:Name? <1>');"
+                                             "INSERT INTO codeitems (ID, ParentID, Description) VALUES "
+                                             "(3, 2, 'GameShark Codes');"
+                                             "INSERT INTO codeitems (ID, ParentID, Description, Code) VALUES "
+                                             "(4, 3, 'Lives', '8033B21D 0064');"
+                                             "INSERT INTO codeitems (ID, ParentID, Description, Code) VALUES "
+                                             "(5, 2, 'Health', '8133B21E 0880');")));
     ChtImportOptions options;
     options.parentId = 1;
     const ChtImportReport report = ImportCht(*db, {kova::test::fixture(QStringLiteral("cht"))}, options);
@@ -376,7 +387,8 @@ TEST_F(ChtTest, AFolderOfGamesBecomesAFolderOfFilesNamedAfterThem)
     EXPECT_TRUE(names.contains(QStringLiteral("46億年物語 (繁).cht")));
     EXPECT_TRUE(names.contains(QStringLiteral("AEROGAUGE.cht")));
     // A folder inside a game is a heading entry followed by its cheats.
-    const QMap<qint64, Fields> hand = readRaw(kova::test::readAll(out + QStringLiteral("/Bad_Name_ _1_.cht")));
+    const QMap<qint64, Fields> hand =
+        readRaw(kova::test::readAll(out + QStringLiteral("/Bad_Name_ _1_.cht")));
     ASSERT_EQ(hand.size(), 3);
     EXPECT_EQ(hand.value(0), (Fields{{QStringLiteral("desc"), QStringLiteral("GameShark Codes")}}));
     EXPECT_EQ(hand.value(1).value(QStringLiteral("code")), QStringLiteral("8033B21D 0064"));
@@ -384,7 +396,8 @@ TEST_F(ChtTest, AFolderOfGamesBecomesAFolderOfFilesNamedAfterThem)
     for (const QString &name : names) {
         const QByteArray bytes = kova::test::readAll(out + QLatin1Char('/') + name);
         const QMap<qint64, Fields> entries = readRaw(bytes);
-        EXPECT_TRUE(bytes.startsWith("cheats = " + QByteArray::number(entries.size()) + "\n")) << name.toStdString();
+        EXPECT_TRUE(bytes.startsWith("cheats = " + QByteArray::number(entries.size()) + "\n"))
+            << name.toStdString();
         EXPECT_EQ(entries.firstKey(), 0);
         EXPECT_EQ(entries.lastKey(), entries.size() - 1);
         EXPECT_FALSE(bytes.contains('\r'));
@@ -393,14 +406,15 @@ TEST_F(ChtTest, AFolderOfGamesBecomesAFolderOfFilesNamedAfterThem)
 
 TEST_F(ChtTest, UndoTakesTheWholeImportBackAndRedoMakesItAgain)
 {
-    const QString path = dbPath(QStringLiteral("undo.mdb"),
-                                QStringLiteral("INSERT INTO codeitems (ID, ParentID, Description) VALUES (1, 0, "
-                                               "'Air Buster');"
-                                               "INSERT INTO codeitems (ID, ParentID, Description, Code) VALUES (2, "
-                                               "1, 'Infinite Ships', 'FFC016:03');"));
-    const QString items = QStringLiteral(
-        "select group_concat(ID || ':' || ParentID || ':' || Description || ':' || coalesce(Code, ''), '|') from "
-        "(select * from codeitems order by ID)");
+    const QString path =
+        dbPath(QStringLiteral("undo.mdb"),
+               QStringLiteral("INSERT INTO codeitems (ID, ParentID, Description) VALUES (1, 0, "
+                              "'Air Buster');"
+                              "INSERT INTO codeitems (ID, ParentID, Description, Code) VALUES (2, "
+                              "1, 'Infinite Ships', 'FFC016:03');"));
+    const QString items = QStringLiteral("select group_concat(ID || ':' || ParentID || ':' || Description || "
+                                         "':' || coalesce(Code, ''), '|') from "
+                                         "(select * from codeitems order by ID)");
     const QString before = queryText(path, items);
     auto db = Database::Open(path);
     ChtImportOptions options;
@@ -419,7 +433,9 @@ TEST_F(ChtTest, UndoTakesTheWholeImportBackAndRedoMakesItAgain)
     EXPECT_EQ(queryText(path, items), after);
     // The entries' fields are there again for the export.
     const QString out = dir.filePath(QStringLiteral("bug.cht"));
-    const qint64 bug = db->QueryRow(QStringLiteral("select ID from codeitems where Description = 'Bug'")).value(0).toLongLong();
+    const qint64 bug = db->QueryRow(QStringLiteral("select ID from codeitems where Description = 'Bug'"))
+                           .value(0)
+                           .toLongLong();
     ExportCht(*db, bug, out);
     EXPECT_EQ(readRaw(kova::test::readAll(out)),
               readRaw(kova::test::readAll(kova::test::fixture(QStringLiteral("cht/Sega - Saturn/Bug.cht")))));

@@ -44,7 +44,8 @@ QStringList chtPaths(const QMimeData *data)
         if (!url.isLocalFile())
             return {};
         const QFileInfo info(url.toLocalFile());
-        if (info.isDir() || (info.isFile() && info.suffix().compare(QLatin1String("cht"), Qt::CaseInsensitive) == 0))
+        if (info.isDir() ||
+            (info.isFile() && info.suffix().compare(QLatin1String("cht"), Qt::CaseInsensitive) == 0))
             paths << info.absoluteFilePath();
         else
             return {}; // a drop of other files is none of ours
@@ -91,7 +92,8 @@ void frmDatabase::ImportChtFiles()
         Caption, Buttons::YesNoCancel, Icon::Question);
     QString path;
     if (which == Answer::Yes) {
-        path = m_ctx.prompter->folderName(QStringLiteral("Import Emulator Cheat Files From Folder :"), m_dialogFolder);
+        path = m_ctx.prompter->folderName(QStringLiteral("Import Emulator Cheat Files From Folder :"),
+                                          m_dialogFolder);
     } else if (which == Answer::No) {
         QString name;
         QString filter = QStringLiteral("Emulator Cheat Files *.cht|*.cht|All Files *.*|*.*");
@@ -100,11 +102,12 @@ void frmDatabase::ImportChtFiles()
     if (path.isEmpty())
         return;
     const bool match =
-        m_ctx.prompter->message(QStringLiteral("Put a file's cheats under an existing game whose title matches the "
-                                               "file's name (tags such as \"(USA)\", case and punctuation set "
-                                               "aside)?\r\n\r\nNo: only a game of exactly the file's name is "
-                                               "merged into."),
-                                Caption, Buttons::YesNo, Icon::Question) == Answer::Yes;
+        m_ctx.prompter->message(
+            QStringLiteral("Put a file's cheats under an existing game whose title matches the "
+                           "file's name (tags such as \"(USA)\", case and punctuation set "
+                           "aside)?\r\n\r\nNo: only a game of exactly the file's name is "
+                           "merged into."),
+            Caption, Buttons::YesNo, Icon::Question) == Answer::Yes;
     ImportChtPaths({path}, nodeItemId(S).toLongLong(), match);
 }
 
@@ -197,7 +200,8 @@ void frmDatabase::ExportChtFile()
             target = GetFileName(1, name, QStringLiteral("Export Emulator Cheat File :"), filter);
         } else {
             target = m_ctx.prompter->folderName(
-                QStringLiteral("Export Emulator Cheat Files To Folder (one file per game) :"), m_dialogFolder);
+                QStringLiteral("Export Emulator Cheat Files To Folder (one file per game) :"),
+                m_dialogFolder);
         }
         if (target.isEmpty())
             return;
@@ -210,7 +214,8 @@ void frmDatabase::ExportChtFile()
                            .arg(written.files.size())
                            .arg(written.entries);
         if (!written.leftOut.isEmpty())
-            text += QStringLiteral("\r\n\r\nLeft out (no games): ") + written.leftOut.join(QStringLiteral(", "));
+            text +=
+                QStringLiteral("\r\n\r\nLeft out (no games): ") + written.leftOut.join(QStringLiteral(", "));
         m_ctx.prompter->message(text, Caption, Buttons::Ok,
                                 written.files.isEmpty() ? Icon::Exclamation : Icon::Information);
     } catch (const KovaError &e) {

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const ChtDocument first = ParseCht(bytes);
     for (const ChtEntry &e : first.entries) {
         ChtTitle(e.value(QStringLiteral("desc")));
-        const ChtCodeView view = ChtSplitCode(e.value(QStringLiteral("code")), QStringLiteral("Nintendo - Nintendo DS"));
+        const ChtCodeView view =
+            ChtSplitCode(e.value(QStringLiteral("code")), QStringLiteral("Nintendo - Nintendo DS"));
         ChtSplitCode(e.value(QStringLiteral("code")));
         // The lines of a split code are the string's own parts, in order.
         if (!view.malformed && view.lines.size() > 1 && view.joiner != QLatin1String(";") &&
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (fa.key != fb.key)
                 fuzz::fail("a key changed on the way round", fa.key);
             // Line breaks may become blanks where the format cannot hold them.
-            const bool multiLine = fa.value.contains(QLatin1Char('\n')) || fa.value.contains(QLatin1Char('\r'));
+            const bool multiLine =
+                fa.value.contains(QLatin1Char('\n')) || fa.value.contains(QLatin1Char('\r'));
             if (!multiLine && fa.value != fb.value && !(!fa.quoted && fa.value.startsWith(QLatin1Char('"'))))
                 fuzz::fail("a value changed on the way round", fa.key + QLatin1Char('=') + fa.value);
         }

@@ -53,8 +53,9 @@ QString sqlite(const QString &db, const QString &script)
 QString makeDb(const QString &path, const QString &rows = QString())
 {
     QFile::remove(path);
-    sqlite(path, QString::fromUtf8(test::readAll(test::sourceDir() + QStringLiteral("/shipped/schema/Empty.sql"))) +
-                     rows);
+    sqlite(path,
+           QString::fromUtf8(test::readAll(test::sourceDir() + QStringLiteral("/shipped/schema/Empty.sql"))) +
+               rows);
     return path;
 }
 
@@ -66,9 +67,10 @@ QString items(const QString &db)
 TEST(ChtCommand, ImportsReportsOnStderrAndExportsAgain)
 {
     QTemporaryDir dir;
-    const QString db = makeDb(dir.filePath(QStringLiteral("c.mdb")),
-                              QStringLiteral("INSERT INTO codeitems (ID, ParentID, Description) VALUES (1, 0, "
-                                             "'Air Buster');"));
+    const QString db =
+        makeDb(dir.filePath(QStringLiteral("c.mdb")),
+               QStringLiteral("INSERT INTO codeitems (ID, ParentID, Description) VALUES (1, 0, "
+                              "'Air Buster');"));
     const QString folder = test::fixture(QStringLiteral("cht"));
     // The fixtures' README is no cheat file: skipped, so exit code 1.
     Result r = kovadb({QStringLiteral("import-cht"), db, folder, QStringLiteral("--match")});
@@ -76,7 +78,8 @@ TEST(ChtCommand, ImportsReportsOnStderrAndExportsAgain)
     EXPECT_TRUE(r.err.contains(QStringLiteral("README.md: not a cheat file"))) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.contains(QStringLiteral("Games added: 11"))) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("Air Buster (USA) (Action Replay).cht -> Air Buster (existing game")));
+    EXPECT_TRUE(
+        r.err.contains(QStringLiteral("Air Buster (USA) (Action Replay).cht -> Air Buster (existing game")));
     EXPECT_TRUE(r.err.contains(QStringLiteral("says it holds 8 entries but holds 10")));
     const QString count = items(db);
 
@@ -105,7 +108,8 @@ TEST(ChtCommand, ExitCodesTellSkippedFilesAndBadUsage)
     QTemporaryDir dir;
     const QString db = makeDb(dir.filePath(QStringLiteral("c.mdb")));
     QDir().mkpath(dir.filePath(QStringLiteral("in")));
-    test::writeAll(dir.filePath(QStringLiteral("in/Game.cht")), "cheats = 1\ncheat0_desc = \"A\"\ncheat0_code = \"1\"\n");
+    test::writeAll(dir.filePath(QStringLiteral("in/Game.cht")),
+                   "cheats = 1\ncheat0_desc = \"A\"\ncheat0_code = \"1\"\n");
     test::writeAll(dir.filePath(QStringLiteral("in/notes.txt")), "nothing here\n");
     Result r = kovadb({QStringLiteral("import-cht"), db, dir.filePath(QStringLiteral("in"))});
     EXPECT_EQ(r.code, 1);
@@ -126,11 +130,12 @@ TEST(ChtCommand, ExitCodesTellSkippedFilesAndBadUsage)
     }
     r = kovadb({QStringLiteral("import-cht"), db, dir.filePath(QStringLiteral("missing"))});
     EXPECT_EQ(r.code, 1);
-    r = kovadb({QStringLiteral("import-cht"), db, dir.filePath(QStringLiteral("in")), QStringLiteral("--under"),
-                QStringLiteral("99")});
+    r = kovadb({QStringLiteral("import-cht"), db, dir.filePath(QStringLiteral("in")),
+                QStringLiteral("--under"), QStringLiteral("99")});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("no item with ID 99")));
-    r = kovadb({QStringLiteral("export-cht"), db, QStringLiteral("99"), dir.filePath(QStringLiteral("x.cht"))});
+    r = kovadb(
+        {QStringLiteral("export-cht"), db, QStringLiteral("99"), dir.filePath(QStringLiteral("x.cht"))});
     EXPECT_EQ(r.code, 1);
     r = kovadb({QStringLiteral("import-cht"), QStringLiteral("--help")});
     EXPECT_EQ(r.code, 0);
@@ -144,13 +149,15 @@ void makeFolder(const QString &folder, int files)
     for (int f = 0; f < files; ++f) {
         QByteArray text = "cheats = 10\n";
         for (int e = 0; e < 10; ++e)
-            text += QStringLiteral("\ncheat%1_desc = \"Cheat %1 of game %2\"\ncheat%1_code = \"8%3+%4\"\ncheat%1_enable = "
-                                   "false\n")
-                        .arg(e)
-                        .arg(f)
-                        .arg(f * 10 + e, 7, 16, QLatin1Char('0'))
-                        .arg(e, 4, 16, QLatin1Char('0'))
-                        .toUtf8();
+            text +=
+                QStringLiteral(
+                    "\ncheat%1_desc = \"Cheat %1 of game %2\"\ncheat%1_code = \"8%3+%4\"\ncheat%1_enable = "
+                    "false\n")
+                    .arg(e)
+                    .arg(f)
+                    .arg(f * 10 + e, 7, 16, QLatin1Char('0'))
+                    .arg(e, 4, 16, QLatin1Char('0'))
+                    .toUtf8();
         test::writeAll(folder + QStringLiteral("/Game %1.cht").arg(f, 5, 10, QLatin1Char('0')), text);
     }
 }
@@ -160,8 +167,9 @@ TEST(ChtCommand, AKillDuringAFolderImportLeavesAllOrNothing)
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("in"));
     makeFolder(folder, 3000);
-    const QString start = makeDb(dir.filePath(QStringLiteral("start.mdb")),
-                                 QStringLiteral("INSERT INTO codeitems (ParentID, Description) VALUES (0, 'Kept');"));
+    const QString start =
+        makeDb(dir.filePath(QStringLiteral("start.mdb")),
+               QStringLiteral("INSERT INTO codeitems (ParentID, Description) VALUES (0, 'Kept');"));
     const QString work = dir.filePath(QStringLiteral("work.mdb"));
     const auto fresh = [&] {
         QFile::remove(work);
@@ -195,10 +203,12 @@ TEST(ChtCommand, AKillDuringAFolderImportLeavesAllOrNothing)
             ++midway;
         EXPECT_EQ(sqlite(work, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
         const QString n = items(work);
-        EXPECT_TRUE(n == QStringLiteral("1") || n == all) << "killed at " << percent << "%: " << n.toStdString();
+        EXPECT_TRUE(n == QStringLiteral("1") || n == all)
+            << "killed at " << percent << "%: " << n.toStdString();
         ++(n == all ? after : before);
     }
-    std::printf("cht import killed 9 times: %d before, %d after, %d with the journal hot\n", before, after, midway);
+    std::printf("cht import killed 9 times: %d before, %d after, %d with the journal hot\n", before, after,
+                midway);
     EXPECT_GT(midway, 0) << "never killed in the middle";
 }
 

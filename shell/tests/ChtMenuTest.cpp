@@ -29,10 +29,10 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
-#include <QTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <functional>
@@ -75,10 +75,11 @@ public:
         makeCheatDb(program + QStringLiteral("/Empty.mdb"));
         kova::test::writeAll(program + QStringLiteral("/CheatDB.ini"), "[CheatDatabases]\r\nSys=sys.mdb\r\n");
         dbPath = libs + QStringLiteral("/sys.mdb");
-        makeCheatDb(dbPath, QStringLiteral("INSERT INTO codeitems VALUES (1, 0, 'Air Buster', '', '', '');"
-                                           "INSERT INTO codeitems VALUES (2, 1, 'Infinite Ships', 'FFC016:03', "
-                                           "'', '');"
-                                           "INSERT INTO codeitems VALUES (3, 0, 'Mario', 'mc', '', '');"));
+        makeCheatDb(dbPath,
+                    QStringLiteral("INSERT INTO codeitems VALUES (1, 0, 'Air Buster', '', '', '');"
+                                   "INSERT INTO codeitems VALUES (2, 1, 'Infinite Ships', 'FFC016:03', "
+                                   "'', '');"
+                                   "INSERT INTO codeitems VALUES (3, 0, 'Mario', 'mc', '', '');"));
     }
 
     void start()
@@ -147,7 +148,8 @@ public:
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
         EXPECT_TRUE(waitUntil([menu] { return !menu->isVisible(); }));
         QTest::qWait(200);
-        for (int i = 0; i < 20 && QApplication::activeWindow() != main.get() && !QApplication::activeModalWidget();
+        for (int i = 0;
+             i < 20 && QApplication::activeWindow() != main.get() && !QApplication::activeModalWidget();
              ++i) {
             QApplication::setActiveWindow(main.get());
             QTest::qWait(20);
@@ -157,12 +159,14 @@ public:
     QDialog *report() const { return window()->findChild<QDialog *>(QStringLiteral("frmChtReport")); }
     QString items() const
     {
-        return queryText(dbPath, QStringLiteral("select group_concat(ID || ':' || ParentID || ':' || Description, "
-                                                "'|') from (select * from codeitems order by ID)"));
+        return queryText(dbPath,
+                         QStringLiteral("select group_concat(ID || ':' || ParentID || ':' || Description, "
+                                        "'|') from (select * from codeitems order by ID)"));
     }
     qint64 count(const QString &where) const
     {
-        return queryText(dbPath, QStringLiteral("select count(*) from codeitems where ") + where).toLongLong();
+        return queryText(dbPath, QStringLiteral("select count(*) from codeitems where ") + where)
+            .toLongLong();
     }
 
     QTemporaryDir dir;
@@ -199,9 +203,11 @@ TEST_F(ChtMenu, ImportFromTheDataMenuShowsTheReportAndUndoTakesItAllBack)
     ASSERT_TRUE(waitUntil([this] { return report() && report()->isVisible(); }));
     auto *text = report()->findChild<QPlainTextEdit *>(QStringLiteral("txtReport"));
     ASSERT_TRUE(text);
-    EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("Games added: 11"))) << text->toPlainText().toStdString();
+    EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("Games added: 11")))
+        << text->toPlainText().toStdString();
     EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("Entries already present: 1")));
-    EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("Air Buster (USA) (Action Replay).cht -> Air Buster")));
+    EXPECT_TRUE(
+        text->toPlainText().contains(QStringLiteral("Air Buster (USA) (Action Replay).cht -> Air Buster")));
     EXPECT_EQ(count(QStringLiteral("ParentID = 1")), 5);
     EXPECT_EQ(count(QStringLiteral("ParentID = 0")), 13);
     ASSERT_TRUE(w->tvCodeItems->Node(QStringLiteral("C1")));
@@ -296,7 +302,8 @@ TEST_F(ChtMenu, CheatFilesDroppedOnTheTreeComeInBelowTheNode)
     const QPoint at = w->tvCodeItems->visualItemRect(mario).center();
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(kova::test::fixture(QStringLiteral("cht/Sega - Saturn/Bug.cht"))),
-                  QUrl::fromLocalFile(kova::test::fixture(QStringLiteral("cht/Nintendo - Nintendo 64/AEROGAUGE.cht")))});
+                  QUrl::fromLocalFile(
+                      kova::test::fixture(QStringLiteral("cht/Nintendo - Nintendo 64/AEROGAUGE.cht")))});
     QWidget *viewport = w->tvCodeItems->viewport();
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
     QApplication::sendEvent(viewport, &enter);
@@ -308,9 +315,10 @@ TEST_F(ChtMenu, CheatFilesDroppedOnTheTreeComeInBelowTheNode)
     QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, {});
     QApplication::sendEvent(viewport, &drop);
     EXPECT_EQ(count(QStringLiteral("ParentID = 3")), 2);
-    EXPECT_EQ(queryText(dbPath, QStringLiteral("select count(*) from codeitems where ParentID in (select ID from "
-                                               "codeitems where ParentID = 3)")),
-              QStringLiteral("21"));
+    EXPECT_EQ(
+        queryText(dbPath, QStringLiteral("select count(*) from codeitems where ParentID in (select ID from "
+                                         "codeitems where ParentID = 3)")),
+        QStringLiteral("21"));
     ASSERT_TRUE(waitUntil([this] { return report() && report()->isVisible(); }));
 
     // Other files are none of the tree's business.
