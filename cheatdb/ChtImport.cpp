@@ -467,8 +467,8 @@ QStringList ChtCandidateFiles(const QString &path)
             continue;
         seen.insert(canonical);
         QDir dir(folder);
-        for (const QFileInfo &f :
-             dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name | QDir::LocaleAware))
+        // Hidden files (".DS_Store", ".gitignore") are never cheat files.
+        for (const QFileInfo &f : dir.entryInfoList(QDir::Files, QDir::Name | QDir::LocaleAware))
             files << f.filePath();
         QStringList sub;
         for (const QFileInfo &d :

@@ -315,6 +315,7 @@ TEST_F(ChtTest, FilesAreRecognisedByTheirContentWhateverTheirName)
                          "cheats = 1\n\ncheat0_desc = \"Lives\"\ncheat0_code = \"82000000+0009\"\n");
     kova::test::writeAll(in + QStringLiteral("/readme.cht"), "Just a note about cheats.\n");
     kova::test::writeAll(in + QStringLiteral("/list.xml"), "<?xml version=\"1.0\"?><cheats/>\n");
+    kova::test::writeAll(in + QStringLiteral("/.DS_Store"), QByteArray(64, '\0')); // hidden: not even looked at
     kova::test::writeAll(in + QStringLiteral("/sorted.txt"),
                          "cheat0_desc = \"A\"\ncheat0_code = \"1\"\ncheats = 1\n");
     auto db = Database::Open(dbPath());
