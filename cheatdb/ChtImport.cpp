@@ -99,11 +99,16 @@ struct Children {
     QHash<QString, int> present; // presenceKey -> how many
 };
 
+// Every cheat below a game, sub-folders included: an entry is "there" when
+// the collector keeps it in a folder of the game too.
 Children childrenOf(Database &db, qint64 id)
 {
     Children c;
-    auto rs = db.OpenRecordset(QStringLiteral("select Description, Code from codeitems where ParentID = ?"),
-                               {id}, RecordsetType::Snapshot);
+    auto rs = db.OpenRecordset(
+        QStringLiteral("with recursive sub(ID) as (select ID from codeitems where ParentID = ? union select "
+                       "i.ID from codeitems i join sub on i.ParentID = sub.ID) select Description, Code from "
+                       "codeitems where ID in sub"),
+        {id}, RecordsetType::Snapshot);
     for (; !rs->IsEOF(); rs->MoveNext())
         ++c.present[presenceKey(rs->Field(0).toString(), rs->Field(1).toString())];
     return c;

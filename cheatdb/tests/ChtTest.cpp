@@ -235,7 +235,11 @@ TEST_F(ChtTest, MatchingPutsAFileUnderAnExistingGameAndAddsOnlyNewEntries)
         "INSERT INTO codeitems (ID, ParentID, Description, Code) VALUES (1, 0, 'Air Buster', '');"
         "INSERT INTO codeitems (ID, ParentID, Description, Code) VALUES (2, 1, 'Infinite Ships', "
         "'FFC016:03');"
-        "INSERT INTO codeitems (ID, ParentID, Description, Code) VALUES (3, 0, 'Air Busters', '');");
+        "INSERT INTO codeitems (ID, ParentID, Description, Code) VALUES (3, 0, 'Air Busters', '');"
+        // Kept in a folder of the game: there too.
+        "INSERT INTO codeitems (ID, ParentID, Description, Code) VALUES (4, 1, 'Action Replay', '');"
+        "INSERT INTO codeitems (ID, ParentID, Description, Code) VALUES (5, 4, 'Most Powerful Shot', "
+        "'FFC005:FF');");
     {
         auto db = Database::Open(dbPath(QStringLiteral("match.mdb"), rows));
         ChtImportOptions options;
@@ -245,8 +249,8 @@ TEST_F(ChtTest, MatchingPutsAFileUnderAnExistingGameAndAddsOnlyNewEntries)
         EXPECT_EQ(report.placements.first().gameId, 1);
         EXPECT_TRUE(report.placements.first().existing);
         EXPECT_EQ(report.gamesAdded, 0);
-        EXPECT_EQ(report.cheatsAdded, 4);
-        EXPECT_EQ(report.alreadyPresent, 1);
+        EXPECT_EQ(report.cheatsAdded, 3);
+        EXPECT_EQ(report.alreadyPresent, 2);
         EXPECT_EQ(children(*db, 0).size(), 2);
         EXPECT_EQ(children(*db, 1).size(), 5);
         EXPECT_TRUE(
@@ -258,7 +262,7 @@ TEST_F(ChtTest, MatchingPutsAFileUnderAnExistingGameAndAddsOnlyNewEntries)
         const ChtImportReport report = ImportCht(*db, {file}, {});
         EXPECT_EQ(report.gamesAdded, 1);
         EXPECT_EQ(report.placements.first().game, QStringLiteral("Air Buster (USA) (Action Replay)"));
-        EXPECT_EQ(children(*db, 1).size(), 1);
+        EXPECT_EQ(children(*db, 1).size(), 2); // as it was
     }
 }
 
@@ -315,7 +319,8 @@ TEST_F(ChtTest, FilesAreRecognisedByTheirContentWhateverTheirName)
                          "cheats = 1\n\ncheat0_desc = \"Lives\"\ncheat0_code = \"82000000+0009\"\n");
     kova::test::writeAll(in + QStringLiteral("/readme.cht"), "Just a note about cheats.\n");
     kova::test::writeAll(in + QStringLiteral("/list.xml"), "<?xml version=\"1.0\"?><cheats/>\n");
-    kova::test::writeAll(in + QStringLiteral("/.DS_Store"), QByteArray(64, '\0')); // hidden: not even looked at
+    kova::test::writeAll(in + QStringLiteral("/.DS_Store"),
+                         QByteArray(64, '\0')); // hidden: not even looked at
     kova::test::writeAll(in + QStringLiteral("/sorted.txt"),
                          "cheat0_desc = \"A\"\ncheat0_code = \"1\"\ncheats = 1\n");
     auto db = Database::Open(dbPath());
