@@ -76,6 +76,18 @@ const CommandHelp Help[] = {
     {"empty-trash", "empty-trash DB [--older-than DAYS]",
      "Deletes the entries of the trash for good: all of them, or those deleted more than DAYS days\n"
      "ago. Compact the database afterwards to give the space back to the disk.\n"},
+    {"import-cht", "import-cht DB FILE|FOLDER [--under ID] [--match]",
+     "Imports emulator cheat files (\".cht\"): a file, or every cheat file below a folder (sub-folders\n"
+     "included; recognised by their content, whatever their extension). Each file becomes a game below\n"
+     "the item ID of --under (the root without it), named after the file; each entry a cheat. A game of\n"
+     "the same title is merged into: entries already there are not added again. --match also merges\n"
+     "into a game whose title matches the file's base title (tags in brackets, case, punctuation and\n"
+     "\"The\" set aside). All or nothing in one transaction. The report goes to stderr; exit code 1\n"
+     "when a file was skipped (the reasons are listed).\n"},
+    {"export-cht", "export-cht DB ID OUT",
+     "Writes the game ID as the emulator cheat file OUT. When ID is a folder of games (0: the root),\n"
+     "OUT is a folder that gets one \".cht\" file per game, named after it, and a sub-folder per\n"
+     "folder. Entries imported from a cheat file are written back with every field they had.\n"},
     {"site", "site DB OUTDIR [--template FILE] [--system NAME] [--full]",
      "Generates the web site of the database into OUTDIR, the same files as the program's File >\n"
      "Save As > Website: three pages per node of the code tree and index.html. --template names the\n"

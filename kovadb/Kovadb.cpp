@@ -11,6 +11,7 @@
 #include "INIFunctions.h"
 #include "JetConverter.h"
 #include "KvdFile.h"
+#include "ChtCommand.h"
 #include "SiteCommand.h"
 #include "TextSearch.h"
 #include "Trash.h"
@@ -742,6 +743,8 @@ const Command Commands[] = {
     {"restore", cmdRestore},
     {"empty-trash", cmdEmptyTrash},
     {"new", cmdNew},
+    {"import-cht", cmdImportCht},
+    {"export-cht", cmdExportCht},
 };
 
 } // namespace

@@ -1,5 +1,5 @@
 // Shows the cheat database window on its own, for looking at it by hand:
-//   kova_cheatdb_view [program folder] [screenshot.png] [edit | search WORDS]
+//   kova_cheatdb_view [program folder] [screenshot.png] [edit | search WORDS | cht PATH]
 // With "edit" it shows the editing parts at work instead: a drop target
 // marked, the progress bar, the tree's menu and the attached-files pane
 // (on a copy of the database), and the screenshot is of the whole screen.
@@ -107,6 +107,14 @@ int main(int argc, char **argv)
         });
         QTimer::singleShot(4000, [&] { window.textSearch()->openResult(1); });
         QTimer::singleShot(5000, [&] {
+            QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), args.at(2)});
+            app.quit();
+        });
+    } else if (args.size() > 4 && args.at(3) == QLatin1String("cht")) {
+        // "cht PATH": emulator cheat files imported (matching on) into the
+        // database shown, and a screenshot of the whole screen with the report.
+        QTimer::singleShot(300, [&] { window.ImportChtPaths({args.at(4)}, 0, true); });
+        QTimer::singleShot(3000, [&] {
             QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), args.at(2)});
             app.quit();
         });

@@ -161,6 +161,14 @@ public:
     void RecursiveExportCode(QTreeWidgetItem *nNode, KvdExporter &iFileNumber);
     void ImportCodeItems();
     void ShowProgressInStatusBar(bool bShowProgressBar);
+    // Emulator cheat files (".cht"): Data > Import > Emulator Cheat Files...
+    // (a file or a folder), Data > Export > Emulator Cheat File... (a game,
+    // or a folder of games), and files dropped on the tree. An import is one
+    // step of Edit > Undo and ends with its report window (frmChtReport).
+    void ImportChtFiles();
+    void ExportChtFile();
+    void ImportChtPaths(const QStringList &paths, qint64 parentId, bool match);
+    void ShowChtReport(const QString &text);
 
     // The tree's mouse, key, label and drag events, and the drag timer's
     // tick. Positions are in the tree's viewport.
@@ -172,6 +180,9 @@ public:
     Qt::DropAction tvCodeItems_OLEDragOver(const QMimeData *Data, const QPoint &pos);
     Qt::DropAction tvCodeItems_OLEDragDrop(const QMimeData *Data, const QPoint &pos);
     void tvCodeItems_OLECompleteDrag();
+    // Cheat files dragged from outside: a copy onto the node below.
+    Qt::DropAction chtDragOver(const QMimeData *Data, const QPoint &pos);
+    bool chtDrop(const QMimeData *Data, const QPoint &pos);
     void tmrDragTimer_Timer();
 
     // Drag state: the key of the node being dragged (empty when none), the

@@ -305,6 +305,8 @@ void frmDatabase::tvCodeItems_MouseMove(Qt::MouseButtons Buttons, const QPoint &
 
 Qt::DropAction frmDatabase::tvCodeItems_OLEDragOver(const QMimeData *Data, const QPoint &pos)
 {
+    if (const Qt::DropAction files = chtDragOver(Data, pos); files != Qt::IgnoreAction)
+        return files;
     if (!Data || !Data->hasFormat(DragFormat))
         return Qt::IgnoreAction;
     QTreeWidgetItem *H = tvCodeItems->itemAt(pos);
@@ -332,8 +334,10 @@ Qt::DropAction frmDatabase::tvCodeItems_OLEDragOver(const QMimeData *Data, const
     return effect;
 }
 
-Qt::DropAction frmDatabase::tvCodeItems_OLEDragDrop(const QMimeData *Data, const QPoint &)
+Qt::DropAction frmDatabase::tvCodeItems_OLEDragDrop(const QMimeData *Data, const QPoint &pos)
 {
+    if (chtDrop(Data, pos))
+        return Qt::CopyAction;
     if (!Data || !Data->hasFormat(DragFormat)) {
         DragNode.clear();
         tvCodeItems->SetDropHighlight(nullptr);

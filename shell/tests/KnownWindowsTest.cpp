@@ -522,6 +522,14 @@ protected:
                            [=, this] { EXPECT_EQ(database()->tvCodeItems->NodeCount(), *nodes + 1); }};
         e["mnuExport"] = {[this] { prompter.queueFile(QString()); }, [this] { expectLastCall("save"); }};
         e["mnuImport"] = {[this] { prompter.queueFile(QString()); }, [this] { expectLastCall("open"); }};
+        e["mnuImportCht"] = {[this] { prompter.queueAnswer(Answer::Cancel); },
+                             [this] { expectLastCall("message"); }};
+        e["mnuExportCht"] = {[this] {
+                                 auto *tree = database()->tvCodeItems;
+                                 tree->setCurrentItem(tree->Root());
+                                 prompter.queueFolder(QString());
+                             },
+                             [this] { expectLastCall("folder"); }};
         e["mnuDeleteCode"] = {[=, this] {
                                   *nodes = database()->tvCodeItems->NodeCount();
                                   prompter.queueAnswer(Answer::No);

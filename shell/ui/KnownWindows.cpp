@@ -158,6 +158,8 @@ void registerKnownWindows(MdiMain &main)
                  {"AddCode", &frmDatabase::AddCode},
                  {"ExportCodeItems", &frmDatabase::ExportCodeItems},
                  {"ImportCodeItems", &frmDatabase::ImportCodeItems},
+                 {"ImportChtFiles", &frmDatabase::ImportChtFiles},
+                 {"ExportChtFile", &frmDatabase::ExportChtFile},
                  {"DeleteCodeItem", &frmDatabase::DeleteCodeItem},
                  {"Rename_Click", &frmDatabase::Rename_Click},
              })

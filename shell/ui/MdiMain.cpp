@@ -243,10 +243,16 @@ void MdiMain::buildMenus()
     addSeparator(data);
     addEntry(data, QStringLiteral("&Add"), QStringLiteral("mnuAddCode"),
              [this] { database(QStringLiteral("AddCode")); });
-    addEntry(data, QStringLiteral("&Export"), QStringLiteral("mnuExport"),
+    QMenu *exportMenu = addSubMenu(data, QStringLiteral("&Export"), QStringLiteral("mnuExportMenu"));
+    addEntry(exportMenu, QStringLiteral("&Data Update File..."), QStringLiteral("mnuExport"),
              [this] { database(QStringLiteral("ExportCodeItems")); });
-    addEntry(data, QStringLiteral("&Import"), QStringLiteral("mnuImport"),
+    addEntry(exportMenu, QStringLiteral("&Emulator Cheat File…"), QStringLiteral("mnuExportCht"),
+             [this] { database(QStringLiteral("ExportChtFile")); });
+    QMenu *importMenu = addSubMenu(data, QStringLiteral("&Import"), QStringLiteral("mnuImportMenu"));
+    addEntry(importMenu, QStringLiteral("&Data Update File..."), QStringLiteral("mnuImport"),
              [this] { database(QStringLiteral("ImportCodeItems")); });
+    addEntry(importMenu, QStringLiteral("&Emulator Cheat Files…"), QStringLiteral("mnuImportCht"),
+             [this] { database(QStringLiteral("ImportChtFiles")); });
     addEntry(data, QStringLiteral("&Delete"), QStringLiteral("mnuDeleteCode"),
              [this] { database(QStringLiteral("DeleteCodeItem")); });
     addSeparator(data);
