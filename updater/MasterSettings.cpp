@@ -42,8 +42,10 @@ bool DownloadUP(QNetworkAccessManager &manager, Prompter &prompter, const QStrin
     const QString target = safeLocalPath(folder, fileName);
     const bool earlier = !target.isEmpty() && QFileInfo(target).isFile();
     auto refuse = [&](const QString &why) {
+        // A refusal that is one of the system's quoted texts ends without a
+        // full stop; the sentence that follows needs one.
         const QString text =
-            why + (earlier ? QStringLiteral(" The new copy was refused; the copy from an earlier run is used.")
+            why + (why.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + (earlier ? QStringLiteral(" The new copy was refused; the copy from an earlier run is used.")
                            : QStringLiteral(" It was refused and nothing from it is used."));
         if (shown)
             *shown = text;

@@ -790,6 +790,7 @@ TEST_F(ArchiveTest, ARecordThatFailsPutsTheFilesBackAndAFailedUndoIsReported)
     // Now the undo itself fails for one entry: its staging folder is gone
     // when every entry has been moved.
     prompter.clear();
+    view.percents.clear();
     const QString parent = QFileInfo(QDir::cleanPath(dest)).absolutePath();
     view.onPump = [&] {
         if (view.percents.isEmpty() || view.percents.last() != "100%")

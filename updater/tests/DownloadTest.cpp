@@ -320,7 +320,7 @@ TEST_F(DownloadTest, SignedSettingsAndCatalogues)
         {"expired", Keyed, catalogue, sig(catalogue, key, "cheats.txt", 5, past), 0,
          "cheats.txt expired on 2026-01-02 03:04 UTC; the server has not been signed again." + earlierUsed},
         {"an older release replayed", Keyed, catalogue, sig(catalogue, key, "cheats.txt", 3), 5,
-         "an older release of cheats.txt was offered (serial 3, already have 5) and refused" + earlierUsed},
+         "an older release of cheats.txt was offered (serial 3, already have 5) and refused." + earlierUsed},
         {"unsigned, unsigned allowed and no key", NoKeyUnsignedAllowed, catalogue, "", 0, ""},
     };
     const QString folder = dir.path() + "/CheatUpdater";

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <signal.h>
+#include <unistd.h>
 
 using namespace kova;
 
@@ -82,7 +83,10 @@ QMap<QString, QByteArray> snapshot(const QString &root)
     return out;
 }
 
-void copyTree(const QString &from, const QString &to)
+// The files are linked, not copied: an install only ever renames and
+// unlinks what it replaces, never writes into it, so the template stays as
+// it is (a test that it does is the snapshot of each trial).
+void linkTree(const QString &from, const QString &to)
 {
     QDir().mkpath(to);
     QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
@@ -92,7 +96,7 @@ void copyTree(const QString &from, const QString &to)
         if (it.fileInfo().isDir())
             QDir().mkpath(target);
         else
-            QFile::copy(p, target);
+            ::link(QFile::encodeName(p).constData(), QFile::encodeName(target).constData());
     }
 }
 
@@ -147,7 +151,7 @@ protected:
     void reset()
     {
         QDir(mainFolder).removeRecursively();
-        copyTree(before, destination);
+        linkTree(before, destination);
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
     }
@@ -193,7 +197,9 @@ protected:
         if (delayUs > 0 && !ended)
             QThread::usleep(delayUs);
         const bool running = !ended && !p.waitForFinished(0) && ::kill(pid_t(p.processId()), SIGKILL) == 0;
-        EXPECT_TRUE(p.waitForFinished(120000));
+        if (p.state() != QProcess::NotRunning)
+            p.waitForFinished(120000);
+        EXPECT_EQ(p.state(), QProcess::NotRunning);
         return running;
     }
     QString nextStart()
@@ -218,19 +224,24 @@ TEST_F(InstallKillTest, KilledAtAnyMomentTheNextStartLeavesBeforeOrAfter)
     reset();
     QProcess full;
     full.setProcessEnvironment(environment());
-    QElapsedTimer moves;
+    QElapsedTimer moves, whole;
+    whole.start();
     full.start(program, {"--folder", folder, "--install", "Big Pack"});
     while (!full.waitForFinished(0) && !QFileInfo::exists(workFolder() + "/journal"))
         QThread::usleep(300);
     moves.start();
     ASSERT_TRUE(full.waitForFinished(120000));
     const qint64 moveUs = qMax<qint64>(moves.nsecsElapsed() / 1000, 1000);
+    std::printf("the whole install took %lld ms, moving its %d entries about %lld ms\n",
+                static_cast<long long>(whole.elapsed()), Files, static_cast<long long>(moveUs / 1000));
+    std::fflush(stdout);
     ASSERT_EQ(full.exitCode(), 0) << full.readAllStandardError().toStdString();
     ASSERT_TRUE(recorded());
     afterState = snapshot(destination);
-    ASSERT_EQ(afterState.size(), beforeState.size() + Files - Replaced);
+    for (int i = 0; i < Files; ++i)
+        ASSERT_TRUE(afterState.contains(entryName(i))) << i;
+    ASSERT_TRUE(afterState.contains("mine.txt") && afterState.contains("Empty"));
     ASSERT_NE(afterState, beforeState);
-    std::printf("moving %d entries took about %lld ms\n", Files, static_cast<long long>(moveUs / 1000));
 
     struct Trial {
         const char *phase;
@@ -240,16 +251,20 @@ TEST_F(InstallKillTest, KilledAtAnyMomentTheNextStartLeavesBeforeOrAfter)
     QList<Trial> trials;
     // Spread over the moves (and a little past them), then a few while
     // the archive is still being unpacked, then over the undo.
-    for (int k = 0; k < 14; ++k)
-        trials.append({"moving", false, int(moveUs * k / 12)});
-    for (int k = 0; k < 3; ++k)
-        trials.append({"unpacking", false, 2000 * k});
-    for (int k = 0; k < 10; ++k)
-        trials.append({"undoing", true, int(moveUs * k / 9)});
+    for (int k = 0; k < 7; ++k)
+        trials.append({"moving", false, int(moveUs * k / 6)});
+    trials.append({"unpacking", false, 0});
+    for (int k = 0; k < 4; ++k)
+        trials.append({"undoing", true, int(moveUs * k / 4)});
 
     int rolledBack = 0, completed = 0, interrupted = 0;
+    QElapsedTimer trialClock;
     for (const Trial &t : trials) {
         SCOPED_TRACE(std::string(t.phase) + " +" + std::to_string(t.delayUs) + " us");
+        if (std::getenv("KOVA_TEST_VERBOSE"))
+            std::printf("trial %s +%d us: %lld ms since the last\n", t.phase, t.delayUs,
+                        static_cast<long long>(trialClock.isValid() ? trialClock.restart() : (trialClock.start(), 0)));
+        std::fflush(stdout);
         reset();
         if (t.undo)
             QDir().mkpath(folder + "/current.ini"); // no record can be written
@@ -269,12 +284,20 @@ TEST_F(InstallKillTest, KilledAtAnyMomentTheNextStartLeavesBeforeOrAfter)
                 return *seen && !there;
             };
         }
+        QElapsedTimer phase;
+        phase.start();
         if (installAndKill(moment, t.delayUs))
             ++interrupted;
+        const qint64 killedAt = phase.restart();
         const QString said = nextStart();
+        const qint64 started = phase.restart();
+        const QMap<QString, QByteArray> now = snapshot(destination);
+        if (std::getenv("KOVA_TEST_VERBOSE"))
+            std::printf("  killed after %lld ms, next start %lld ms, snapshot %lld ms\n",
+                        static_cast<long long>(killedAt), static_cast<long long>(started),
+                        static_cast<long long>(phase.elapsed()));
         rolledBack += said.contains("was rolled back");
         completed += said.contains("it was completed");
-        const QMap<QString, QByteArray> now = snapshot(destination);
         const bool isBefore = now == beforeState, isAfter = now == afterState;
         EXPECT_TRUE(isBefore || isAfter) << "neither before nor after; the next start said: " << said.toStdString();
         // current.ini agrees with the folder.

@@ -313,7 +313,8 @@ const DownloadCase downloadCases[] = {
              test::TestHttpServer::stream(s, 10LL << 30, endlessBytes());
          };
      },
-     failed, false, 60},
+     // The catalogue says 20 KB: far more is refused before a byte is kept.
+     "Download failed: the server announced 10737418240 bytes, more than the catalogue allows.", false, 60},
     {"redirect loop",
      [](const QByteArray &) {
          return [](QTcpSocket *s, const QString &path) {

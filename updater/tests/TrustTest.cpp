@@ -224,21 +224,31 @@ TEST_F(TrustTest, APerUserCopyOfTheKeyIsNeverUsed)
     EXPECT_TRUE(QFileInfo::exists(data + "/CheatUpdater/KOVASettings.ini"));
     EXPECT_FALSE(QFileInfo::exists(data + "/CheatUpdater/update-key.pub"));
 
-    // A stale or planted per-user key and an attacker's server: refused.
+    // A stale or planted per-user key and an attacker's server, with an
+    // archive of the attacker's: the settings and catalogues are refused,
+    // and the earlier (good) catalogue does not vouch for the archive.
     test::writeAll(data + "/CheatUpdater/update-key.pub", key("attacker").toLatin1());
+    QFile::remove(server + "/files/Cheats/psx-codes.zip");
+    ASSERT_TRUE(QFile::copy(server + "/files/Cheats/n64-gameshark.zip", server + "/files/Cheats/psx-codes.zip"));
     sign(Signer::Attacker);
     r = run(program, {"--install", "Playstation Codes Pack"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("The signature of KOVASettings.ini does not match the update key"))
         << r.err.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(mainFolder + "/Cheats/Psx/Crash.kvx"));
+    EXPECT_TRUE(r.err.contains("does not match its checksum in the catalogue")) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(mainFolder + "/Cheats"));
     // No per-user key at all and an unsigned server: still refused.
     QFile::remove(data + "/CheatUpdater/update-key.pub");
-    sign(Signer::Nobody);
+    const QString sigs = dir.path() + "/sigs";
+    QDir().mkpath(sigs);
+    for (const QString &f : QDir(server + "/settings").entryList({"*.sig"}, QDir::Files))
+        QFile::rename(server + "/settings/" + f, sigs + "/" + f);
     r = run(program, {"--install", "Playstation Codes Pack"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("KOVASettings.ini from the update server is not signed")) << r.err.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(mainFolder + "/Cheats/Psx/Crash.kvx"));
+    EXPECT_FALSE(QFileInfo::exists(mainFolder + "/Cheats"));
+    for (const QString &f : QDir(sigs).entryList(QDir::Files))
+        QFile::rename(sigs + "/" + f, server + "/settings/" + f);
     // The program's own key, changed by an upgrade, reaches the user at once.
     test::writeAll(dir.path() + "/pkg/CheatUpdater/update-key.pub", key("attacker").toLatin1());
     sign(Signer::Attacker);
