@@ -4,15 +4,15 @@
 #include "CommandLine.h"
 #include "DesktopShell.h"
 #include "INIFunctions.h"
+#include "Installer.h"
 #include "MasterSettings.h"
 #include "QtPrompter.h"
 #include "SettingsStore.h"
+#include "UpdateChecks.h"
 #include "UpdaterConfig.h"
 #include "WebEngineSetup.h"
 #include "frmSplash.h"
 #include "frmTest.h"
-#include "Installer.h"
-#include "UpdateChecks.h"
 
 #include <QApplication>
 #include <QDir>

@@ -102,8 +102,9 @@ bool RecordInstalled(const QString &currentIni, const QString &category, const C
     const QString &key = entry.description;
     if (key.trimmed().isEmpty() || key != key.trimmed() || key.contains(QLatin1Char('=')) ||
         key.contains(QLatin1Char('\r')) || key.contains(QLatin1Char('\n')) ||
-        key.startsWith(QLatin1Char('[')) || key.startsWith(QLatin1Char(';')) || category.contains(QLatin1Char(']')) ||
-        entry.date.contains(QLatin1Char('\r')) || entry.date.contains(QLatin1Char('\n')))
+        key.startsWith(QLatin1Char('[')) || key.startsWith(QLatin1Char(';')) ||
+        category.contains(QLatin1Char(']')) || entry.date.contains(QLatin1Char('\r')) ||
+        entry.date.contains(QLatin1Char('\n')))
         return false;
     if (!Profile::write(currentIni, category, key, entry.date))
         return false;

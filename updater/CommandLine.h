@@ -46,6 +46,7 @@ struct CommandLine {
 // terminal; listings go to out. programFolder is the folder the program was
 // installed in: the only folder the update key is read from.
 int runCommandLine(const CommandLine &command, QNetworkAccessManager &manager, SettingsStore &settings,
-                   const QString &defaultFolder, const QString &programFolder, std::FILE *out, std::FILE *err);
+                   const QString &defaultFolder, const QString &programFolder, std::FILE *out,
+                   std::FILE *err);
 
 } // namespace kova::updater

@@ -214,7 +214,8 @@ bool syncFileSystem(const QString &path)
 
 bool writeSynced(const QString &path, const QByteArray &bytes)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     bool ok = true;
@@ -269,8 +270,8 @@ bool readJournal(const QString &work, Plan &plan)
         else if (f.size() == 2 && f.at(0) == "archive")
             plan.archive = dec(f.at(1));
         else if (f.size() == 5 && f.at(0) == "record")
-            plan.record = {dec(f.at(1)), dec(f.at(2)), CatalogueEntry{dec(f.at(3)), QString(), QString(),
-                                                                      dec(f.at(4)), QString()}};
+            plan.record = {dec(f.at(1)), dec(f.at(2)),
+                           CatalogueEntry{dec(f.at(3)), QString(), QString(), dec(f.at(4)), QString()}};
         else if (f.size() == 2 && f.at(0) == "mkdir")
             plan.ops.append({Op::MakeFolder, dec(f.at(1)), QString()});
         else if (f.size() == 3 && f.at(0) == "move")
@@ -305,8 +306,9 @@ QStringList rollBack(const QString &work, const Plan &plan)
 {
     QStringList problems;
     auto failed = [&](const QString &what, const QString &path) {
-        problems << QStringLiteral("Error: cannot ") + what + QStringLiteral(" ") + path + QStringLiteral(" (") +
-                        QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(")");
+        problems << QStringLiteral("Error: cannot ") + what + QStringLiteral(" ") + path +
+                        QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(errno)) +
+                        QStringLiteral(")");
     };
     for (qsizetype i = plan.ops.size() - 1; i >= 0; --i) {
         const Op &op = plan.ops.at(i);
@@ -426,8 +428,10 @@ QStringList RecoverInterruptedInstalls(const QStringList &destinations)
                 lines << QStringLiteral("An interrupted install of ") + what + QStringLiteral(" into ") +
                              plan.root + QStringLiteral(" was rolled back; the folder is as it was before.");
             } else {
-                lines << QStringLiteral("Error: an interrupted install of ") + what + QStringLiteral(" into ") +
-                             plan.root + QStringLiteral(" could not be rolled back wholly; what it replaced is kept in ") +
+                lines << QStringLiteral("Error: an interrupted install of ") + what +
+                             QStringLiteral(" into ") + plan.root +
+                             QStringLiteral(
+                                 " could not be rolled back wholly; what it replaced is kept in ") +
                              work + QStringLiteral("/old: ") + problems.join(QStringLiteral("; "));
             }
         }
@@ -457,7 +461,8 @@ Installer::Outcome Installer::ExtractArchive(const QString &destination, const Q
     const QString root = resolvedRoot(destination);
     const QString parent = QFileInfo(root).absolutePath();
     QDir().mkpath(parent);
-    QByteArray pattern = QFile::encodeName(parent + QLatin1Char('/') + workPattern(root) + QStringLiteral("XXXXXX"));
+    QByteArray pattern =
+        QFile::encodeName(parent + QLatin1Char('/') + workPattern(root) + QStringLiteral("XXXXXX"));
     const char *made = ::mkdtemp(pattern.data());
     const QString work = made ? QFile::decodeName(made) : QString();
     const QString staging = work + QStringLiteral("/new");
@@ -656,7 +661,8 @@ Installer::Outcome Installer::moveIntoPlace(const QString &work, const QString &
         } else {
             const QString target = targetOf(plan, op);
             const QString from = staging + QLatin1Char('/') + op.name;
-            const QString savedPath = op.saved.isEmpty() ? QString() : work + QStringLiteral("/old/") + op.saved;
+            const QString savedPath =
+                op.saved.isEmpty() ? QString() : work + QStringLiteral("/old/") + op.saved;
             if (!savedPath.isEmpty())
                 ok = renamePath(target, savedPath);
             if (ok && !renamePath(from, target))
@@ -739,8 +745,8 @@ QString Installer::problem(Outcome outcome) const
         break;
     }
     if (!m_undoProblems.isEmpty())
-        return QStringLiteral("putting back what it replaced failed: ") + m_undoProblems.join(QStringLiteral("; ")) +
-               QLatin1Char('.');
+        return QStringLiteral("putting back what it replaced failed: ") +
+               m_undoProblems.join(QStringLiteral("; ")) + QLatin1Char('.');
     QStringList names = m_failedNames.mid(0, 5);
     if (m_failedNames.size() > names.size())
         names << QStringLiteral("...");

@@ -68,11 +68,11 @@ class Installer
 {
 public:
     enum class Outcome {
-        Completed, // every entry installed
-        Stopped,   // a library result ended it
-        Aborted,   // Cancel
-        Missing,   // no archive
-        Failed,    // some entries could not be written: none was installed
+        Completed,   // every entry installed
+        Stopped,     // a library result ended it
+        Aborted,     // Cancel
+        Missing,     // no archive
+        Failed,      // some entries could not be written: none was installed
         NotRecorded, // "current.ini" could not record it: its files were put back
     };
 

@@ -45,8 +45,9 @@ bool DownloadUP(QNetworkAccessManager &manager, Prompter &prompter, const QStrin
         // A refusal that is one of the system's quoted texts ends without a
         // full stop; the sentence that follows needs one.
         const QString text =
-            why + (why.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + (earlier ? QStringLiteral(" The new copy was refused; the copy from an earlier run is used.")
-                           : QStringLiteral(" It was refused and nothing from it is used."));
+            why + (why.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) +
+            (earlier ? QStringLiteral(" The new copy was refused; the copy from an earlier run is used.")
+                     : QStringLiteral(" It was refused and nothing from it is used."));
         if (shown)
             *shown = text;
         prompter.message(text, UpdaterConfig::applicationTitle(), Buttons::Ok, Icon::Critical);
@@ -78,8 +79,8 @@ bool DownloadUP(QNetworkAccessManager &manager, Prompter &prompter, const QStrin
     // The serial is kept before the file: a file whose serial could not be
     // recorded is not taken, so a replay can never slip in behind it.
     if (!QDir().mkpath(folder) || !SerialRecord(trust.serialsFile).remember(fileName, serial))
-        return refuse(QStringLiteral("The serial of ") + fileName + QStringLiteral(" cannot be recorded in ") +
-                      trust.serialsFile + QLatin1Char('.'));
+        return refuse(QStringLiteral("The serial of ") + fileName +
+                      QStringLiteral(" cannot be recorded in ") + trust.serialsFile + QLatin1Char('.'));
     if (!StoreDownloaded(r.bytes, target)) {
         prompter.message(QStringLiteral("The document you requested could not be found."),
                          UpdaterConfig::applicationTitle(), Buttons::Ok, Icon::Critical);
@@ -117,7 +118,8 @@ void UpdaterStartup::run()
         if (onLabel)
             onLabel(file);
         refused.clear();
-        if (!DownloadUP(m_manager, m_prompter, m_folder, joinUrl(m_url, file), file, stallMs, trust, &refused) &&
+        if (!DownloadUP(m_manager, m_prompter, m_folder, joinUrl(m_url, file), file, stallMs, trust,
+                        &refused) &&
             !refused.isEmpty())
             m_refusals << refused;
     }

@@ -177,8 +177,8 @@ QString checkSignedFile(const QByteArray &bytes, const QByteArray &envelopeText,
     if (!trust.keyed())
         return trust.allowUnsigned ? QString() : noKeyRefusal(fileName);
     if (envelopeText.trimmed().isEmpty())
-        return QStringLiteral("The file ") + fileName + QStringLiteral(" from the update server is not signed. ") +
-               howToSign();
+        return QStringLiteral("The file ") + fileName +
+               QStringLiteral(" from the update server is not signed. ") + howToSign();
     signing::Envelope e;
     bool old = false;
     if (!signing::readEnvelope(envelopeText, e, &old)) {
@@ -187,7 +187,8 @@ QString checkSignedFile(const QByteArray &bytes, const QByteArray &envelopeText,
                    QStringLiteral(" is signed in the old form, which does not cover its name, serial and "
                                   "expiry. ") +
                    howToSign();
-        return QStringLiteral("The signature of ") + fileName + QStringLiteral(" cannot be read. ") + howToSign();
+        return QStringLiteral("The signature of ") + fileName + QStringLiteral(" cannot be read. ") +
+               howToSign();
     }
     if (!signing::verify(signing::envelopeHead(e) + bytes, e.signature, trust.publicKey))
         return QStringLiteral("The signature of ") + fileName +

@@ -38,9 +38,10 @@ namespace
 
 int usage()
 {
-    std::fprintf(stderr, "Usage: kova-sign keygen SECRET-FILE PUBLIC-FILE\n"
-                         "       kova-sign sign [--expires DAYS] SECRET-FILE SETTINGS-FOLDER [ARCHIVE-FOLDER]\n"
-                         "       kova-sign verify PUBLIC-FILE FILE\n");
+    std::fprintf(stderr,
+                 "Usage: kova-sign keygen SECRET-FILE PUBLIC-FILE\n"
+                 "       kova-sign sign [--expires DAYS] SECRET-FILE SETTINGS-FOLDER [ARCHIVE-FOLDER]\n"
+                 "       kova-sign verify PUBLIC-FILE FILE\n");
     return 2;
 }
 

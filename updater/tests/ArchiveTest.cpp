@@ -719,7 +719,8 @@ TEST_F(ArchiveTest, AnArchiveOfAFoldersDotInstalls)
     const QString archive = dir.path() + "/dot.tar";
     ASSERT_EQ(QProcess::execute("tar", {"-C", content, "-cf", archive, "."}), 0);
     Installer installer(prompter, &view);
-    EXPECT_EQ(installer.ExtractArchive(dest, archive), Installer::Outcome::Completed) << messageTexts().join('\n').toStdString();
+    EXPECT_EQ(installer.ExtractArchive(dest, archive), Installer::Outcome::Completed)
+        << messageTexts().join('\n').toStdString();
     EXPECT_EQ(tree(dest), QStringList({"Psx/", "Psx/a.kvx", "top.txt"}));
     expectNothingOutside();
 }
@@ -748,8 +749,8 @@ TEST_F(ArchiveTest, TheUpdatersOwnFilesAreNeverWritten)
 {
     QDir().mkpath(dest + "CheatUpdater");
     test::writeAll(dest + "CheatUpdater/update-key.pub", "the key\n");
-    for (const char *name : {"CheatUpdater/update-key.pub", "CheatUpdater/Update-Key.Pub", "CheatUpdater/current.ini",
-                             "update-serials.ini"}) {
+    for (const char *name : {"CheatUpdater/update-key.pub", "CheatUpdater/Update-Key.Pub",
+                             "CheatUpdater/current.ini", "update-serials.ini"}) {
         SCOPED_TRACE(name);
         prompter.clear();
         const QString archive = dir.path() + "/key.zip";

@@ -249,8 +249,8 @@ TEST_F(DownloadTest, DownloadUpKeepsTheEarlierCopyOnFailure)
     const QString folder = dir.path() + "/CheatUpdater";
     UpdateTrust unsignedAllowed;
     unsignedAllowed.allowUnsigned = true;
-    EXPECT_TRUE(DownloadUP(manager, prompter, folder, server.url("/file/KOVASettings.ini"), "KOVASettings.ini",
-                           30000, unsignedAllowed));
+    EXPECT_TRUE(DownloadUP(manager, prompter, folder, server.url("/file/KOVASettings.ini"),
+                           "KOVASettings.ini", 30000, unsignedAllowed));
     EXPECT_EQ(test::readAll(folder + "/KOVASettings.ini"),
               "[Categories]\r\nCheat Files=cheats.txt\r\r\n\r\n");
     EXPECT_TRUE(prompter.messages().isEmpty());
@@ -264,8 +264,8 @@ TEST_F(DownloadTest, DownloadUpKeepsTheEarlierCopyOnFailure)
     EXPECT_EQ(prompter.last().caption, "KOVAUpdate");
     EXPECT_EQ(prompter.last().icon, Icon::Critical);
     // A name from the server that would leave the folder is refused.
-    EXPECT_FALSE(DownloadUP(manager, prompter, folder, server.url("/file/KOVASettings.ini"), "../evil.ini", 30000,
-                            unsignedAllowed));
+    EXPECT_FALSE(DownloadUP(manager, prompter, folder, server.url("/file/KOVASettings.ini"), "../evil.ini",
+                            30000, unsignedAllowed));
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/evil.ini"));
     // A document above the limit is refused without holding it all.
     const FetchResult big = fetchBytes(manager, QUrl(server.url("/big/3000000")), 1000000);
@@ -360,7 +360,8 @@ TEST_F(DownloadTest, SignedSettingsAndCatalogues)
         }
         // The highest serial accepted is remembered, never lowered.
         signing::Envelope offered;
-        const bool taken = c.key == Keyed && c.message.isEmpty() && signing::readEnvelope(c.signature, offered);
+        const bool taken =
+            c.key == Keyed && c.message.isEmpty() && signing::readEnvelope(c.signature, offered);
         const qint64 expected = taken ? qMax(offered.serial, c.remembered) : c.remembered;
         EXPECT_EQ(SerialRecord(startup.trust.serialsFile).highest("cheats.txt"), expected);
     }
@@ -402,9 +403,10 @@ TEST_F(DownloadTest, SignedSettingsAndCatalogues)
         startup.run();
         EXPECT_EQ(startup.categories(), QStringList({"Cheat Files"}));
         ASSERT_EQ(prompter.messages().size(), 1);
-        EXPECT_EQ(prompter.last().text, "The signature of KOVASettings.ini does not match the update key: the "
-                                        "file was changed or not signed by the update server." +
-                                            earlierUsed);
+        EXPECT_EQ(prompter.last().text,
+                  "The signature of KOVASettings.ini does not match the update key: the "
+                  "file was changed or not signed by the update server." +
+                      earlierUsed);
         EXPECT_EQ(test::readAll(folder + "/KOVASettings.ini"), settings);
         EXPECT_EQ(FileOpen(folder + "/cheats.txt").value(0).sha256, QString(64, 'a'));
     }

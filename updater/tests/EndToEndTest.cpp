@@ -232,7 +232,8 @@ TEST_F(EndToEndTest, ListDownloadInstallRecord)
 
 TEST_F(EndToEndTest, TheWindowOpensWhereItWasLeft)
 {
-    const UpdaterEnvironment env{&manager, &prompter, &shell, settings.get(), &ini, updaterFolder, unsignedTrust()};
+    const UpdaterEnvironment env{&manager, &prompter,     &shell,         settings.get(),
+                                 &ini,     updaterFolder, unsignedTrust()};
     QPoint left;
     {
         frmTest w(env);

@@ -38,7 +38,9 @@ QByteArray content(int i, bool fresh)
 
 QString entryName(int i)
 {
-    return QStringLiteral("Set%1/code%2.kvx").arg(i % 30, 2, 10, QLatin1Char('0')).arg(i, 4, 10, QLatin1Char('0'));
+    return QStringLiteral("Set%1/code%2.kvx")
+        .arg(i % 30, 2, 10, QLatin1Char('0'))
+        .arg(i, 4, 10, QLatin1Char('0'));
 }
 
 bool writeArchive(const QString &path)
@@ -113,16 +115,17 @@ protected:
         QDir().mkpath(server + "/files/Cheats");
         ASSERT_TRUE(writeArchive(server + "/files/Cheats/big.tar"));
         ASSERT_TRUE(http.start(server).isEmpty());
-        test::writeAll(server + "/settings/KOVASettings.ini",
-                       QStringLiteral("[Categories]\nCheat Files=cheatfiles.txt\n[CategoriesDL]\nCheat Files=Cheats\n"
-                                      "[MainSettings]\nNewsPage=http://127.0.0.1:%1/\n[DownloadServers]\n"
-                                      "Local=http://127.0.0.1:%1/files/\n")
-                           .arg(http.port())
-                           .toLatin1());
+        test::writeAll(
+            server + "/settings/KOVASettings.ini",
+            QStringLiteral("[Categories]\nCheat Files=cheatfiles.txt\n[CategoriesDL]\nCheat Files=Cheats\n"
+                           "[MainSettings]\nNewsPage=http://127.0.0.1:%1/\n[DownloadServers]\n"
+                           "Local=http://127.0.0.1:%1/files/\n")
+                .arg(http.port())
+                .toLatin1());
         test::writeAll(server + "/settings/cheatfiles.txt", "Big Pack|big.tar|2 MB|2026-01-01\n");
         ASSERT_EQ(QProcess::execute(signer, {"keygen", dir.path() + "/k.secret", dir.path() + "/k.pub"}), 0);
-        ASSERT_EQ(QProcess::execute(signer, {"sign", dir.path() + "/k.secret", server + "/settings",
-                                             server + "/files"}),
+        ASSERT_EQ(QProcess::execute(
+                      signer, {"sign", dir.path() + "/k.secret", server + "/settings", server + "/files"}),
                   0);
 
         home = dir.path() + "/home";
@@ -131,8 +134,10 @@ protected:
         destination = mainFolder + "/Cheats";
         QSettings user(home + "/config/Kovador!/Kovador!.ini", QSettings::IniFormat);
         user.setValue("Settings/Path", mainFolder);
-        user.setValue("Updater/SettingsURL", QStringLiteral("http://127.0.0.1:%1/settings/").arg(http.port()));
-        user.setValue("Updater/PublicKey", QString::fromLatin1(test::readAll(dir.path() + "/k.pub").trimmed()));
+        user.setValue("Updater/SettingsURL",
+                      QStringLiteral("http://127.0.0.1:%1/settings/").arg(http.port()));
+        user.setValue("Updater/PublicKey",
+                      QString::fromLatin1(test::readAll(dir.path() + "/k.pub").trimmed()));
         user.sync();
 
         // Before: a third of the files, in their old form, and some of the
@@ -169,17 +174,15 @@ protected:
     }
     QString workFolder() const
     {
-        const QStringList w = QDir(mainFolder).entryList({".Cheats.kova-install-*"}, QDir::Dirs | QDir::Hidden);
+        const QStringList w =
+            QDir(mainFolder).entryList({".Cheats.kova-install-*"}, QDir::Dirs | QDir::Hidden);
         return w.isEmpty() ? QString() : mainFolder + "/" + w.first();
     }
     QStringList leftovers() const
     {
         return QDir(mainFolder).entryList({".*kova-install*"}, QDir::AllEntries | QDir::Hidden);
     }
-    bool recorded() const
-    {
-        return test::readAll(folder + "/current.ini").contains("Big Pack=2026-01-01");
-    }
+    bool recorded() const { return test::readAll(folder + "/current.ini").contains("Big Pack=2026-01-01"); }
     // Starts the install; once `moment` is true (looked at every half a
     // millisecond or so) waits `delayUs` and kills it. False when the
     // install had ended first.
@@ -263,14 +266,18 @@ TEST_F(InstallKillTest, KilledAtAnyMomentTheNextStartLeavesBeforeOrAfter)
         SCOPED_TRACE(std::string(t.phase) + " +" + std::to_string(t.delayUs) + " us");
         if (std::getenv("KOVA_TEST_VERBOSE"))
             std::printf("trial %s +%d us: %lld ms since the last\n", t.phase, t.delayUs,
-                        static_cast<long long>(trialClock.isValid() ? trialClock.restart() : (trialClock.start(), 0)));
+                        static_cast<long long>(trialClock.isValid() ? trialClock.restart()
+                                                                    : (trialClock.start(), 0)));
         std::fflush(stdout);
         reset();
         if (t.undo)
             QDir().mkpath(folder + "/current.ini"); // no record can be written
         std::function<bool()> moment;
         if (QByteArray(t.phase) == "moving")
-            moment = [&] { const QString w = workFolder(); return !w.isEmpty() && QFileInfo::exists(w + "/journal"); };
+            moment = [&] {
+                const QString w = workFolder();
+                return !w.isEmpty() && QFileInfo::exists(w + "/journal");
+            };
         else if (QByteArray(t.phase) == "unpacking")
             moment = [&] { return !workFolder().isEmpty(); };
         else {
@@ -299,7 +306,8 @@ TEST_F(InstallKillTest, KilledAtAnyMomentTheNextStartLeavesBeforeOrAfter)
         rolledBack += said.contains("was rolled back");
         completed += said.contains("it was completed");
         const bool isBefore = now == beforeState, isAfter = now == afterState;
-        EXPECT_TRUE(isBefore || isAfter) << "neither before nor after; the next start said: " << said.toStdString();
+        EXPECT_TRUE(isBefore || isAfter)
+            << "neither before nor after; the next start said: " << said.toStdString();
         // current.ini agrees with the folder.
         EXPECT_EQ(recorded(), isAfter) << said.toStdString();
         if (t.undo) {

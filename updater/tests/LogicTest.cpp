@@ -1,11 +1,11 @@
 #include "ByteFormat.h"
 #include "Catalogue.h"
+#include "DownloadEngine.h"
 #include "Installer.h"
 #include "SettingsStore.h"
 #include "StoredText.h"
 #include "TestUtil.h"
 #include "UpdateChecks.h"
-#include "DownloadEngine.h"
 #include "UpdaterConfig.h"
 
 #include <QDir>

@@ -170,8 +170,8 @@ protected:
         settings->setValue("Updater", "StallTimeout", "1");
         startUp();
         ASSERT_TRUE(prompter.messages().isEmpty()) << prompter.last().text.toStdString();
-        window = std::make_unique<frmTest>(
-            UpdaterEnvironment{&manager, &prompter, &shell, settings.get(), &ini, updaterFolder, unsignedTrust()});
+        window = std::make_unique<frmTest>(UpdaterEnvironment{&manager, &prompter, &shell, settings.get(),
+                                                              &ini, updaterFolder, unsignedTrust()});
         window->show();
         window->OpenINI2(updaterFolder + "/KOVASettings.ini");
         ASSERT_EQ(listed(), QStringList({"Pack"}));
@@ -451,8 +451,8 @@ TEST_F(MisbehavingServerTest, AnswersWithoutAnEndOfHeaderFailAfterTheStallTime)
 {
     for (const DownloadCase &c : headerCases) {
         QNetworkAccessManager own;
-        window = std::make_unique<frmTest>(
-            UpdaterEnvironment{&own, &prompter, &shell, settings.get(), &ini, updaterFolder, unsignedTrust()});
+        window = std::make_unique<frmTest>(UpdaterEnvironment{&own, &prompter, &shell, settings.get(), &ini,
+                                                              updaterFolder, unsignedTrust()});
         window->show();
         window->OpenINI2(updaterFolder + "/KOVASettings.ini");
         runCase(c);

@@ -72,12 +72,16 @@ protected:
         userSettings = home + "/config/Kovador!/Kovador!.ini";
         QSettings user(userSettings, QSettings::IniFormat);
         user.setValue("Settings/Path", mainFolder);
-        user.setValue("Updater/SettingsURL", QStringLiteral("http://127.0.0.1:%1/settings/").arg(http.port()));
+        user.setValue("Updater/SettingsURL",
+                      QStringLiteral("http://127.0.0.1:%1/settings/").arg(http.port()));
         user.sync();
     }
     void TearDown() override { http.stop(); }
 
-    QString key(const char *who) const { return QString::fromLatin1(test::readAll(dir.path() + "/" + who + ".pub")); }
+    QString key(const char *who) const
+    {
+        return QString::fromLatin1(test::readAll(dir.path() + "/" + who + ".pub"));
+    }
     void setUser(const QString &key, const QString &value)
     {
         QSettings user(userSettings, QSettings::IniFormat);
@@ -167,10 +171,12 @@ TEST_F(TrustTest, TheKeyComesOnlyFromTheProgramFolderOrTheUsersSetting)
         {"no key, signed server", nullptr, nullptr, nullptr, Signer::Own, false, false},
         {"no key, unsigned server", nullptr, nullptr, nullptr, Signer::Nobody, false, false},
         {"no key, unsigned allowed", nullptr, nullptr, nullptr, Signer::Nobody, true, true},
-        {"no key, --folder holds the attacker's", nullptr, nullptr, "attacker", Signer::Attacker, false, false},
+        {"no key, --folder holds the attacker's", nullptr, nullptr, "attacker", Signer::Attacker, false,
+         false},
         {"program key, --folder holds the attacker's", "own", nullptr, "attacker", Signer::Attacker, false,
          false},
-        {"setting, --folder holds the attacker's", nullptr, "own", "attacker", Signer::Attacker, false, false},
+        {"setting, --folder holds the attacker's", nullptr, "own", "attacker", Signer::Attacker, false,
+         false},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -229,7 +235,8 @@ TEST_F(TrustTest, APerUserCopyOfTheKeyIsNeverUsed)
     // and the earlier (good) catalogue does not vouch for the archive.
     test::writeAll(data + "/CheatUpdater/update-key.pub", key("attacker").toLatin1());
     QFile::remove(server + "/files/Cheats/psx-codes.zip");
-    ASSERT_TRUE(QFile::copy(server + "/files/Cheats/n64-gameshark.zip", server + "/files/Cheats/psx-codes.zip"));
+    ASSERT_TRUE(
+        QFile::copy(server + "/files/Cheats/n64-gameshark.zip", server + "/files/Cheats/psx-codes.zip"));
     sign(Signer::Attacker);
     r = run(program, {"--install", "Playstation Codes Pack"});
     EXPECT_EQ(r.code, 1);
@@ -245,7 +252,8 @@ TEST_F(TrustTest, APerUserCopyOfTheKeyIsNeverUsed)
         QFile::rename(server + "/settings/" + f, sigs + "/" + f);
     r = run(program, {"--install", "Playstation Codes Pack"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains("KOVASettings.ini from the update server is not signed")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("KOVASettings.ini from the update server is not signed"))
+        << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(mainFolder + "/Cheats"));
     for (const QString &f : QDir(sigs).entryList(QDir::Files))
         QFile::rename(sigs + "/" + f, server + "/settings/" + f);
@@ -282,11 +290,12 @@ TEST_F(TrustTest, RefusedFilesLeaveTheEarlierCopyInUse)
     copyTree(snapshot, server + "/settings");
     r = run(program, {"--list"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("KOVAUpdate: KOVASettings.ini: an older release of KOVASettings.ini "
-                                              "was offered (serial %1, already have %2) and refused. The new copy "
-                                              "was refused; the copy from an earlier run is used.")
-                                   .arg(before.serial)
-                                   .arg(now.serial)))
+    EXPECT_TRUE(
+        r.err.contains(QStringLiteral("KOVAUpdate: KOVASettings.ini: an older release of KOVASettings.ini "
+                                      "was offered (serial %1, already have %2) and refused. The new copy "
+                                      "was refused; the copy from an earlier run is used.")
+                           .arg(before.serial)
+                           .arg(now.serial)))
         << r.err.toStdString();
     EXPECT_EQ(r.out, listing);
     copyTree(current, server + "/settings");
@@ -299,8 +308,9 @@ TEST_F(TrustTest, RefusedFilesLeaveTheEarlierCopyInUse)
     QFile::copy(server + "/settings/cheatfiles.txt.sig", server + "/settings/cheatdbs.txt.sig");
     r = run(program, {"--list"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains("The file cheatdbs.txt was signed as cheatfiles.txt: a file served under another "
-                               "name is refused. The new copy was refused; the copy from an earlier run is used."))
+    EXPECT_TRUE(
+        r.err.contains("The file cheatdbs.txt was signed as cheatfiles.txt: a file served under another "
+                       "name is refused. The new copy was refused; the copy from an earlier run is used."))
         << r.err.toStdString();
     EXPECT_EQ(r.out, listing);
     copyTree(current, server + "/settings");
@@ -319,11 +329,13 @@ TEST_F(TrustTest, RefusedFilesLeaveTheEarlierCopyInUse)
     // An old server, signed the old way: refused with how to sign it.
     test::writeAll(server + "/settings/KOVASettings.ini", settings);
     test::writeAll(server + "/settings/KOVASettings.ini.sig",
-                   test::readAll(server + "/settings/KOVASettings.ini.sig").split('\n').value(4).mid(10) + "\n");
+                   test::readAll(server + "/settings/KOVASettings.ini.sig").split('\n').value(4).mid(10) +
+                       "\n");
     r = run(program, {"--list"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains("KOVASettings.ini is signed in the old form, which does not cover its name, serial "
-                               "and expiry. The server must be signed with \"kova-sign sign"))
+    EXPECT_TRUE(
+        r.err.contains("KOVASettings.ini is signed in the old form, which does not cover its name, serial "
+                       "and expiry. The server must be signed with \"kova-sign sign"))
         << r.err.toStdString();
     EXPECT_EQ(r.out, listing);
 }
@@ -340,8 +352,8 @@ TEST_F(TrustTest, AnInstallThatCannotBeRecordedIsPutBack)
     Outcome r = run(program, {"--install", "Playstation Codes Pack"});
     EXPECT_EQ(r.code, 1);
     EXPECT_FALSE(r.out.contains("Installed")) << r.out.toStdString();
-    EXPECT_TRUE(r.err.contains("Playstation Codes Pack: not installed: it could not be recorded in " + dir.path() +
-                               "/inst/CheatUpdater/current.ini, so its files were put back."))
+    EXPECT_TRUE(r.err.contains("Playstation Codes Pack: not installed: it could not be recorded in " +
+                               dir.path() + "/inst/CheatUpdater/current.ini, so its files were put back."))
         << r.err.toStdString();
     EXPECT_EQ(test::readAll(mainFolder + "/Cheats/Psx/Crash.kvx"), "the user's own\n");
     EXPECT_FALSE(QFileInfo::exists(mainFolder + "/Cheats/Psx/Spyro.kvx"));
@@ -417,12 +429,13 @@ TEST_F(TrustTest, NoSecretInTheSourcesMatchesATrustedKey)
 {
     ASSERT_GE(sodium_init(), 0);
     QList<QByteArray> trusted;
-    const QByteArray buildKey =
-        signing::decode(test::readAll(test::outDir() + "/CheatUpdater/update-key.pub"), signing::PublicKeyBytes);
+    const QByteArray buildKey = signing::decode(
+        test::readAll(test::outDir() + "/CheatUpdater/update-key.pub"), signing::PublicKeyBytes);
     ASSERT_EQ(buildKey.size(), signing::PublicKeyBytes);
     trusted << buildKey;
 #ifdef KOVA_PACKAGE_KEY_FILE
-    const QByteArray packageKey = signing::decode(test::readAll(KOVA_PACKAGE_KEY_FILE), signing::PublicKeyBytes);
+    const QByteArray packageKey =
+        signing::decode(test::readAll(KOVA_PACKAGE_KEY_FILE), signing::PublicKeyBytes);
     ASSERT_EQ(packageKey.size(), signing::PublicKeyBytes);
     trusted << packageKey;
 #endif
@@ -463,7 +476,8 @@ TEST_F(TrustTest, NoSecretInTheSourcesMatchesATrustedKey)
                 for (const QByteArray &raw : raws)
                     for (const QByteArray &pk : publicOf(raw)) {
                         ++candidates;
-                        EXPECT_FALSE(trusted.contains(pk)) << "a secret of a trusted key in " << rel.toStdString();
+                        EXPECT_FALSE(trusted.contains(pk))
+                            << "a secret of a trusted key in " << rel.toStdString();
                     }
             }
         }

@@ -36,8 +36,8 @@ struct UpdaterEnvironment {
     Shell *shell = nullptr;
     SettingsStore *settings = nullptr;
     INIFunctions *ini = nullptr;
-    QString folder;     // the updater's own folder
-    UpdateTrust trust;  // the update key, or the user's choice to take unsigned updates
+    QString folder;    // the updater's own folder
+    UpdateTrust trust; // the update key, or the user's choice to take unsigned updates
 };
 
 // The main window: the updates of a category that are not installed yet,
