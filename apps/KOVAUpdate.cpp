@@ -4,9 +4,11 @@
 #include "CommandLine.h"
 #include "DesktopShell.h"
 #include "INIFunctions.h"
+#include "Installer.h"
 #include "MasterSettings.h"
 #include "QtPrompter.h"
 #include "SettingsStore.h"
+#include "UpdateChecks.h"
 #include "UpdaterConfig.h"
 #include "WebEngineSetup.h"
 #include "frmSplash.h"
@@ -14,10 +16,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QNetworkAccessManager>
 #include <QStandardPaths>
 #include <cstdio>
+#include <unistd.h>
 
 using namespace kova;
 using namespace kova::updater;
@@ -25,12 +29,23 @@ using namespace kova::updater;
 namespace
 {
 
+// One updater per user: the lock lives in the user's runtime folder, or in
+// the user's data folder when there is none; never under a name in /tmp that
+// every user shares (another user could hold it, or plant a link there).
 QString lockPath()
 {
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        runtime = QDir::tempPath();
-    return runtime + QStringLiteral("/KOVAUpdate.lock");
+    QString folder;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) {
+        const QFileInfo info(QFile::decodeName(runtime));
+        if (info.isDir() && info.isWritable() && info.ownerId() == ::getuid())
+            folder = info.absoluteFilePath();
+    }
+    if (folder.isEmpty()) {
+        folder = AppPaths::userDataFolder();
+        QDir().mkpath(folder);
+    }
+    return folder + QStringLiteral("/KOVAUpdate.lock");
 }
 
 // The updater lives in CheatUpdater below the programs. Its own files (the
@@ -65,16 +80,22 @@ int runWithoutWindow(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("KOVAUpdate"));
     const CommandLine command = CommandLine::parse(app.arguments().mid(1));
+    if (command.help || !command.usageError.isEmpty()) {
+        SettingsStore settings;
+        QNetworkAccessManager manager;
+        return runCommandLine(command, manager, settings, QString(), QString(), stdout, stderr);
+    }
     QLockFile lock(lockPath());
     lock.setStaleLockTime(0);
-    if (command.usageError.isEmpty() && !lock.tryLock(0)) {
+    if (!lock.tryLock(0)) {
         std::fprintf(stderr, "KOVAUpdate: another KOVAUpdate is running\n");
         return CommandLine::Failed;
     }
     SettingsStore settings;
     const QString updaterFolder = setUpFolders(settings);
     QNetworkAccessManager manager;
-    return runCommandLine(command, manager, settings, updaterFolder, stdout, stderr);
+    return runCommandLine(command, manager, settings, updaterFolder, QCoreApplication::applicationDirPath(),
+                          stdout, stderr);
 }
 
 } // namespace
@@ -105,6 +126,18 @@ int main(int argc, char **argv)
     INIFunctions ini(prompter);
     QNetworkAccessManager manager;
 
+    // The key only from the folder the program is installed in (or the
+    // user's setting), never from the folder the downloads go to.
+    const UpdateTrust trust =
+        UpdaterConfig::trust(settings, QCoreApplication::applicationDirPath(), updaterFolder);
+    // An install that a kill interrupted is put right first; the window
+    // says what was done.
+    QStringList notices = RecoverInterruptedInstalls(AllInstallDestinations(settings));
+    if (!trust.keyed() && trust.allowUnsigned) {
+        notices.prepend(unsignedWarning());
+        std::fprintf(stderr, "KOVAUpdate: %s\n", qPrintable(unsignedWarning()));
+    }
+
     frmSplash splash;
     splash.show();
     {
@@ -112,18 +145,14 @@ int main(int argc, char **argv)
         UpdaterStartup startup(manager, prompter, ini, updaterFolder, UpdaterConfig::settingsUrl(settings));
         startup.onLabel = [&splash](const QString &text) { splash.setLabel(text); };
         startup.stallMs = UpdaterConfig::stallTimeoutMs(settings);
-        startup.publicKey = UpdaterConfig::publicKey(settings, updaterFolder);
+        startup.trust = trust;
         startup.run();
+        notices += startup.refusals();
     }
 
-    UpdaterEnvironment env{&manager,
-                           &prompter,
-                           &shell,
-                           &settings,
-                           &ini,
-                           updaterFolder,
-                           UpdaterConfig::publicKey(settings, updaterFolder)};
+    UpdaterEnvironment env{&manager, &prompter, &shell, &settings, &ini, updaterFolder, trust};
     frmTest window(env);
+    window.showNotices(notices);
     prompter.setParent(&window);
     window.show();
     window.OpenINI2(QDir(updaterFolder).filePath(settingsFileName()));

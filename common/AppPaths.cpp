@@ -34,10 +34,14 @@ bool canWriteIn(const QString &folder)
 }
 
 // What stays in the installed folder: the programs (executable files), the
-// help, the desktop files of a plain install and the package's mark.
+// help, the desktop files of a plain install, the package's mark and the
+// updater's key (read only where it is installed, so a copy in the user's
+// folder could neither be swapped nor miss a new key of an upgrade).
 bool staysInstalled(const QFileInfo &info, bool topLevel)
 {
     if (info.isFile() && info.isExecutable())
+        return true;
+    if (info.fileName() == QLatin1String("update-key.pub"))
         return true;
     if (!topLevel)
         return false;

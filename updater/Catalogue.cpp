@@ -97,9 +97,18 @@ bool InstalledRecord::isInstalled(const CatalogueEntry &entry) const
     return value != missing && value == entry.date.trimmed();
 }
 
-void RecordInstalled(const QString &currentIni, const QString &category, const CatalogueEntry &entry)
+bool RecordInstalled(const QString &currentIni, const QString &category, const CatalogueEntry &entry)
 {
-    Profile::write(currentIni, category, entry.description, entry.date);
+    const QString &key = entry.description;
+    if (key.trimmed().isEmpty() || key != key.trimmed() || key.contains(QLatin1Char('=')) ||
+        key.contains(QLatin1Char('\r')) || key.contains(QLatin1Char('\n')) ||
+        key.startsWith(QLatin1Char('[')) || key.startsWith(QLatin1Char(';')) ||
+        category.contains(QLatin1Char(']')) || entry.date.contains(QLatin1Char('\r')) ||
+        entry.date.contains(QLatin1Char('\n')))
+        return false;
+    if (!Profile::write(currentIni, category, key, entry.date))
+        return false;
+    return InstalledRecord(currentIni, category).isInstalled(entry);
 }
 
 QList<CatalogueEntry> RemoveUpdated(const QList<CatalogueEntry> &entries, const InstalledRecord &record)

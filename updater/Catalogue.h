@@ -51,8 +51,10 @@ private:
 
 // Records an installed update in "current.ini": in the category's section the
 // key is the description and the value the date text. The window and the
-// command line both record through this.
-void RecordInstalled(const QString &currentIni, const QString &category, const CatalogueEntry &entry);
+// command line both record through this. False when the record could not be
+// written or read back as it was meant (a description that cannot be a key:
+// "=", a line break, a leading "[" or ";"); nothing is then written.
+bool RecordInstalled(const QString &currentIni, const QString &category, const CatalogueEntry &entry);
 
 // Removes every installed entry, keeping the order of the others.
 QList<CatalogueEntry> RemoveUpdated(const QList<CatalogueEntry> &entries, const InstalledRecord &record);

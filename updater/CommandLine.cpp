@@ -137,6 +137,9 @@ QString failureText(DownloadEngine::Result result, const DownloadEngine &engine,
         return QStringLiteral("Error: ") + engine.errorText() + QStringLiteral(" occurred.");
     case R::Stalled:
         return QStringLiteral("The download stalled: ") + engine.errorText();
+    case R::TooSlow:
+    case R::TooLarge:
+        return QStringLiteral("Download failed: ") + engine.errorText();
     case R::WriteError:
         return QStringLiteral("Cannot write file to disk!");
     case R::ChecksumMismatch:
@@ -192,7 +195,7 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         } else if (a.startsWith(QLatin1String("--folder="))) {
             c.folder = a.section(QLatin1Char('='), 1);
         } else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
-            c.usageError = QStringLiteral("usage");
+            c.help = true;
         } else if (a.startsWith(QLatin1Char('-')) && a != QLatin1String("-")) {
             c.usageError = QStringLiteral("unknown option ") + a;
         } else if (c.mode == Mode::Install) {
@@ -201,7 +204,9 @@ CommandLine CommandLine::parse(const QStringList &arguments)
             c.usageError = QStringLiteral("unexpected argument ") + a;
         }
     }
-    if (c.usageError.isEmpty()) {
+    if (c.help)
+        c.usageError.clear();
+    else if (c.usageError.isEmpty()) {
         if (c.mode == Mode::None)
             c.usageError = QStringLiteral("nothing to do");
         else if (c.mode == Mode::Install && c.descriptions.isEmpty())
@@ -228,15 +233,21 @@ QString CommandLine::usage()
                           "  --install-all     download and install every update listed\n"
                           "  --settings-url    the server's settings folder for this run\n"
                           "  --folder          keep settings, catalogues, downloads and current.ini there\n"
+                          "  --help            print this text\n"
+                          "The update key is read from update-key.pub beside the program or from\n"
+                          "[Updater] PublicKey in the user's settings, never from --folder.\n"
                           "Exit status: 0 done, 1 something failed (one line per failure), 2 usage.");
 }
 
 int runCommandLine(const CommandLine &command, QNetworkAccessManager &manager, SettingsStore &settings,
-                   const QString &defaultFolder, std::FILE *out, std::FILE *err)
+                   const QString &defaultFolder, const QString &programFolder, std::FILE *out, std::FILE *err)
 {
+    if (command.help) {
+        printLine(out, CommandLine::usage());
+        return CommandLine::Done;
+    }
     if (!command.usageError.isEmpty()) {
-        if (command.usageError != QLatin1String("usage"))
-            printLine(err, QStringLiteral("KOVAUpdate: ") + command.usageError);
+        printLine(err, QStringLiteral("KOVAUpdate: ") + command.usageError);
         printLine(err, CommandLine::usage());
         return CommandLine::Usage;
     }
@@ -249,13 +260,23 @@ int runCommandLine(const CommandLine &command, QNetworkAccessManager &manager, S
         ++failures;
         printLine(err, QStringLiteral("KOVAUpdate: ") + oneLine(text));
     };
+    // An install that a kill interrupted is put right before anything else.
+    for (const QString &line : RecoverInterruptedInstalls(AllInstallDestinations(settings))) {
+        if (line.startsWith(QLatin1String("Error")))
+            fail(line);
+        else
+            printLine(err, QStringLiteral("KOVAUpdate: ") + line);
+    }
+    const UpdateTrust trust = UpdaterConfig::trust(settings, programFolder, folder);
+    if (!trust.keyed() && trust.allowUnsigned)
+        printLine(err, QStringLiteral("KOVAUpdate: ") + unsignedWarning());
 
     // The same start-up downloads as the window's splash.
     QuietPrompter prompter;
     INIFunctions ini(prompter);
     UpdaterStartup startup(manager, prompter, ini, folder, settingsUrl);
     startup.stallMs = stallMs;
-    startup.publicKey = UpdaterConfig::publicKey(settings, folder);
+    startup.trust = trust;
     QString fetching;
     startup.onLabel = [&](const QString &label) {
         if (!prompter.problems.isEmpty())
@@ -311,25 +332,26 @@ int runCommandLine(const CommandLine &command, QNetworkAccessManager &manager, S
     const QString base =
         servers.isEmpty() ? QString()
                           : ini.ReadValue(settingsPath, QStringLiteral("DownloadServers"), servers.first());
-    const bool keyed = !startup.publicKey.isEmpty();
     ProgressLine line(err);
     for (const Listed &l : std::as_const(chosen)) {
         const CatalogueEntry &e = l.entry;
         const QString dlFolder = ini.ReadValue(settingsPath, QStringLiteral("CategoriesDL"), l.category);
-        const QString localFolder = safeLocalPath(folder, dlFolder);
+        const QString localFolder = isReservedName(dlFolder) ? QString() : safeLocalPath(folder, dlFolder);
         const QString local = localFolder.isEmpty() ? QString() : safeLocalPath(localFolder, e.fileName);
         if (local.isEmpty() || base.isEmpty()) {
             fail(e.description +
                  QStringLiteral(": the catalogue names no usable server, folder or file name"));
             continue;
         }
-        if (const QString refused = archiveCheckRefusal(e, keyed); !refused.isEmpty()) {
+        if (const QString refused = archiveCheckRefusal(e, trust); !refused.isEmpty()) {
             fail(e.description + QStringLiteral(": ") + refused);
             continue;
         }
         const QString address = joinUrl(joinUrl(base, dlFolder), e.fileName);
         DownloadEngine engine(manager);
         engine.setStallTimeout(stallMs);
+        engine.setLimits(UpdaterConfig::transferLimits(settings));
+        engine.setMaxBytes(DownloadEngine::capFromSizeText(e.size));
         QObject::connect(&engine, &DownloadEngine::progress, [&](qint64 received, qint64 total) {
             QString text = QStringLiteral("Downloading ") + e.fileName + QStringLiteral(": ") +
                            FormatByteCount(double(received));
@@ -353,6 +375,9 @@ int runCommandLine(const CommandLine &command, QNetworkAccessManager &manager, S
         }
         LineView view(line, e.fileName);
         Installer installer(prompter, &view);
+        // "Installed" only once current.ini says so: the installer records
+        // it as its last step and puts the files back when it cannot.
+        installer.setRecord({currentIni, l.category, e});
         const Installer::Outcome outcome = installer.ExtractArchive(destination, local);
         line.end();
         prompter.take();
@@ -365,7 +390,6 @@ int runCommandLine(const CommandLine &command, QNetworkAccessManager &manager, S
             fail(e.description + QStringLiteral(": not installed: ") + problem);
             continue;
         }
-        RecordInstalled(currentIni, l.category, e);
         printLine(out, QStringLiteral("Installed ") + e.description);
     }
     return failures ? CommandLine::Failed : CommandLine::Done;

@@ -19,8 +19,9 @@ namespace kova::updater
 //   KOVAUpdate --install-all
 // with --settings-url URL (the server's settings folder for this run) and
 // --folder DIR (where the settings, catalogues, downloads and "current.ini"
-// are kept; by default beside the program). Exit codes: 0 done, 1 something
-// failed (one line per failure on the error stream), 2 usage.
+// are kept; by default beside the program; never where the update key is
+// read from). Exit codes: 0 done, 1 something failed (one line per failure on
+// the error stream), 2 usage. --help prints the usage on the output, 0.
 struct CommandLine {
     enum class Mode { None, List, Install, InstallAll };
     Mode mode = Mode::None;
@@ -28,6 +29,7 @@ struct CommandLine {
     QString settingsUrl;
     QString folder;
     QString usageError; // set when the arguments make no sense
+    bool help = false;
 
     static constexpr int Done = 0;
     static constexpr int Failed = 1;
@@ -41,8 +43,10 @@ struct CommandLine {
 };
 
 // Runs a parsed command line. The progress line goes to err when it is a
-// terminal; listings go to out.
+// terminal; listings go to out. programFolder is the folder the program was
+// installed in: the only folder the update key is read from.
 int runCommandLine(const CommandLine &command, QNetworkAccessManager &manager, SettingsStore &settings,
-                   const QString &defaultFolder, std::FILE *out, std::FILE *err);
+                   const QString &defaultFolder, const QString &programFolder, std::FILE *out,
+                   std::FILE *err);
 
 } // namespace kova::updater

@@ -63,6 +63,58 @@ DownloadEngine::DownloadEngine(QNetworkAccessManager &manager, QObject *parent)
 {
     m_stallTimer.setSingleShot(true);
     connect(&m_stallTimer, &QTimer::timeout, this, &DownloadEngine::onStalled);
+    m_paceTimer.setInterval(250);
+    connect(&m_paceTimer, &QTimer::timeout, this, &DownloadEngine::checkPace);
+}
+
+qint64 DownloadEngine::capFromSizeText(const QString &size)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*([0-9]+(?:[.,][0-9]+)?)\\s*(bytes?|b|kb|k|mb|m|gb|g)?\\s*$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(size);
+    if (!m.hasMatch())
+        return 0;
+    QString number = m.captured(1);
+    number.replace(QLatin1Char(','), QLatin1Char('.'));
+    const QString unit = m.captured(2).toLower();
+    double bytes = number.toDouble();
+    if (unit.startsWith(QLatin1Char('k')))
+        bytes *= 1024.0;
+    else if (unit.startsWith(QLatin1Char('m')))
+        bytes *= 1024.0 * 1024.0;
+    else if (unit.startsWith(QLatin1Char('g')))
+        bytes *= 1024.0 * 1024.0 * 1024.0;
+    if (bytes > 1e15)
+        return 0;
+    return qint64(bytes) * 2 + 64 * 1024;
+}
+
+void DownloadEngine::checkPace()
+{
+    if (m_result != Result::Running)
+        return;
+    const qint64 now = m_clock.elapsed();
+    if (m_limits.deadlineMs > 0 && now > m_limits.deadlineMs) {
+        m_errorText = QStringLiteral("the transfer took longer than %1 seconds.").arg(m_limits.deadlineMs / 1000.0);
+        finish(Result::TooSlow);
+        return;
+    }
+    if (m_limits.minRate <= 0 || m_limits.rateWindowMs <= 0)
+        return;
+    m_paceSamples.append({now, m_received});
+    // The oldest sample that is still a whole window back.
+    while (m_paceSamples.size() > 1 && m_paceSamples.at(1).first <= now - m_limits.rateWindowMs)
+        m_paceSamples.removeFirst();
+    const auto &[then, had] = m_paceSamples.first();
+    if (now - then < m_limits.rateWindowMs)
+        return;
+    const double rate = double(m_received - had) * 1000.0 / double(now - then);
+    if (rate < double(m_limits.minRate)) {
+        m_errorText = QStringLiteral("the transfer was slower than %1 bytes a second for %2 seconds.")
+                          .arg(m_limits.minRate)
+                          .arg(m_limits.rateWindowMs / 1000.0);
+        finish(Result::TooSlow);
+    }
 }
 
 DownloadEngine::~DownloadEngine()
@@ -105,6 +157,7 @@ void DownloadEngine::start(const QUrl &url, const QString &localPath, const QStr
     m_resumedFrom = 0;
     m_total = -1;
     m_bodyOpen = false;
+    m_tooLarge = false;
     m_lastProgress = -1;
     m_hash.reset();
     m_file.reset();
@@ -122,6 +175,9 @@ void DownloadEngine::start(const QUrl &url, const QString &localPath, const QStr
         QFile::remove(partInfoPath(localPath));
     }
     m_clock.start();
+    m_paceSamples = {{0, m_received}};
+    if (m_limits.deadlineMs > 0 || (m_limits.minRate > 0 && m_limits.rateWindowMs > 0))
+        m_paceTimer.start();
     sendRequest(resume);
 }
 
@@ -217,6 +273,11 @@ DownloadEngine::Result DownloadEngine::openBody()
             writeFileAtomically(partInfoPath(m_localPath),
                                 m_url.toString().toUtf8() + '\n' + m_validator + '\n');
     }
+    if (m_maxBytes > 0 && m_total > m_maxBytes) {
+        m_errorText = QStringLiteral("the server announced %1 bytes, more than the catalogue allows.").arg(m_total);
+        m_validator.clear();
+        return Result::TooLarge;
+    }
     Q_EMIT bodyStarted(m_total);
     Q_EMIT progress(m_received, m_total);
     return Result::Running;
@@ -235,6 +296,12 @@ bool DownloadEngine::drain()
         if (!m_sha256.isEmpty())
             m_hash.addData(chunk);
         m_received += chunk.size();
+        if (m_maxBytes > 0 && m_received > m_maxBytes) {
+            m_errorText = QStringLiteral("the server sent more than the catalogue allows.");
+            m_validator.clear();
+            m_tooLarge = true;
+            return false;
+        }
     }
     const qint64 now = m_clock.elapsed();
     if (m_lastProgress < 0 || now - m_lastProgress >= ProgressIntervalMs) {
@@ -260,7 +327,7 @@ void DownloadEngine::onReadyRead()
     if (opened != Result::Running)
         finish(opened);
     else if (!drain())
-        finish(Result::WriteError);
+        finish(m_tooLarge ? Result::TooLarge : Result::WriteError);
 }
 
 void DownloadEngine::onStalled()
@@ -315,7 +382,7 @@ void DownloadEngine::onFinished()
     }
     const Result opened = openBody();
     if (opened != Result::Running || !drain()) {
-        finish(opened != Result::Running ? opened : Result::WriteError);
+        finish(opened != Result::Running ? opened : m_tooLarge ? Result::TooLarge : Result::WriteError);
         return;
     }
     Q_EMIT progress(m_received, m_total);
@@ -357,7 +424,8 @@ void DownloadEngine::onFinished()
 bool DownloadEngine::keepPartialForResume() const
 {
     const bool broken =
-        m_result == Result::Incomplete || m_result == Result::Stalled || m_result == Result::TransportError;
+        m_result == Result::Incomplete || m_result == Result::Stalled || m_result == Result::TooSlow ||
+        m_result == Result::TransportError;
     return broken && !m_validator.isEmpty() && QFileInfo(partPath(m_localPath)).size() > 0;
 }
 
@@ -375,6 +443,7 @@ void DownloadEngine::finish(Result result)
 {
     m_result = result;
     m_stallTimer.stop();
+    m_paceTimer.stop();
     if (m_file)
         m_file->close();
     if (result != Result::Success) {

@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <memory>
 
+#include "UpdaterConfig.h"
+
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -44,6 +46,8 @@ public:
         ChecksumMismatch, // the body does not match the catalogue's SHA-256
         TransportError,   // the request failed before any answer; see errorText()
         Stalled,          // no byte arrived for the stall time-out
+        TooSlow,          // below the minimum rate, or past the deadline; see errorText()
+        TooLarge,         // longer than the catalogue's size allows
     };
     Q_ENUM(Result)
 
@@ -56,6 +60,15 @@ public:
 
     // A transfer fails when no byte arrives for this long (0: never).
     void setStallTimeout(int ms) { m_stallMs = ms; }
+    // ... when it is slower than the minimum rate over the window, or lasts
+    // longer than the deadline.
+    void setLimits(const TransferLimits &limits) { m_limits = limits; }
+    // ... when its body is (or is announced) longer than this (0: no cap).
+    void setMaxBytes(qint64 bytes) { m_maxBytes = bytes; }
+    // The cap for an archive from the size its catalogue line shows ("2 KB",
+    // "1.46 MB", "999 bytes"): twice that and 64 KB more, for a size rounded
+    // down; 0 for a text that gives no size.
+    static qint64 capFromSizeText(const QString &size);
     int stallTimeout() const { return m_stallMs; }
 
     void start(const QUrl &url, const QString &localPath, const QString &user = QString(),
@@ -96,6 +109,7 @@ private:
     void onReadyRead();
     void onFinished();
     void onStalled();
+    void checkPace();
     // Running when the body may flow, else the failure.
     Result openBody();
     bool drain();
@@ -109,6 +123,10 @@ private:
     QCryptographicHash m_hash{QCryptographicHash::Sha256};
     QElapsedTimer m_clock;
     QTimer m_stallTimer;
+    QTimer m_paceTimer;
+    QList<std::pair<qint64, qint64>> m_paceSamples; // (ms since start, bytes received)
+    TransferLimits m_limits;
+    qint64 m_maxBytes = 0;
     int m_stallMs = DefaultStallTimeoutMs;
     qint64 m_lastProgress = -1;
     QUrl m_url;
@@ -123,6 +141,7 @@ private:
     qint64 m_resumedFrom = 0;
     qint64 m_total = -1;
     bool m_bodyOpen = false;
+    bool m_tooLarge = false;
     bool m_askedForRange = false;
     Result m_result = Result::Success;
 };

@@ -4,14 +4,19 @@
 #include "Prompter.h"
 #include "RarAdapter.h"
 #include "SettingsStore.h"
+#include "UpdateChecks.h"
 #include "UpdaterConfig.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QTemporaryDir>
+#include <QUrl>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,10 +125,6 @@ bool lexists(const QString &path, struct stat &st)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-bool moveEntry(const QString &from, const QString &to)
-{
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
 } // namespace
 
 void Installer::setLabels(const QString &archive, const QString &file)
@@ -142,6 +143,302 @@ void Installer::entryFailed(const QString &name, int code)
     check(code);
 }
 
+namespace
+{
+
+// The install's work folder, beside the destination on the same file system
+// (so that moving an entry into place is a rename):
+//   new/      the archive's entries, unpacked
+//   old/      the entries they replace, by number, while the install runs
+//   journal   what the install is about to do, written before the first move
+//   moved     present once every entry is in place and on disk
+// A kill at any moment leaves enough to put the destination back exactly as
+// it was, or to finish the install when only the record was missing.
+struct Op {
+    enum Kind { MakeFolder, Move } kind = Move;
+    QString name;  // below the destination ("" for the destination itself)
+    QString saved; // Move: the name in old/ of the entry it replaces, or ""
+    qint64 size = 0;
+    bool entry = false;   // one of the archive's entries (counts for progress)
+    bool present = false; // MakeFolder of a folder that is there: no step at all
+};
+
+struct Plan {
+    QString root;
+    QString archive;
+    InstallRecord record;
+    QList<Op> ops;
+};
+
+constexpr const char *JournalMagic = "kova-install-journal 1";
+
+QString workPattern(const QString &root)
+{
+    const QFileInfo info(root);
+    return QStringLiteral(".") + info.fileName() + QStringLiteral(".kova-install-");
+}
+
+QByteArray enc(const QString &text)
+{
+    // An empty field must stay a field.
+    return QByteArray("=") + QUrl::toPercentEncoding(text);
+}
+
+QString dec(const QByteArray &field)
+{
+    return QUrl::fromPercentEncoding(field.mid(1));
+}
+
+bool syncPath(const QString &path, bool directory)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Every file moved into the destination, and the folders that hold them,
+// reach the disk: one flush of the whole file system rather than one per file.
+bool syncFileSystem(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool writeSynced(const QString &path, const QByteArray &bytes)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    qsizetype done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += n > 0 ? n : 0;
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    return ok && syncPath(QFileInfo(path).absolutePath(), true);
+}
+
+bool writeJournal(const QString &work, const Plan &plan)
+{
+    QByteArray text = QByteArray(JournalMagic) + '\n';
+    text += "destination " + enc(plan.root) + '\n';
+    text += "archive " + enc(plan.archive) + '\n';
+    if (plan.record.isSet())
+        text += "record " + enc(plan.record.currentIni) + ' ' + enc(plan.record.category) + ' ' +
+                enc(plan.record.entry.description) + ' ' + enc(plan.record.entry.date) + '\n';
+    for (const Op &op : plan.ops)
+        text += (op.kind == Op::MakeFolder ? QByteArray("mkdir ") + enc(op.name)
+                                           : QByteArray("move ") + enc(op.name) + ' ' + enc(op.saved)) +
+                '\n';
+    // Without this last line the journal was cut short, and no entry was
+    // moved yet.
+    text += "end\n";
+    return writeSynced(work + QStringLiteral("/journal"), text);
+}
+
+bool readJournal(const QString &work, Plan &plan)
+{
+    QFile f(work + QStringLiteral("/journal"));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    if (lines.size() < 4 || lines.at(0) != JournalMagic)
+        return false;
+    bool ended = false;
+    for (const QByteArray &line : lines.mid(1)) {
+        const QList<QByteArray> f = line.split(' ');
+        if (line == "end") {
+            ended = true;
+            break;
+        }
+        if (f.size() == 2 && f.at(0) == "destination")
+            plan.root = dec(f.at(1));
+        else if (f.size() == 2 && f.at(0) == "archive")
+            plan.archive = dec(f.at(1));
+        else if (f.size() == 5 && f.at(0) == "record")
+            plan.record = {dec(f.at(1)), dec(f.at(2)),
+                           CatalogueEntry{dec(f.at(3)), QString(), QString(), dec(f.at(4)), QString()}};
+        else if (f.size() == 2 && f.at(0) == "mkdir")
+            plan.ops.append({Op::MakeFolder, dec(f.at(1)), QString()});
+        else if (f.size() == 3 && f.at(0) == "move")
+            plan.ops.append({Op::Move, dec(f.at(1)), dec(f.at(2))});
+        else
+            return false;
+    }
+    return ended && !plan.root.isEmpty();
+}
+
+QString targetOf(const Plan &plan, const Op &op)
+{
+    return op.name.isEmpty() ? plan.root : plan.root + QLatin1Char('/') + op.name;
+}
+
+bool lexistsPath(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool renamePath(const QString &from, const QString &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Undoes the plan from its last step to its first, as far as it got: an
+// entry moved in goes back to new/, the entry it replaced comes back from
+// old/, a folder it made goes. Every step that fails is reported; nothing is
+// ever deleted that could not be put back.
+QStringList rollBack(const QString &work, const Plan &plan)
+{
+    QStringList problems;
+    auto failed = [&](const QString &what, const QString &path) {
+        problems << QStringLiteral("Error: cannot ") + what + QStringLiteral(" ") + path +
+                        QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(errno)) +
+                        QStringLiteral(")");
+    };
+    for (qsizetype i = plan.ops.size() - 1; i >= 0; --i) {
+        const Op &op = plan.ops.at(i);
+        const QString target = targetOf(plan, op);
+        if (op.kind == Op::MakeFolder) {
+            struct stat st;
+            if (::lstat(QFile::encodeName(target).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                ::rmdir(QFile::encodeName(target).constData()) != 0)
+                failed(QStringLiteral("remove the folder"), target);
+            continue;
+        }
+        const QString staged = work + QStringLiteral("/new/") + op.name;
+        const QString saved = op.saved.isEmpty() ? QString() : work + QStringLiteral("/old/") + op.saved;
+        if (!lexistsPath(staged) && lexistsPath(target) && !renamePath(target, staged)) {
+            failed(QStringLiteral("take back the new"), target);
+            continue;
+        }
+        if (!saved.isEmpty() && lexistsPath(saved)) {
+            if (lexistsPath(target)) {
+                errno = EEXIST;
+                failed(QStringLiteral("put back the replaced"), target);
+            } else if (!renamePath(saved, target)) {
+                failed(QStringLiteral("put back the replaced"), target);
+            }
+        }
+    }
+    syncFileSystem(plan.root);
+    return problems;
+}
+
+// The work folder goes only when it holds no entry of the destination's any
+// more: after a roll-back that put every replaced entry back, or once the
+// replaced entries were deleted at the end of a complete install.
+bool removeWork(const QString &work)
+{
+    const QDir old(work + QStringLiteral("/old"));
+    if (old.exists() && !old.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        return false;
+    return QDir(work).removeRecursively();
+}
+
+void deleteReplaced(const QString &work, const Plan &plan)
+{
+    for (const Op &op : plan.ops)
+        if (op.kind == Op::Move && !op.saved.isEmpty())
+            ::unlink(QFile::encodeName(work + QStringLiteral("/old/") + op.saved).constData());
+}
+
+QString resolvedRoot(const QString &destination)
+{
+    QString root = QDir::cleanPath(destination);
+    // A destination that is a link to a folder: the work goes beside the
+    // folder itself, on its file system.
+    const QFileInfo info(root);
+    if (info.exists() && info.isDir()) {
+        const QString real = info.canonicalFilePath();
+        if (!real.isEmpty())
+            root = real;
+    }
+    return root;
+}
+
+} // namespace
+
+QStringList AllInstallDestinations(const SettingsStore &settings)
+{
+    QStringList out;
+    for (const char *category : {"Cheat Files", "Cheat Databases", "File Library", "Skins", "Updates"}) {
+        const QString d = InstallDestination(QLatin1String(category), settings);
+        if (!d.isEmpty() && !out.contains(QDir::cleanPath(d)))
+            out << QDir::cleanPath(d);
+    }
+    return out;
+}
+
+QStringList RecoverInterruptedInstalls(const QStringList &destinations)
+{
+    QStringList lines;
+    QSet<QString> seen;
+    for (const QString &destination : destinations) {
+        const QString root = resolvedRoot(destination);
+        const QString parent = QFileInfo(root).absolutePath();
+        const QFileInfoList works = QDir(parent).entryInfoList(
+            {workPattern(root) + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QFileInfo &w : works) {
+            const QString work = w.absoluteFilePath();
+            if (w.isSymLink() || seen.contains(work))
+                continue;
+            seen.insert(work);
+            Plan plan;
+            if (!readJournal(work, plan)) {
+                // Stopped before the journal was whole: no entry was moved.
+                if (removeWork(work))
+                    lines << QStringLiteral("An install into ") + root +
+                                 QStringLiteral(" was interrupted before it changed anything; what it left "
+                                                "was removed.");
+                else
+                    lines << QStringLiteral("Error: an interrupted install left ") + work +
+                                 QStringLiteral(", which could not be removed.");
+                continue;
+            }
+            const QString what = plan.record.isSet() ? QStringLiteral("\"") + plan.record.entry.description +
+                                                           QStringLiteral("\"")
+                                                     : QFileInfo(plan.archive).fileName();
+            const bool moved = QFileInfo::exists(work + QStringLiteral("/moved"));
+            if (moved && (!plan.record.isSet() ||
+                          RecordInstalled(plan.record.currentIni, plan.record.category, plan.record.entry))) {
+                deleteReplaced(work, plan);
+                removeWork(work);
+                lines << QStringLiteral("An interrupted install of ") + what + QStringLiteral(" into ") +
+                             plan.root + QStringLiteral(" had put every file in place; it was completed.");
+                continue;
+            }
+            QFile::remove(work + QStringLiteral("/moved"));
+            const QStringList problems = rollBack(work, plan);
+            if (problems.isEmpty() && removeWork(work)) {
+                lines << QStringLiteral("An interrupted install of ") + what + QStringLiteral(" into ") +
+                             plan.root + QStringLiteral(" was rolled back; the folder is as it was before.");
+            } else {
+                lines << QStringLiteral("Error: an interrupted install of ") + what +
+                             QStringLiteral(" into ") + plan.root +
+                             QStringLiteral(
+                                 " could not be rolled back wholly; what it replaced is kept in ") +
+                             work + QStringLiteral("/old: ") + problems.join(QStringLiteral("; "));
+            }
+        }
+    }
+    return lines;
+}
+
 Installer::Outcome Installer::ExtractArchive(const QString &destination, const QString &archivePath,
                                              const QString &password)
 {
@@ -154,30 +451,34 @@ Installer::Outcome Installer::ExtractArchive(const QString &destination, const Q
     m_stopCode = 0;
     m_archiveName = archivePath;
     m_fileName.clear();
+    m_recordProblem.clear();
+    m_undoProblems.clear();
     if (!QFileInfo(archivePath).isFile()) {
         m_prompter.message(QStringLiteral("Archive ") + archivePath + QStringLiteral(" not found!"),
                            UpdaterConfig::applicationTitle(), Buttons::Ok, Icon::Critical);
         return Outcome::Missing;
     }
-    const QString root = QDir::cleanPath(destination);
-    const QFileInfo rootInfo(root);
-    // Beside the destination, on the same file system, so that the second
-    // pass only renames. The work folder and all in it go when it is done.
-    const QString parent = rootInfo.absolutePath();
+    const QString root = resolvedRoot(destination);
+    const QString parent = QFileInfo(root).absolutePath();
     QDir().mkpath(parent);
-    QTemporaryDir work(parent + QStringLiteral("/.") + rootInfo.fileName() +
-                       QStringLiteral(".kova-install-XXXXXX"));
-    const QString staging = work.path() + QStringLiteral("/new");
-    const QString backup = work.path() + QStringLiteral("/old");
-    if (!work.isValid() || !QDir().mkdir(staging) || !QDir().mkdir(backup)) {
+    QByteArray pattern =
+        QFile::encodeName(parent + QLatin1Char('/') + workPattern(root) + QStringLiteral("XXXXXX"));
+    const char *made = ::mkdtemp(pattern.data());
+    const QString work = made ? QFile::decodeName(made) : QString();
+    const QString staging = work + QStringLiteral("/new");
+    if (work.isEmpty() || !QDir().mkdir(staging) || !QDir().mkdir(work + QStringLiteral("/old"))) {
+        if (!work.isEmpty())
+            removeWork(work);
         m_prompter.message(QStringLiteral("Error: cannot create a staging folder beside ") + root,
                            UpdaterConfig::applicationTitle(), Buttons::Ok, Icon::Critical);
         return Outcome::Stopped;
     }
     const Outcome staged = stage(staging, archivePath, password);
-    if (staged != Outcome::Completed)
+    if (staged != Outcome::Completed) {
+        removeWork(work);
         return staged;
-    return moveIntoPlace(staging, backup, root, archivePath);
+    }
+    return moveIntoPlace(work, root, archivePath);
 }
 
 Installer::Outcome Installer::stage(const QString &staging, const QString &archivePath,
@@ -207,6 +508,14 @@ Installer::Outcome Installer::stage(const QString &staging, const QString &archi
         m_fileName = header.FileName;
         setLabels(QStringLiteral("testing - ") + shortName,
                   QStringLiteral("testing - ") + header.FileName.toLower());
+        // The updater's own files (its key, its records) are never written
+        // by an update, wherever the destination is.
+        if (isReservedName(header.FileName)) {
+            entryFailed(header.FileName, ERAR_EWRITE);
+            RARProcessFile(h, RAR_SKIP, QString(), QString());
+            m_total += header.UnpSize;
+            continue;
+        }
         const int t = RARProcessFile(h, RAR_EXTRACT, staging + QLatin1Char('/'),
                                      staging + QLatin1Char('/') + header.FileName);
         if (t != ERAR_SUCCESS) {
@@ -246,10 +555,11 @@ Installer::Outcome Installer::stage(const QString &staging, const QString &archi
     return m_failedNames.isEmpty() ? Outcome::Completed : Outcome::Failed;
 }
 
-Installer::Outcome Installer::moveIntoPlace(const QString &staging, const QString &backup,
-                                            const QString &root, const QString &archivePath)
+Installer::Outcome Installer::moveIntoPlace(const QString &work, const QString &root,
+                                            const QString &archivePath)
 {
     const QString shortName = lastPart(archivePath).toLower();
+    const QString staging = work + QStringLiteral("/new");
 
     // Everything that could stop the moves is looked at first: a link or a
     // file where a folder must be, a folder where a file must go.
@@ -279,83 +589,94 @@ Installer::Outcome Installer::moveIntoPlace(const QString &staging, const QStrin
         if (!ok)
             entryFailed(e.name, ERAR_EWRITE);
     }
-    if (!m_failedNames.isEmpty())
+    if (!m_failedNames.isEmpty()) {
+        removeWork(work);
         return Outcome::Failed;
+    }
 
-    // What was done, to be undone if the pass cannot finish.
-    struct Step {
-        QString target;
-        QString saved; // the entry it replaced, or empty
-        bool madeFolder = false;
+    // The plan: the folders to make and the entries to move, each with the
+    // entry it replaces.
+    Plan plan{root, archivePath, m_record, {}};
+    QSet<QString> planned;
+    auto planFolder = [&](const QString &relative) {
+        if (planned.contains(relative))
+            return;
+        planned.insert(relative);
+        if (!lexistsPath(relative.isEmpty() ? root : root + QLatin1Char('/') + relative))
+            plan.ops.append({Op::MakeFolder, relative, QString()});
     };
-    QList<Step> done;
-    auto undo = [&] {
-        for (qsizetype i = done.size() - 1; i >= 0; --i) {
-            const Step &s = done.at(i);
-            if (s.madeFolder) {
-                QDir().rmdir(s.target);
-                continue;
-            }
-            QFile::remove(s.target);
-            if (!s.saved.isEmpty())
-                moveEntry(s.saved, s.target);
-        }
-    };
-    QSet<QString> madeOrFound;
-    auto makeFolder = [&](const QString &path) {
-        if (madeOrFound.contains(path))
-            return true;
-        struct stat st;
-        if (lexists(path, st)) {
-            if (!S_ISDIR(st.st_mode))
-                return false;
-        } else {
-            if (::mkdir(QFile::encodeName(path).constData(), 0755) != 0)
-                return false;
-            done.append({path, QString(), true});
-        }
-        madeOrFound.insert(path);
-        return true;
-    };
-
     int saved = 0;
+    planFolder(QString());
     for (const Staged &e : std::as_const(m_staged)) {
-        m_fileName = e.name;
-        setLabels(shortName, e.name.toLower());
-        const QString from = staging + QLatin1Char('/') + e.name;
-        const QString target = root + QLatin1Char('/') + e.name;
-        bool ok = makeFolder(root);
-        QString path = root;
         const QStringList parts = e.name.split(QLatin1Char('/'));
-        for (qsizetype i = 0; ok && i + 1 < parts.size(); ++i) {
-            path += QLatin1Char('/') + parts.at(i);
-            ok = makeFolder(path);
-        }
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+            planFolder(parts.mid(0, i + 1).join(QLatin1Char('/')));
         struct stat st;
-        if (ok && lexists(from, st) && S_ISDIR(st.st_mode)) {
-            ok = makeFolder(target);
-        } else if (ok) {
-            Step step{target, QString(), false};
-            struct stat old;
-            if (lexists(target, old)) {
-                step.saved = backup + QLatin1Char('/') + QString::number(saved++);
-                ok = moveEntry(target, step.saved);
-            }
-            if (ok && !moveEntry(from, target)) {
-                if (!step.saved.isEmpty())
-                    moveEntry(step.saved, target);
+        if (lexists(staging + QLatin1Char('/') + e.name, st) && S_ISDIR(st.st_mode)) {
+            const qsizetype before = plan.ops.size();
+            planFolder(e.name);
+            if (plan.ops.size() == before)
+                plan.ops.append({Op::MakeFolder, e.name, QString(), 0, false, true});
+            plan.ops.last().entry = true;
+            plan.ops.last().size = e.size;
+            continue;
+        }
+        Op op{Op::Move, e.name, QString(), e.size, true};
+        if (lexistsPath(root + QLatin1Char('/') + e.name))
+            op.saved = QString::number(saved++);
+        plan.ops.append(op);
+    }
+    // Folders already there take no step of their own.
+    Plan written = plan;
+    written.ops.removeIf([](const Op &op) { return op.present; });
+    if (!writeJournal(work, written)) {
+        removeWork(work);
+        m_prompter.message(QStringLiteral("Error: cannot write the install journal in ") + work,
+                           UpdaterConfig::applicationTitle(), Buttons::Ok, Icon::Critical);
+        return Outcome::Stopped;
+    }
+
+    auto undo = [&] {
+        QFile::remove(work + QStringLiteral("/moved"));
+        m_undoProblems = rollBack(work, written);
+        for (const QString &p : std::as_const(m_undoProblems))
+            m_prompter.message(p, UpdaterConfig::applicationTitle(), Buttons::Ok, Icon::Critical);
+        // With every replaced entry back, the work folder goes; else it is
+        // kept, journal and all, and the next start tries again.
+        if (m_undoProblems.isEmpty())
+            removeWork(work);
+    };
+
+    for (const Op &op : std::as_const(plan.ops)) {
+        bool ok = true;
+        if (op.entry) {
+            m_fileName = op.name;
+            setLabels(shortName, op.name.toLower());
+        }
+        if (op.present) {
+            // nothing to do: the folder is there
+        } else if (op.kind == Op::MakeFolder) {
+            const QString target = targetOf(plan, op);
+            ok = ::mkdir(QFile::encodeName(target).constData(), 0755) == 0;
+        } else {
+            const QString target = targetOf(plan, op);
+            const QString from = staging + QLatin1Char('/') + op.name;
+            const QString savedPath =
+                op.saved.isEmpty() ? QString() : work + QStringLiteral("/old/") + op.saved;
+            if (!savedPath.isEmpty())
+                ok = renamePath(target, savedPath);
+            if (ok && !renamePath(from, target))
                 ok = false;
-            }
-            if (ok)
-                done.append(step);
         }
         if (!ok) {
-            entryFailed(e.name, ERAR_EWRITE);
+            entryFailed(op.name, ERAR_EWRITE);
             undo();
             return Outcome::Failed;
         }
+        if (!op.entry)
+            continue;
         ++m_count;
-        m_extracted += e.size;
+        m_extracted += op.size;
         // An archive of empty entries is complete at every entry.
         const double fraction = m_total > 0 ? double(m_extracted) / double(m_total) : 1.0;
         if (m_view) {
@@ -369,11 +690,22 @@ Installer::Outcome Installer::moveIntoPlace(const QString &staging, const QStrin
             return Outcome::Aborted;
         }
     }
-    // The replaced entries go now, by name, rather than by listing the
-    // work folder.
-    for (const Step &s : std::as_const(done))
-        if (!s.saved.isEmpty())
-            ::unlink(QFile::encodeName(s.saved).constData());
+    // On disk before it counts: the moved entries, their folders, then the
+    // mark that every entry is in place.
+    if (!syncFileSystem(root) || !writeSynced(work + QStringLiteral("/moved"), "moved\n")) {
+        entryFailed(m_fileName, ERAR_EWRITE);
+        undo();
+        return Outcome::Failed;
+    }
+    if (m_record.isSet() && !RecordInstalled(m_record.currentIni, m_record.category, m_record.entry)) {
+        m_recordProblem = QStringLiteral("it could not be recorded in ") + m_record.currentIni;
+        undo();
+        m_count = 0;
+        return Outcome::NotRecorded;
+    }
+    // The replaced entries go now, by name, then the work folder.
+    deleteReplaced(work, written);
+    removeWork(work);
     return Outcome::Completed;
 }
 
@@ -402,9 +734,19 @@ QString Installer::problem(Outcome outcome) const
     case Outcome::Stopped:
         return QStringLiteral("the archive could not be read (") + lastPart(m_archiveName) +
                QStringLiteral(").");
+    case Outcome::NotRecorded: {
+        QString text = m_recordProblem + QStringLiteral(", so its files were put back.");
+        if (!m_undoProblems.isEmpty())
+            text = m_recordProblem + QStringLiteral("; putting its files back failed: ") +
+                   m_undoProblems.join(QStringLiteral("; ")) + QLatin1Char('.');
+        return text;
+    }
     case Outcome::Failed:
         break;
     }
+    if (!m_undoProblems.isEmpty())
+        return QStringLiteral("putting back what it replaced failed: ") +
+               m_undoProblems.join(QStringLiteral("; ")) + QLatin1Char('.');
     QStringList names = m_failedNames.mid(0, 5);
     if (m_failedNames.size() > names.size())
         names << QStringLiteral("...");

@@ -1,4 +1,6 @@
 #pragma once
+#include "Catalogue.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,6 +34,26 @@ public:
     virtual void pumpEvents() = 0;
 };
 
+// Where a completed install is recorded: the update counts as installed
+// only once "current.ini" holds it.
+struct InstallRecord {
+    QString currentIni;
+    QString category;
+    CatalogueEntry entry;
+
+    bool isSet() const { return !currentIni.isEmpty(); }
+};
+
+// Looks beside each destination for installs that a kill or a power cut
+// interrupted, and puts each back exactly as it was before (or finishes it,
+// when every entry had been moved into place and only the record was
+// missing), removing what they left behind. One line per install dealt with,
+// for the user; a line beginning with "Error" when a file could not be put
+// back (it then stays in the install's work folder, which is kept).
+QStringList RecoverInterruptedInstalls(const QStringList &destinations);
+// The destinations of every category, from the main program's settings.
+QStringList AllInstallDestinations(const SettingsStore &settings);
+
 // Shows the message of a library result and says whether to go on.
 bool CheckRarResult(int code, const QString &archiveName, const QString &fileName, Prompter &prompter);
 
@@ -46,17 +68,20 @@ class Installer
 {
 public:
     enum class Outcome {
-        Completed, // every entry installed
-        Stopped,   // a library result ended it
-        Aborted,   // Cancel
-        Missing,   // no archive
-        Failed,    // some entries could not be written: none was installed
+        Completed,   // every entry installed
+        Stopped,     // a library result ended it
+        Aborted,     // Cancel
+        Missing,     // no archive
+        Failed,      // some entries could not be written: none was installed
+        NotRecorded, // "current.ini" could not record it: its files were put back
     };
 
     Installer(Prompter &prompter, InstallView *view = nullptr);
 
     Outcome ExtractArchive(const QString &destination, const QString &archivePath,
                            const QString &password = QString());
+    // Record the update in "current.ini" as the last step of the install.
+    void setRecord(const InstallRecord &record) { m_record = record; }
     // Ends the running pass after the current entry.
     void abort() { m_abort = true; }
     bool aborted() const { return m_abort; }
@@ -82,8 +107,7 @@ private:
     bool check(int code);
     void entryFailed(const QString &name, int code);
     Outcome stage(const QString &staging, const QString &archivePath, const QString &password);
-    Outcome moveIntoPlace(const QString &staging, const QString &backup, const QString &root,
-                          const QString &archivePath);
+    Outcome moveIntoPlace(const QString &work, const QString &root, const QString &archivePath);
     void setLabels(const QString &archive, const QString &file);
 
     Prompter &m_prompter;
@@ -98,6 +122,9 @@ private:
     int m_stopCode = 0;
     QString m_archiveName;
     QString m_fileName;
+    InstallRecord m_record;
+    QString m_recordProblem;
+    QStringList m_undoProblems;
 };
 
 } // namespace kova::updater

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace kova::updater
 {
@@ -33,10 +34,30 @@ QStringList OpenINI(INIFunctions &ini, const QString &path)
 }
 
 bool DownloadUP(QNetworkAccessManager &manager, Prompter &prompter, const QString &folder,
-                const QString &address, const QString &fileName, int stallMs, const QByteArray &publicKey)
+                const QString &address, const QString &fileName, int stallMs, const UpdateTrust &trust,
+                QString *shown)
 {
-    // The stored name comes from the server: it must stay a plain name.
+    // The stored name comes from the server: it must stay a plain name, and
+    // never that of a file the updater keeps for itself.
     const QString target = safeLocalPath(folder, fileName);
+    const bool earlier = !target.isEmpty() && QFileInfo(target).isFile();
+    auto refuse = [&](const QString &why) {
+        // A refusal that is one of the system's quoted texts ends without a
+        // full stop; the sentence that follows needs one.
+        const QString text =
+            why + (why.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) +
+            (earlier ? QStringLiteral(" The new copy was refused; the copy from an earlier run is used.")
+                     : QStringLiteral(" It was refused and nothing from it is used."));
+        if (shown)
+            *shown = text;
+        prompter.message(text, UpdaterConfig::applicationTitle(), Buttons::Ok, Icon::Critical);
+        return false;
+    };
+    if (!target.isEmpty() && isReservedName(fileName))
+        return refuse(QStringLiteral("The update server names a file ") + fileName +
+                      QStringLiteral(", the name of a file the updater keeps for itself."));
+    if (!trust.keyed() && !trust.allowUnsigned)
+        return refuse(noKeyRefusal(fileName));
     const FetchResult r =
         target.isEmpty() ? FetchResult{} : fetchBytes(manager, QUrl(address), 16 * 1024 * 1024, stallMs);
     // A web page answered with 200 (a server's error page, a portal's log-in
@@ -47,28 +68,20 @@ bool DownloadUP(QNetworkAccessManager &manager, Prompter &prompter, const QStrin
                          UpdaterConfig::applicationTitle(), Buttons::Ok, Icon::Critical);
         return false;
     }
-    if (!publicKey.isEmpty()) {
+    qint64 serial = 0;
+    if (trust.keyed()) {
         const FetchResult sig = fetchBytes(manager, QUrl(signing::signatureName(address)), 4096, stallMs);
-        const QByteArray signature =
-            sig.ok ? signing::decode(sig.bytes, signing::SignatureBytes) : QByteArray();
-        QString refusal;
-        if (signature.isEmpty())
-            refusal =
-                QStringLiteral("The file ") + fileName +
-                QStringLiteral(" from the update server is not signed. It was refused and nothing from it "
-                               "is used.");
-        else if (!signing::verify(r.bytes, signature, publicKey))
-            refusal =
-                QStringLiteral("The signature of ") + fileName +
-                QStringLiteral(" does not match the update key: the file was changed or not signed by the "
-                               "update server. It was refused and nothing from it is used.");
-        if (!refusal.isEmpty()) {
-            QFile::remove(target);
-            prompter.message(refusal, UpdaterConfig::applicationTitle(), Buttons::Ok, Icon::Critical);
-            return false;
-        }
+        const QString refusal =
+            checkSignedFile(r.bytes, sig.ok ? sig.bytes : QByteArray(), fileName, trust, &serial);
+        if (!refusal.isEmpty())
+            return refuse(refusal);
     }
-    if (!QDir().mkpath(folder) || !StoreDownloaded(r.bytes, target)) {
+    // The serial is kept before the file: a file whose serial could not be
+    // recorded is not taken, so a replay can never slip in behind it.
+    if (!QDir().mkpath(folder) || !SerialRecord(trust.serialsFile).remember(fileName, serial))
+        return refuse(QStringLiteral("The serial of ") + fileName +
+                      QStringLiteral(" cannot be recorded in ") + trust.serialsFile + QLatin1Char('.'));
+    if (!StoreDownloaded(r.bytes, target)) {
         prompter.message(QStringLiteral("The document you requested could not be found."),
                          UpdaterConfig::applicationTitle(), Buttons::Ok, Icon::Critical);
         return false;
@@ -87,16 +100,28 @@ void UpdaterStartup::run()
 {
     if (onLabel)
         onLabel(QStringLiteral("Downloading Master Settings"));
-    DownloadUP(m_manager, m_prompter, m_folder, joinUrl(m_url, settingsFileName()), settingsFileName(),
-               stallMs, publicKey);
+    m_refusals.clear();
+    QString refused;
+    if (!DownloadUP(m_manager, m_prompter, m_folder, joinUrl(m_url, settingsFileName()), settingsFileName(),
+                    stallMs, trust, &refused) &&
+        !refused.isEmpty())
+        m_refusals << refused;
     m_categories = OpenINI(m_ini, QDir(m_folder).filePath(settingsFileName()));
+    // Without a key the one refusal says it all: the catalogues are not
+    // asked for, and the copies of an earlier run are used.
+    if (!trust.keyed() && !trust.allowUnsigned)
+        return;
     for (const QString &category : std::as_const(m_categories)) {
         const QString file = m_ini.ReadCurrentValue(QStringLiteral("Categories"), category);
         if (file.isEmpty())
             continue;
         if (onLabel)
             onLabel(file);
-        DownloadUP(m_manager, m_prompter, m_folder, joinUrl(m_url, file), file, stallMs, publicKey);
+        refused.clear();
+        if (!DownloadUP(m_manager, m_prompter, m_folder, joinUrl(m_url, file), file, stallMs, trust,
+                        &refused) &&
+            !refused.isEmpty())
+            m_refusals << refused;
     }
 }
 

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "UpdateChecks.h"
+
 class QNetworkAccessManager;
 
 namespace kova
@@ -36,12 +38,15 @@ QStringList OpenINI(INIFunctions &ini, const QString &path);
 // Fetches the address and stores it in the folder under the file name in the
 // stored form. A failure shows "The document you requested could not be
 // found." and leaves the copy of an earlier run as it was. With a public key,
-// the file's signature (the address + ".sig") must match it; a file that is
-// unsigned or wrongly signed is refused with its own message, and the copy
-// of an earlier run is removed, so that nothing of a refused file is used.
+// the file's signature (the address + ".sig") must match it, name the file,
+// be in date and carry a serial no lower than the last one accepted; a file
+// that fails is refused with its own message, which says whether the copy of
+// an earlier run (kept as it was) is used. Without a key nothing is taken
+// unless the trust allows unsigned files.
+// *shown gets the message shown, if any.
 bool DownloadUP(QNetworkAccessManager &manager, Prompter &prompter, const QString &folder,
                 const QString &address, const QString &fileName, int stallMs = 30000,
-                const QByteArray &publicKey = QByteArray());
+                const UpdateTrust &trust = UpdateTrust(), QString *shown = nullptr);
 
 // The start-up downloads: the master settings, then each category's catalogue.
 class UpdaterStartup
@@ -53,10 +58,13 @@ public:
     std::function<void(const QString &)> onLabel;
     // A request that receives nothing for this long fails.
     int stallMs = 30000;
-    // The update key; empty: files are not checked.
-    QByteArray publicKey;
+    // The update key and what is taken without one.
+    UpdateTrust trust;
     void run();
     const QStringList &categories() const { return m_categories; }
+    // The files refused for their signature, their name or the missing key,
+    // one line each, for the window to keep showing.
+    const QStringList &refusals() const { return m_refusals; }
 
 private:
     QNetworkAccessManager &m_manager;
@@ -65,6 +73,7 @@ private:
     QString m_folder;
     QString m_url;
     QStringList m_categories;
+    QStringList m_refusals;
 };
 
 } // namespace kova::updater

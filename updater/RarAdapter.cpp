@@ -380,7 +380,12 @@ int RARReadHeader(Handle h, RARHeaderData &header)
     if (!h)
         return ERAR_BAD_ARCHIVE;
     struct archive_entry *entry = nullptr;
-    const int r = archive_read_next_header(h->a, &entry);
+    int r = archive_read_next_header(h->a, &entry);
+    // "./" (an archive made with "tar -C folder -cf x.tar ."): the folder
+    // the entries go into, which is there already. It is no entry of its own.
+    while (r >= ARCHIVE_WARN && archive_entry_filetype(entry) == AE_IFDIR &&
+           (entryName(entry) == QLatin1String(".") || entryName(entry).isEmpty()))
+        r = archive_read_next_header(h->a, &entry);
     h->haveEntry = false;
     if (r == ARCHIVE_EOF)
         return ERAR_END_ARCHIVE;

@@ -29,7 +29,7 @@ int UpdaterConfig::stallTimeoutMs(const SettingsStore &settings)
     return seconds > 0 ? seconds * 1000 : DefaultStallTimeoutSeconds * 1000;
 }
 
-QByteArray UpdaterConfig::publicKey(const SettingsStore &settings, const QString &updaterFolder)
+QByteArray UpdaterConfig::publicKey(const SettingsStore &settings, const QString &programFolder)
 {
     // A key that is set but unreadable must not turn the checks off: it
     // becomes one that no signature matches.
@@ -40,10 +40,35 @@ QByteArray UpdaterConfig::publicKey(const SettingsStore &settings, const QString
     const QString own = settings.value(QLatin1String(SettingsSection), QLatin1String(PublicKeyKey)).trimmed();
     if (!own.isEmpty())
         return readable(own.toLatin1());
-    QFile shipped(QDir(updaterFolder).filePath(publicKeyFileName()));
+    QFile shipped(QDir(programFolder).filePath(publicKeyFileName()));
     if (!shipped.open(QIODevice::ReadOnly))
         return {};
     return readable(shipped.read(1024));
+}
+
+UpdateTrust UpdaterConfig::trust(const SettingsStore &settings, const QString &programFolder,
+                                 const QString &updaterFolder)
+{
+    UpdateTrust t;
+    t.publicKey = publicKey(settings, programFolder);
+    t.allowUnsigned =
+        settings.value(QLatin1String(SettingsSection), QLatin1String(AllowUnsignedKey)).trimmed() ==
+        QLatin1String("1");
+    t.serialsFile = QDir(updaterFolder).filePath(serialsFileName());
+    return t;
+}
+
+TransferLimits UpdaterConfig::transferLimits(const SettingsStore &settings)
+{
+    auto read = [&](const char *key, int fallback) {
+        const int v = settings.intValue(QLatin1String(SettingsSection), QLatin1String(key), fallback);
+        return v >= 0 ? v : fallback;
+    };
+    TransferLimits l;
+    l.minRate = read(MinRateKey, DefaultMinRate);
+    l.rateWindowMs = read(RateWindowKey, DefaultRateWindowSeconds) * 1000;
+    l.deadlineMs = read(DeadlineKey, DefaultDeadlineSeconds) * 1000;
+    return l;
 }
 
 QString joinUrl(const QString &base, const QString &piece)

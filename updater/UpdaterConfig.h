@@ -10,6 +10,15 @@ class SettingsStore;
 namespace kova::updater
 {
 
+struct UpdateTrust;
+
+// How slow and how long a transfer may be before it fails (0: no limit).
+struct TransferLimits {
+    qint64 minRate = 0; // bytes a second, over the window
+    int rateWindowMs = 0;
+    int deadlineMs = 0;
+};
+
 // The updater's own names and where it looks for things.
 struct UpdaterConfig {
     // Caption of the updater's messages.
@@ -36,16 +45,44 @@ struct UpdaterConfig {
     static int stallTimeoutMs(const SettingsStore &settings);
 
     // The public half of the key the update server signs with. It ships
-    // beside the program as "update-key.pub" and a user may set another:
+    // beside the program as "update-key.pub" (in the installed program's own
+    // folder, which its user cannot write) and a user may set another:
     //   [Updater]
     //   PublicKey=<base64 of the 32-byte Ed25519 public key>
-    // With a key, unsigned or wrongly signed settings and catalogues are
-    // refused and archives must have their SHA-256 in the catalogue; without
-    // one (no setting, no file) the server's files are taken as they come.
+    // It is never read from a folder the updater downloads into or that the
+    // command line names. With a key, unsigned or wrongly signed settings and
+    // catalogues are refused and archives must have their SHA-256 in the
+    // catalogue; without one nothing from the server is taken, unless the
+    // user chose to take unsigned updates:
+    //   [Updater]
+    //   AllowUnsigned=1
     static constexpr const char *PublicKeyKey = "PublicKey";
+    static constexpr const char *AllowUnsignedKey = "AllowUnsigned";
     static QString publicKeyFileName() { return QStringLiteral("update-key.pub"); }
-    // The raw key, or empty when none is set.
-    static QByteArray publicKey(const SettingsStore &settings, const QString &updaterFolder);
+    // Where the highest accepted serial of each server file is kept (in the
+    // updater's own folder).
+    static QString serialsFileName() { return QStringLiteral("update-serials.ini"); }
+    // The raw key, or empty when none is set. programFolder is the folder
+    // the running program was installed in.
+    static QByteArray publicKey(const SettingsStore &settings, const QString &programFolder);
+    // The key, the user's choice on unsigned updates and the serials file
+    // below the updater's own folder.
+    static UpdateTrust trust(const SettingsStore &settings, const QString &programFolder,
+                             const QString &updaterFolder);
+
+    // A transfer slower than MinRate bytes a second over RateWindow seconds,
+    // or longer than Deadline seconds in all, fails:
+    //   [Updater]
+    //   MinRate=1024
+    //   RateWindow=60
+    //   Deadline=3600
+    static constexpr const char *MinRateKey = "MinRate";
+    static constexpr const char *RateWindowKey = "RateWindow";
+    static constexpr const char *DeadlineKey = "Deadline";
+    static constexpr int DefaultMinRate = 1024;
+    static constexpr int DefaultRateWindowSeconds = 60;
+    static constexpr int DefaultDeadlineSeconds = 3600;
+    static TransferLimits transferLimits(const SettingsStore &settings);
 };
 
 // base + piece with exactly one "/" between them.

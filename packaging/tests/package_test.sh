@@ -99,18 +99,35 @@ as_user() { "${user[@]}" "$@"; }
 as_user mkdir -m 700 -p "$home/runtime"
 as_user touch "$app/probe" 2>/dev/null && fail "the installed tree is writable by the user"
 
+# The update key: the package ships the one the build was given
+# (KOVA_UPDATE_PUBLIC_KEY), or none; never the build's own sample key, and
+# nothing secret.
+package_key=$(sed -n 's/^KOVA_UPDATE_PUBLIC_KEY:FILEPATH=//p' "$build/CMakeCache.txt")
+if [ -n "$package_key" ]; then
+  cmp -s "$package_key" "$app/CheatUpdater/update-key.pub" || fail "the package does not ship $package_key"
+else
+  [ -e "$app/CheatUpdater/update-key.pub" ] && fail "the package ships a key although none was given"
+fi
+cmp -s "$build/Kovador/CheatUpdater/update-key.pub" "$app/CheatUpdater/update-key.pub" 2>/dev/null &&
+  fail "the package ships the build's own sample key"
+secret=$(cat "$build/updater-keys/sample-server.secret")
+grep -rqF "$secret" "$root" && fail "the build's secret key is in the package"
+find "$root" -name '*.secret' | grep -q . && fail "a secret file in the package"
+
 # The update server: the sample one shipped for trying the updater, on a free
-# port, signed again with the sample's test key for its new addresses.
+# port, signed again for its new addresses with a key of this test's own,
+# which the user trusts in their settings.
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 cp -r "$app/CheatUpdater/sample-server" "$work/server"
 chmod -R u+w "$work/server"
 sed -i "s|127.0.0.1:8000|127.0.0.1:$port|g" "$work/server/settings/KOVASettings.ini"
-"$build/tools/kova-sign" sign "$source/updater/sample/keys/sample-test.secret" "$work/server/settings" \
-  "$work/server/files" >/dev/null || fail "cannot sign the sample server"
+"$build/tools/kova-sign" keygen "$work/test.secret" "$work/test.pub" >/dev/null || fail "kova-sign keygen"
+"$build/tools/kova-sign" sign "$work/test.secret" "$work/server/settings" "$work/server/files" >/dev/null ||
+  fail "cannot sign the sample server"
 python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work/server" >"$work/http.log" 2>&1 &
 pids+=($!)
 as_user mkdir -p "$home/.config/Kovador!"
-printf '[Updater]\r\nSettingsURL=http://127.0.0.1:%s/settings/\r\n' "$port" |
+printf '[Updater]\r\nSettingsURL=http://127.0.0.1:%s/settings/\r\nPublicKey=%s\r\n' "$port" "$(cat "$work/test.pub")" |
   as_user tee "$home/.config/Kovador!/Kovador!.ini" >/dev/null
 
 # Starts a program and waits until `ready` holds (at most 90 s); the program
@@ -152,6 +169,9 @@ grep -q "^Path=$data"$'\r'"\?$" "$settings" || fail "Path does not point at $dat
 runs KOVAMusicPlayer "sleep 2" "$app/KOVAMusicPlayer"
 # The updater's splash downloads the catalogues into the user's copy of its folder.
 runs KOVAUpdate "[ -s '$data/CheatUpdater/cheatfiles.txt' ]" "$app/CheatUpdater/KOVAUpdate"
+
+# The key stays with the program: no copy of it in the user's folder.
+[ -e "$data/CheatUpdater/update-key.pub" ] && fail "the update key was copied into $data"
 
 # Updates install into the user's folders.
 as_user "$app/CheatUpdater/KOVAUpdate" --install "Playstation Codes Pack" >"$work/update.log" 2>&1 ||

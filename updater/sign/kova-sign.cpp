@@ -2,12 +2,15 @@
 //
 //   kova-sign keygen SECRET-FILE PUBLIC-FILE
 //       a new Ed25519 key pair; the public file is what ships beside
-//       KOVAUpdate as "update-key.pub" (or goes into a user's settings)
-//   kova-sign sign SECRET-FILE SETTINGS-FOLDER [ARCHIVE-FOLDER]
+//       KOVAUpdate as "update-key.pub" (or goes into a user's settings). An
+//       existing secret file is never overwritten.
+//   kova-sign sign [--expires DAYS] SECRET-FILE SETTINGS-FOLDER [ARCHIVE-FOLDER]
 //       with ARCHIVE-FOLDER: fills in the SHA-256 (the fifth field) of every
 //       catalogue line whose archive lies in ARCHIVE-FOLDER/<CategoriesDL
 //       folder>/<file>; then writes "<file>.sig" beside "KOVASettings.ini" and
-//       beside each catalogue it names
+//       beside each catalogue it names. Each signature covers the file's name,
+//       a serial one above that of the signature it replaces, and an expiry
+//       DAYS from now (30 by default).
 //   kova-sign verify PUBLIC-FILE FILE
 //       checks FILE against FILE.sig
 // Exit status: 0 done, 1 failed, 2 usage.
@@ -20,7 +23,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kova::updater;
 
@@ -29,9 +38,10 @@ namespace
 
 int usage()
 {
-    std::fprintf(stderr, "Usage: kova-sign keygen SECRET-FILE PUBLIC-FILE\n"
-                         "       kova-sign sign SECRET-FILE SETTINGS-FOLDER [ARCHIVE-FOLDER]\n"
-                         "       kova-sign verify PUBLIC-FILE FILE\n");
+    std::fprintf(stderr,
+                 "Usage: kova-sign keygen SECRET-FILE PUBLIC-FILE\n"
+                 "       kova-sign sign [--expires DAYS] SECRET-FILE SETTINGS-FOLDER [ARCHIVE-FOLDER]\n"
+                 "       kova-sign verify PUBLIC-FILE FILE\n");
     return 2;
 }
 
@@ -127,21 +137,58 @@ QByteArray withChecksums(const QByteArray &catalogue, const QString &archives, i
     return out;
 }
 
+// The secret file is made new, readable by its owner only, before a byte
+// of the key is written into it; an existing one is never replaced.
+bool writeSecret(const QString &path, const QByteArray &bytes, QString &why)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        why = errno == EEXIST ? path + QStringLiteral(" exists; a secret key is never overwritten")
+                              : QStringLiteral("cannot create ") + path + QStringLiteral(": ") +
+                                    QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    bool ok = ::fchmod(fd, 0600) == 0;
+    qsizetype done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += n > 0 ? n : 0;
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        why = QStringLiteral("cannot write ") + path;
+        ::unlink(QFile::encodeName(path).constData());
+    }
+    return ok;
+}
+
 int keygen(const QString &secretFile, const QString &publicFile)
 {
     const signing::KeyPair pair = signing::makeKeyPair();
     if (pair.publicKey.isEmpty())
         return fail(QStringLiteral("libsodium could not start"));
-    if (!writeFile(secretFile, signing::encode(pair.secretKey) + '\n'))
-        return fail(QStringLiteral("cannot write ") + secretFile);
-    QFile::setPermissions(secretFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QString why;
+    if (!writeSecret(secretFile, signing::encode(pair.secretKey) + '\n', why))
+        return fail(why);
     if (!writeFile(publicFile, signing::encode(pair.publicKey) + '\n'))
         return fail(QStringLiteral("cannot write ") + publicFile);
     std::printf("public key: %s\n", signing::encode(pair.publicKey).constData());
     return 0;
 }
 
-int signFolder(const QString &secretFile, const QString &folder, const QString &archiveFolder)
+// The serial of the signature beside a file, 0 when there is none (or only
+// one of the old form).
+qint64 previousSerial(const QString &path)
+{
+    signing::Envelope e;
+    return signing::readEnvelope(readFile(signing::signatureName(path)), e) ? e.serial : 0;
+}
+
+int signFolder(const QString &secretFile, const QString &folder, const QString &archiveFolder, int days)
 {
     const QByteArray secret = signing::decode(readFile(secretFile), signing::SecretKeyBytes);
     if (secret.isEmpty())
@@ -158,6 +205,9 @@ int signFolder(const QString &secretFile, const QString &folder, const QString &
         if (!plainName(file))
             return fail(QStringLiteral("the catalogue name \"") + file +
                         QStringLiteral("\" is no plain file name"));
+        if (isReservedName(file))
+            return fail(QStringLiteral("the catalogue name \"") + file +
+                        QStringLiteral("\" is that of a file the updater keeps for itself"));
         files << file;
         if (archiveFolder.isEmpty())
             continue;
@@ -184,25 +234,33 @@ int signFolder(const QString &secretFile, const QString &folder, const QString &
         const QByteArray bytes = readFile(path, &ok);
         if (!ok)
             return fail(QStringLiteral("cannot read ") + path);
-        if (!writeFile(signing::signatureName(path), signing::encode(signing::sign(bytes, secret)) + '\n'))
+        const qint64 serial = previousSerial(path) + 1;
+        const QDateTime expires = QDateTime::currentDateTimeUtc().addDays(days);
+        const QByteArray envelope = signing::signEnvelope(bytes, file, serial, expires, secret);
+        if (envelope.isEmpty() || !writeFile(signing::signatureName(path), envelope))
             return fail(QStringLiteral("cannot write ") + signing::signatureName(path));
-        std::printf("signed %s\n", qPrintable(file));
+        std::printf("signed %s: serial %lld, expires %s\n", qPrintable(file), static_cast<long long>(serial),
+                    qPrintable(signing::expiryText(expires)));
     }
     return 0;
 }
 
 int verifyFile(const QString &publicFile, const QString &file)
 {
-    const QByteArray key = signing::decode(readFile(publicFile), signing::PublicKeyBytes);
-    if (key.isEmpty())
+    UpdateTrust trust;
+    trust.publicKey = signing::decode(readFile(publicFile), signing::PublicKeyBytes);
+    if (trust.publicKey.isEmpty())
         return fail(QStringLiteral("no public key in ") + publicFile);
-    const QByteArray signature =
-        signing::decode(readFile(signing::signatureName(file)), signing::SignatureBytes);
-    if (signature.isEmpty())
-        return fail(file + QStringLiteral(" is not signed"));
-    if (!signing::verify(readFile(file), signature, key))
-        return fail(QStringLiteral("the signature of ") + file + QStringLiteral(" does not match"));
-    std::printf("%s: good signature\n", qPrintable(file));
+    const QString name = QFileInfo(file).fileName();
+    qint64 serial = 0;
+    const QString refusal =
+        checkSignedFile(readFile(file), readFile(signing::signatureName(file)), name, trust, &serial);
+    if (!refusal.isEmpty())
+        return fail(refusal);
+    signing::Envelope e;
+    signing::readEnvelope(readFile(signing::signatureName(file)), e);
+    std::printf("%s: good signature, serial %lld, expires %s\n", qPrintable(file),
+                static_cast<long long>(serial), qPrintable(signing::expiryText(e.expires)));
     return 0;
 }
 
@@ -211,11 +269,24 @@ int verifyFile(const QString &publicFile, const QString &file)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList a = app.arguments().mid(1);
+    QStringList a = app.arguments().mid(1);
     if (a.size() == 3 && a.at(0) == QLatin1String("keygen"))
         return keygen(a.at(1), a.at(2));
-    if ((a.size() == 3 || a.size() == 4) && a.at(0) == QLatin1String("sign"))
-        return signFolder(a.at(1), a.at(2), a.value(3));
+    if (!a.isEmpty() && a.at(0) == QLatin1String("sign")) {
+        int days = 30;
+        for (qsizetype i = 1; i < a.size(); ++i) {
+            if (a.at(i) != QLatin1String("--expires"))
+                continue;
+            bool ok = false;
+            days = a.value(i + 1).toInt(&ok);
+            if (!ok || days < 1 || days > 36500)
+                return usage();
+            a.remove(i, 2);
+            break;
+        }
+        if (a.size() == 3 || a.size() == 4)
+            return signFolder(a.at(1), a.at(2), a.value(3), days);
+    }
     if (a.size() == 3 && a.at(0) == QLatin1String("verify"))
         return verifyFile(a.at(1), a.at(2));
     return usage();

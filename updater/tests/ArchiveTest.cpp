@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <archive.h>
@@ -700,6 +701,129 @@ TEST_F(ArchiveTest, AHundredThousandEntriesInstall)
     EXPECT_EQ(test::readAll(dest + "d99/f99999.txt"), QByteArray("99999"));
     EXPECT_EQ(test::readAll(dest + "kept.txt"), QByteArray("mine"));
     expectNothingOutside();
+}
+
+} // namespace
+
+namespace
+{
+
+// An archive made the usual way, "tar -C folder -cf x.tar .", begins with
+// the entry "./": the destination itself, which is no reason to refuse it.
+TEST_F(ArchiveTest, AnArchiveOfAFoldersDotInstalls)
+{
+    const QString content = dir.path() + "/content";
+    QDir().mkpath(content + "/Psx");
+    test::writeAll(content + "/Psx/a.kvx", "a");
+    test::writeAll(content + "/top.txt", "t");
+    const QString archive = dir.path() + "/dot.tar";
+    ASSERT_EQ(QProcess::execute("tar", {"-C", content, "-cf", archive, "."}), 0);
+    Installer installer(prompter, &view);
+    EXPECT_EQ(installer.ExtractArchive(dest, archive), Installer::Outcome::Completed)
+        << messageTexts().join('\n').toStdString();
+    EXPECT_EQ(tree(dest), QStringList({"Psx/", "Psx/a.kvx", "top.txt"}));
+    expectNothingOutside();
+}
+
+// A destination that is a link to a folder: installed into the folder, the
+// work done beside it, the link left as it is.
+TEST_F(ArchiveTest, ADestinationLinkedToAFolderWorks)
+{
+    const QString real = sandbox + "/real";
+    QDir().mkpath(real);
+    const QString linked = sandbox + "/linked";
+    ASSERT_TRUE(QFile::link(real, linked));
+    const QString archive = dir.path() + "/two.zip";
+    makeArchive(archive, "zip", {{"a.txt", "1"}, {"Sub/b.txt", "2"}});
+    Installer installer(prompter, &view);
+    EXPECT_EQ(installer.ExtractArchive(linked + "/", archive), Installer::Outcome::Completed)
+        << messageTexts().join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
+    EXPECT_EQ(tree(real), QStringList({"Sub/", "Sub/b.txt", "a.txt"}));
+    EXPECT_EQ(tree(sandbox), QStringList({"a/", "a/b/", "a/b/Ziel-\u00e4/", "linked@", "real/", "real/Sub/",
+                                          "real/Sub/b.txt", "real/a.txt"}));
+}
+
+// No update writes the updater's own files: its key, its records.
+TEST_F(ArchiveTest, TheUpdatersOwnFilesAreNeverWritten)
+{
+    QDir().mkpath(dest + "CheatUpdater");
+    test::writeAll(dest + "CheatUpdater/update-key.pub", "the key\n");
+    for (const char *name : {"CheatUpdater/update-key.pub", "CheatUpdater/Update-Key.Pub",
+                             "CheatUpdater/current.ini", "update-serials.ini"}) {
+        SCOPED_TRACE(name);
+        prompter.clear();
+        const QString archive = dir.path() + "/key.zip";
+        QFile::remove(archive);
+        makeArchive(archive, "zip", {{"a.txt", "1"}, {name, "an attacker's key\n"}});
+        Installer installer(prompter, &view);
+        EXPECT_EQ(installer.ExtractArchive(dest, archive), Installer::Outcome::Failed);
+        EXPECT_EQ(messageTexts(), QStringList({QStringLiteral("Error: writing file ") + name}));
+        EXPECT_EQ(test::readAll(dest + "CheatUpdater/update-key.pub"), "the key\n");
+        EXPECT_EQ(tree(dest), QStringList({"CheatUpdater/", "CheatUpdater/update-key.pub"}));
+    }
+}
+
+// The install is recorded as its last step; a record that cannot be written
+// puts every file back. An undo step that fails is reported, and what it
+// could not put back is kept (never deleted with the work folder), for the
+// next start to put back.
+TEST_F(ArchiveTest, ARecordThatFailsPutsTheFilesBackAndAFailedUndoIsReported)
+{
+    const QString archive = dir.path() + "/two.zip";
+    makeArchive(archive, "zip", {{"a.txt", "new 1"}, {"Sub/c.txt", "new 3"}});
+    test::writeAll(dest + "a.txt", "old 1");
+    QDir().mkpath(dest + "Sub");
+    test::writeAll(dest + "Sub/c.txt", "old 3");
+    const QStringList before = snapshot(dest);
+    const QString record = dir.path() + "/current.ini";
+    QDir().mkpath(record); // a folder: nothing can be recorded there
+    InstallRecord r{record, "Cheat Files", CatalogueEntry{"Pack", "two.zip", "1 KB", "2026", QString()}};
+    {
+        Installer installer(prompter, &view);
+        installer.setRecord(r);
+        EXPECT_EQ(installer.ExtractArchive(dest, archive), Installer::Outcome::NotRecorded);
+        EXPECT_EQ(installer.problem(Installer::Outcome::NotRecorded),
+                  "it could not be recorded in " + record + ", so its files were put back.");
+        EXPECT_EQ(snapshot(dest), before);
+        expectNothingOutside();
+    }
+    // Now the undo itself fails for one entry: its staging folder is gone
+    // when every entry has been moved.
+    prompter.clear();
+    view.percents.clear();
+    const QString parent = QFileInfo(QDir::cleanPath(dest)).absolutePath();
+    view.onPump = [&] {
+        if (view.percents.isEmpty() || view.percents.last() != "100%")
+            return;
+        for (const QString &w : QDir(parent).entryList({".*kova-install-*"}, QDir::Dirs | QDir::Hidden))
+            QDir(parent + "/" + w + "/new/Sub").removeRecursively();
+    };
+    Installer installer(prompter, &view);
+    installer.setRecord(r);
+    EXPECT_EQ(installer.ExtractArchive(dest, archive), Installer::Outcome::NotRecorded);
+    view.onPump = nullptr;
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.last().text.startsWith("Error: cannot take back the new " + QDir::cleanPath(dest) +
+                                                "/Sub/c.txt"))
+        << prompter.last().text.toStdString();
+    EXPECT_TRUE(installer.problem(Installer::Outcome::NotRecorded).contains("putting its files back failed"));
+    EXPECT_EQ(test::readAll(dest + "a.txt"), "old 1");
+    // The replaced file is kept in the work folder, which stays...
+    const QStringList works = QDir(parent).entryList({".*kova-install-*"}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(works.size(), 1);
+    const QStringList kept = QDir(parent + "/" + works.first() + "/old").entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(test::readAll(parent + "/" + works.first() + "/old/" + kept.first()), "old 3");
+    // ...until the next start puts it back, once the way is clear.
+    QDir().mkpath(parent + "/" + works.first() + "/new/Sub");
+    const QStringList lines = RecoverInterruptedInstalls({dest});
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines.first(), "An interrupted install of \"Pack\" into " + QDir::cleanPath(dest) +
+                                 " was rolled back; the folder is as it was before.");
+    EXPECT_EQ(snapshot(dest), before);
+    expectNothingOutside();
+    EXPECT_TRUE(RecoverInterruptedInstalls({dest}).isEmpty());
 }
 
 } // namespace

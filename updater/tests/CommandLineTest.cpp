@@ -244,8 +244,11 @@ TEST_F(CommandLineTest, TamperedFilesAreRefusedWithAKey)
     EXPECT_FALSE(QString::fromLatin1(test::readAll(folder + "/current.ini")).contains(target.description));
     test::writeAll(archive(target), bytes);
 
-    // A catalogue changed after signing: refused, and nothing of it is listed.
+    // A catalogue changed after signing: refused, nothing of it is listed,
+    // and the copy of the earlier run stays in use.
     const QString catalogue = server + "/settings/" + target.catalogue;
+    const QByteArray earlier = test::readAll(folder + "/" + QFileInfo(catalogue).fileName());
+    ASSERT_FALSE(earlier.isEmpty());
     const QByteArray original = test::readAll(catalogue);
     test::writeAll(catalogue, original + "Planted|evil.zip|1 KB|2030-01-01\n");
     r = run({"--list"});
@@ -253,9 +256,10 @@ TEST_F(CommandLineTest, TamperedFilesAreRefusedWithAKey)
     EXPECT_TRUE(r.err.contains("The signature of " + QFileInfo(catalogue).fileName() +
                                " does not match the update key"))
         << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("The new copy was refused; the copy from an earlier run is used."));
     EXPECT_FALSE(r.out.contains("Planted"));
-    EXPECT_FALSE(r.out.contains(target.description));
-    EXPECT_FALSE(QFileInfo::exists(folder + "/" + QFileInfo(catalogue).fileName()));
+    EXPECT_TRUE(r.out.contains(target.description));
+    EXPECT_EQ(test::readAll(folder + "/" + QFileInfo(catalogue).fileName()), earlier);
 
     // Signed again by the server's key, it is taken.
     resign();

@@ -247,13 +247,16 @@ TEST_F(DownloadTest, DownloadUpKeepsTheEarlierCopyOnFailure)
     ScriptedPrompter prompter;
     server.addFile("KOVASettings.ini", "[Categories]\nCheat Files=cheats.txt\n");
     const QString folder = dir.path() + "/CheatUpdater";
-    EXPECT_TRUE(
-        DownloadUP(manager, prompter, folder, server.url("/file/KOVASettings.ini"), "KOVASettings.ini"));
+    UpdateTrust unsignedAllowed;
+    unsignedAllowed.allowUnsigned = true;
+    EXPECT_TRUE(DownloadUP(manager, prompter, folder, server.url("/file/KOVASettings.ini"),
+                           "KOVASettings.ini", 30000, unsignedAllowed));
     EXPECT_EQ(test::readAll(folder + "/KOVASettings.ini"),
               "[Categories]\r\nCheat Files=cheats.txt\r\r\n\r\n");
     EXPECT_TRUE(prompter.messages().isEmpty());
     // An error page is no settings file: the copy of the earlier run stays.
-    EXPECT_FALSE(DownloadUP(manager, prompter, folder, server.url("/status/404"), "KOVASettings.ini"));
+    EXPECT_FALSE(DownloadUP(manager, prompter, folder, server.url("/status/404"), "KOVASettings.ini", 30000,
+                            unsignedAllowed));
     EXPECT_EQ(test::readAll(folder + "/KOVASettings.ini"),
               "[Categories]\r\nCheat Files=cheats.txt\r\r\n\r\n");
     ASSERT_EQ(prompter.messages().size(), 1);
@@ -261,7 +264,8 @@ TEST_F(DownloadTest, DownloadUpKeepsTheEarlierCopyOnFailure)
     EXPECT_EQ(prompter.last().caption, "KOVAUpdate");
     EXPECT_EQ(prompter.last().icon, Icon::Critical);
     // A name from the server that would leave the folder is refused.
-    EXPECT_FALSE(DownloadUP(manager, prompter, folder, server.url("/file/KOVASettings.ini"), "../evil.ini"));
+    EXPECT_FALSE(DownloadUP(manager, prompter, folder, server.url("/file/KOVASettings.ini"), "../evil.ini",
+                            30000, unsignedAllowed));
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/evil.ini"));
     // A document above the limit is refused without holding it all.
     const FetchResult big = fetchBytes(manager, QUrl(server.url("/big/3000000")), 1000000);
@@ -274,31 +278,50 @@ TEST_F(DownloadTest, SignedSettingsAndCatalogues)
     const signing::KeyPair key = signing::makeKeyPair();
     const signing::KeyPair other = signing::makeKeyPair();
     ASSERT_EQ(key.publicKey.size(), signing::PublicKeyBytes);
+    const QDateTime later = QDateTime::currentDateTimeUtc().addDays(30);
+    const QDateTime past = QDateTime::fromString("2026-01-02T03:04:00Z", Qt::ISODate);
     const QByteArray settings = "[Categories]\nCheat Files=cheats.txt\n";
     const QByteArray catalogue = "A|a.rar|1 KB|2004|" + QByteArray(64, 'a') + "\n";
-    auto sig = [](const QByteArray &bytes, const signing::KeyPair &k) {
-        return signing::encode(signing::sign(bytes, k.secretKey)) + "\n";
+    auto sig = [&](const QByteArray &bytes, const signing::KeyPair &k, const QString &name = "cheats.txt",
+                   qint64 serial = 5, const QDateTime &expires = QDateTime()) {
+        return signing::signEnvelope(bytes, name, serial, expires.isValid() ? expires : later, k.secretKey);
     };
-    const QString notSigned =
-        "The file cheats.txt from the update server is not signed. It was refused and nothing "
-        "from it is used.";
-    const QString badSignature =
-        "The signature of cheats.txt does not match the update key: the file was changed or "
-        "not signed by the update server. It was refused and nothing from it is used.";
+    const QString earlierUsed = " The new copy was refused; the copy from an earlier run is used.";
+    const QString howTo =
+        " The server must be signed with \"kova-sign sign SECRET-FILE SETTINGS-FOLDER ARCHIVE-FOLDER\".";
+    const QString badSignature = "The signature of cheats.txt does not match the update key: the file was "
+                                 "changed or not signed by the update server.";
+    enum Key { Keyed, NoKey, NoKeyUnsignedAllowed };
     struct Case {
         const char *what;
-        bool keyed;
+        Key key;
         QByteArray served;    // the catalogue as served
         QByteArray signature; // its ".sig", or nothing
+        qint64 remembered;    // the serial accepted before
         QString message;      // empty: stored
     } cases[] = {
-        {"signed", true, catalogue, sig(catalogue, key), ""},
-        {"tampered after signing", true, catalogue + "B|evil.rar|1 KB|2030\n", sig(catalogue, key),
-         badSignature},
-        {"unsigned", true, catalogue, "", notSigned},
-        {"signed with another key", true, catalogue, sig(catalogue, other), badSignature},
-        {"signature that is no signature", true, catalogue, "not base64!\n", notSigned},
-        {"unsigned, and no key set", false, catalogue, "", ""},
+        {"signed", Keyed, catalogue, sig(catalogue, key), 0, ""},
+        {"signed again, same serial", Keyed, catalogue, sig(catalogue, key), 5, ""},
+        {"a newer release", Keyed, catalogue, sig(catalogue, key, "cheats.txt", 6), 5, ""},
+        {"tampered after signing", Keyed, catalogue + "B|evil.rar|1 KB|2030\n", sig(catalogue, key), 0,
+         badSignature + earlierUsed},
+        {"unsigned", Keyed, catalogue, "", 0,
+         "The file cheats.txt from the update server is not signed." + howTo + earlierUsed},
+        {"signed with another key", Keyed, catalogue, sig(catalogue, other), 0, badSignature + earlierUsed},
+        {"old one-line signature", Keyed, catalogue,
+         signing::encode(signing::sign(catalogue, key.secretKey)) + "\n", 0,
+         "The file cheats.txt is signed in the old form, which does not cover its name, serial and expiry." +
+             howTo + earlierUsed},
+        {"garbage for a signature", Keyed, catalogue, "not base64!\n", 0,
+         "The signature of cheats.txt cannot be read." + howTo + earlierUsed},
+        {"signed for another name", Keyed, catalogue, sig(catalogue, key, "dbs.txt"), 0,
+         "The file cheats.txt was signed as dbs.txt: a file served under another name is refused." +
+             earlierUsed},
+        {"expired", Keyed, catalogue, sig(catalogue, key, "cheats.txt", 5, past), 0,
+         "cheats.txt expired on 2026-01-02 03:04 UTC; the server has not been signed again." + earlierUsed},
+        {"an older release replayed", Keyed, catalogue, sig(catalogue, key, "cheats.txt", 3), 5,
+         "an older release of cheats.txt was offered (serial 3, already have 5) and refused." + earlierUsed},
+        {"unsigned, unsigned allowed and no key", NoKeyUnsignedAllowed, catalogue, "", 0, ""},
     };
     const QString folder = dir.path() + "/CheatUpdater";
     for (const Case &c : cases) {
@@ -307,15 +330,21 @@ TEST_F(DownloadTest, SignedSettingsAndCatalogues)
         INIFunctions ini(prompter);
         test::TestHttpServer srv;
         srv.addFile("KOVASettings.ini", settings);
-        srv.addFile("KOVASettings.ini.sig", sig(settings, key));
+        srv.addFile("KOVASettings.ini.sig", sig(settings, key, "KOVASettings.ini"));
         srv.addFile("cheats.txt", c.served);
         if (!c.signature.isEmpty())
             srv.addFile("cheats.txt.sig", c.signature);
-        // The copy of an earlier run.
+        // The copy of an earlier run, and the serials accepted then.
         test::writeAll(folder + "/cheats.txt", "Old|old.rar|1 KB|2001\r\n");
+        QFile::remove(folder + "/update-serials.ini");
         UpdaterStartup startup(manager, prompter, ini, folder, srv.url("/file/"));
-        if (c.keyed)
-            startup.publicKey = key.publicKey;
+        startup.trust.serialsFile = folder + "/update-serials.ini";
+        if (c.remembered) {
+            ASSERT_TRUE(SerialRecord(startup.trust.serialsFile).remember("cheats.txt", c.remembered));
+        }
+        if (c.key == Keyed)
+            startup.trust.publicKey = key.publicKey;
+        startup.trust.allowUnsigned = c.key == NoKeyUnsignedAllowed;
         startup.run();
         EXPECT_EQ(startup.categories(), QStringList({"Cheat Files"}));
         if (c.message.isEmpty()) {
@@ -326,24 +355,87 @@ TEST_F(DownloadTest, SignedSettingsAndCatalogues)
             EXPECT_EQ(prompter.last().text, c.message);
             EXPECT_EQ(prompter.last().caption, "KOVAUpdate");
             EXPECT_EQ(prompter.last().icon, Icon::Critical);
-            // Nothing of it is used, not even the copy of an earlier run.
-            EXPECT_FALSE(QFileInfo::exists(folder + "/cheats.txt"));
+            // The refused file changed nothing: the earlier copy is still there.
+            EXPECT_EQ(test::readAll(folder + "/cheats.txt"), "Old|old.rar|1 KB|2001\r\n");
         }
+        // The highest serial accepted is remembered, never lowered.
+        signing::Envelope offered;
+        const bool taken =
+            c.key == Keyed && c.message.isEmpty() && signing::readEnvelope(c.signature, offered);
+        const qint64 expected = taken ? qMax(offered.serial, c.remembered) : c.remembered;
+        EXPECT_EQ(SerialRecord(startup.trust.serialsFile).highest("cheats.txt"), expected);
     }
-    // A refused settings file leaves no categories.
-    ScriptedPrompter prompter;
-    INIFunctions ini(prompter);
-    test::TestHttpServer srv;
-    srv.addFile("KOVASettings.ini", settings);
-    srv.addFile("KOVASettings.ini.sig", sig(settings + "x", key));
-    UpdaterStartup startup(manager, prompter, ini, folder, srv.url("/file/"));
-    startup.publicKey = key.publicKey;
-    startup.run();
-    EXPECT_TRUE(startup.categories().isEmpty());
-    ASSERT_FALSE(prompter.messages().isEmpty());
-    EXPECT_TRUE(
-        prompter.messages().at(0).text.startsWith("The signature of KOVASettings.ini does not match"));
-    EXPECT_FALSE(QFileInfo::exists(folder + "/KOVASettings.ini"));
+
+    // Without a key nothing is taken: one message, the catalogues are not
+    // even asked for, and the earlier copies stay in use.
+    {
+        ScriptedPrompter prompter;
+        INIFunctions ini(prompter);
+        test::TestHttpServer srv;
+        srv.addFile("KOVASettings.ini", "[Categories]\nCheat Files=cheats.txt\nNew=new.txt\n");
+        srv.addFile("cheats.txt", catalogue);
+        test::writeAll(folder + "/KOVASettings.ini", settings);
+        test::writeAll(folder + "/cheats.txt", "Old|old.rar|1 KB|2001\r\n");
+        UpdaterStartup startup(manager, prompter, ini, folder, srv.url("/file/"));
+        startup.run();
+        EXPECT_EQ(srv.requests(), 0);
+        EXPECT_EQ(startup.categories(), QStringList({"Cheat Files"}));
+        ASSERT_EQ(prompter.messages().size(), 1);
+        EXPECT_EQ(prompter.last().text, noKeyRefusal("KOVASettings.ini") + earlierUsed);
+        EXPECT_EQ(test::readAll(folder + "/cheats.txt"), "Old|old.rar|1 KB|2001\r\n");
+    }
+
+    // A refused settings file with a good earlier copy: the earlier one is
+    // read, and its catalogues are fetched (and checked) as ever.
+    {
+        ScriptedPrompter prompter;
+        INIFunctions ini(prompter);
+        test::TestHttpServer srv;
+        srv.addFile("KOVASettings.ini", "[Categories]\nPlanted=planted.txt\n");
+        srv.addFile("KOVASettings.ini.sig", sig(settings, key, "KOVASettings.ini"));
+        srv.addFile("cheats.txt", catalogue);
+        srv.addFile("cheats.txt.sig", sig(catalogue, key));
+        test::writeAll(folder + "/KOVASettings.ini", settings);
+        QFile::remove(folder + "/update-serials.ini");
+        UpdaterStartup startup(manager, prompter, ini, folder, srv.url("/file/"));
+        startup.trust.publicKey = key.publicKey;
+        startup.trust.serialsFile = folder + "/update-serials.ini";
+        startup.run();
+        EXPECT_EQ(startup.categories(), QStringList({"Cheat Files"}));
+        ASSERT_EQ(prompter.messages().size(), 1);
+        EXPECT_EQ(prompter.last().text,
+                  "The signature of KOVASettings.ini does not match the update key: the "
+                  "file was changed or not signed by the update server." +
+                      earlierUsed);
+        EXPECT_EQ(test::readAll(folder + "/KOVASettings.ini"), settings);
+        EXPECT_EQ(FileOpen(folder + "/cheats.txt").value(0).sha256, QString(64, 'a'));
+    }
+
+    // A catalogue named like the key, or like the updater's records, is
+    // never asked for and never lands over them.
+    for (const char *name : {"update-key.pub", "Update-Key.PUB", "current.ini", "update-serials.ini"}) {
+        SCOPED_TRACE(name);
+        ScriptedPrompter prompter;
+        INIFunctions ini(prompter);
+        test::TestHttpServer srv;
+        const QByteArray named = "[Categories]\nKeys=" + QByteArray(name) + "\n";
+        srv.addFile("KOVASettings.ini", named);
+        srv.addFile("KOVASettings.ini.sig", sig(named, key, "KOVASettings.ini", 50));
+        srv.addFile(name, signing::encode(other.publicKey) + "\n");
+        srv.addFile(QString(name) + ".sig", sig(signing::encode(other.publicKey) + "\n", key, name));
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        UpdaterStartup startup(manager, prompter, ini, folder, srv.url("/file/"));
+        startup.trust.publicKey = key.publicKey;
+        startup.run();
+        EXPECT_EQ(startup.categories(), QStringList({"Keys"}));
+        ASSERT_EQ(prompter.messages().size(), 1);
+        EXPECT_EQ(prompter.last().text, "The update server names a file " + QString(name) +
+                                            ", the name of a file the updater keeps for itself. It was "
+                                            "refused and nothing from it is used.");
+        EXPECT_FALSE(QFileInfo::exists(folder + "/" + name));
+        EXPECT_EQ(srv.requests(), 2); // the settings file and its signature only
+    }
 }
 
 TEST_F(DownloadTest, StartupFetchesSettingsAndEveryCatalogue)
@@ -356,6 +448,7 @@ TEST_F(DownloadTest, StartupFetchesSettingsAndEveryCatalogue)
     server.addFile("dbs.txt", "B|b.rar|1 KB|2004\n");
     const QString folder = dir.path() + "/CheatUpdater";
     UpdaterStartup startup(manager, prompter, ini, folder, server.url("/file/"));
+    startup.trust.allowUnsigned = true;
     QStringList labels;
     startup.onLabel = [&](const QString &l) { labels << l; };
     startup.run();

@@ -34,6 +34,17 @@ using namespace kova::updater;
 
 namespace
 {
+// These servers are not signed: the user chose to take unsigned updates.
+kova::updater::UpdateTrust unsignedTrust()
+{
+    kova::updater::UpdateTrust t;
+    t.allowUnsigned = true;
+    return t;
+}
+} // namespace
+
+namespace
+{
 
 void makeZip(const QString &path, const QList<std::pair<QString, QByteArray>> &entries)
 {
@@ -134,11 +145,12 @@ protected:
 TEST_F(EndToEndTest, ListDownloadInstallRecord)
 {
     UpdaterStartup startup(manager, prompter, ini, updaterFolder, settings->value("Updater", "SettingsURL"));
+    startup.trust.allowUnsigned = true;
     startup.run();
     ASSERT_EQ(startup.categories(), QStringList({"Cheat Files", "Cheat Databases"}));
     EXPECT_TRUE(prompter.messages().isEmpty());
 
-    frmTest w({&manager, &prompter, &shell, settings.get(), &ini, updaterFolder});
+    frmTest w({&manager, &prompter, &shell, settings.get(), &ini, updaterFolder, unsignedTrust()});
     w.show();
     w.OpenINI2(updaterFolder + "/KOVASettings.ini");
     w.LoadNews();
@@ -213,14 +225,15 @@ TEST_F(EndToEndTest, ListDownloadInstallRecord)
     EXPECT_EQ(prompter.messages()[1].caption, "Download Error");
 
     // A new start lists what is left only.
-    frmTest again({&manager, &prompter, &shell, settings.get(), &ini, updaterFolder});
+    frmTest again({&manager, &prompter, &shell, settings.get(), &ini, updaterFolder, unsignedTrust()});
     again.OpenINI2(updaterFolder + "/KOVASettings.ini");
     EXPECT_EQ(listed(again), QStringList({"Gone"}));
 }
 
 TEST_F(EndToEndTest, TheWindowOpensWhereItWasLeft)
 {
-    const UpdaterEnvironment env{&manager, &prompter, &shell, settings.get(), &ini, updaterFolder};
+    const UpdaterEnvironment env{&manager, &prompter,     &shell,         settings.get(),
+                                 &ini,     updaterFolder, unsignedTrust()};
     QPoint left;
     {
         frmTest w(env);
@@ -240,9 +253,11 @@ TEST_F(EndToEndTest, TheWindowOpensWhereItWasLeft)
 TEST_F(EndToEndTest, WithAKeyOnlyArchivesTheCatalogueVouchesForAreFetched)
 {
     UpdaterStartup startup(manager, prompter, ini, updaterFolder, settings->value("Updater", "SettingsURL"));
+    startup.trust.allowUnsigned = true;
     startup.run();
-    UpdaterEnvironment env{&manager, &prompter, &shell, settings.get(), &ini, updaterFolder};
-    env.publicKey = signing::makeKeyPair().publicKey;
+    UpdaterEnvironment env{&manager, &prompter, &shell, settings.get(), &ini, updaterFolder, unsignedTrust()};
+    env.trust = UpdateTrust();
+    env.trust.publicKey = signing::makeKeyPair().publicKey;
     frmTest w(env);
     w.show();
     w.OpenINI2(updaterFolder + "/KOVASettings.ini");
@@ -263,8 +278,9 @@ TEST_F(EndToEndTest, WithAKeyOnlyArchivesTheCatalogueVouchesForAreFetched)
 TEST_F(EndToEndTest, TheUserPicksAndDownloadsWithMouseAndKeys)
 {
     UpdaterStartup startup(manager, prompter, ini, updaterFolder, settings->value("Updater", "SettingsURL"));
+    startup.trust.allowUnsigned = true;
     startup.run();
-    frmTest w({&manager, &prompter, &shell, settings.get(), &ini, updaterFolder});
+    frmTest w({&manager, &prompter, &shell, settings.get(), &ini, updaterFolder, unsignedTrust()});
     w.show();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -308,16 +324,18 @@ TEST_F(EndToEndTest, TheUserPicksAndDownloadsWithMouseAndKeys)
 TEST_F(EndToEndTest, ServerGoneFallsBackToTheEarlierCopy)
 {
     UpdaterStartup first(manager, prompter, ini, updaterFolder, settings->value("Updater", "SettingsURL"));
+    first.trust.allowUnsigned = true;
     first.run();
     server.kill();
     server.waitForFinished();
     prompter.clear();
     UpdaterStartup second(manager, prompter, ini, updaterFolder, settings->value("Updater", "SettingsURL"));
+    second.trust.allowUnsigned = true;
     second.run();
     // One failure for the settings and one per catalogue; the lists still come from the earlier copies.
     EXPECT_EQ(prompter.messages().size(), 3);
     EXPECT_EQ(second.categories(), QStringList({"Cheat Files", "Cheat Databases"}));
-    frmTest w({&manager, &prompter, &shell, settings.get(), &ini, updaterFolder});
+    frmTest w({&manager, &prompter, &shell, settings.get(), &ini, updaterFolder, unsignedTrust()});
     w.OpenINI2(updaterFolder + "/KOVASettings.ini");
     EXPECT_EQ(listed(w), QStringList({"Psx Pack", "Gone"}));
 }
@@ -335,8 +353,9 @@ TEST_F(EndToEndTest, ListsShowTheirTextsWholeAndTheMenusTheirKeys)
                    "Playstation Codes Pack|psx-codes-2024.zip|2 KB|2024-05-01\n"
                    "Sample Cheat Database Update|sample-libs.zip|12,345 KB|2024-04-20\n");
     UpdaterStartup startup(manager, prompter, ini, updaterFolder, settings->value("Updater", "SettingsURL"));
+    startup.trust.allowUnsigned = true;
     startup.run();
-    frmTest w({&manager, &prompter, &shell, settings.get(), &ini, updaterFolder});
+    frmTest w({&manager, &prompter, &shell, settings.get(), &ini, updaterFolder, unsignedTrust()});
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.OpenINI2(updaterFolder + "/KOVASettings.ini");

@@ -1,5 +1,6 @@
 #include "ByteFormat.h"
 #include "Catalogue.h"
+#include "DownloadEngine.h"
 #include "Installer.h"
 #include "SettingsStore.h"
 #include "StoredText.h"
@@ -253,8 +254,15 @@ TEST_F(LogicTest, UpdateKeyAndStallTimeOutSettings)
     SettingsStore settings(dir.path() + "/config/Kovador!.ini");
     const QString folder = dir.path() + "/CheatUpdater";
     QDir().mkpath(folder);
-    // No key anywhere: nothing is checked.
+    // No key anywhere: nothing is taken, unless the user allows unsigned updates.
     EXPECT_TRUE(UpdaterConfig::publicKey(settings, folder).isEmpty());
+    EXPECT_FALSE(UpdaterConfig::trust(settings, folder, dir.path() + "/data").allowUnsigned);
+    EXPECT_EQ(UpdaterConfig::trust(settings, folder, dir.path() + "/data").serialsFile,
+              dir.path() + "/data/update-serials.ini");
+    settings.setValue("Updater", "AllowUnsigned", "1");
+    EXPECT_TRUE(UpdaterConfig::trust(settings, folder, dir.path() + "/data").allowUnsigned);
+    settings.setValue("Updater", "AllowUnsigned", "yes please");
+    EXPECT_FALSE(UpdaterConfig::trust(settings, folder, dir.path() + "/data").allowUnsigned);
     // The key that ships beside the program, unless the user set another.
     const signing::KeyPair shipped = signing::makeKeyPair();
     const signing::KeyPair own = signing::makeKeyPair();
@@ -268,6 +276,26 @@ TEST_F(LogicTest, UpdateKeyAndStallTimeOutSettings)
     ASSERT_FALSE(broken.isEmpty());
     EXPECT_FALSE(signing::verify("text", signing::sign("text", own.secretKey), broken));
     EXPECT_TRUE(signing::verify("text", signing::sign("text", own.secretKey), own.publicKey));
+
+    // The key is read from the program's folder only: a copy in the folder
+    // the updater downloads into is never used.
+    settings.setValue("Updater", "PublicKey", "");
+    QDir().mkpath(dir.path() + "/data");
+    ASSERT_TRUE(test::writeAll(dir.path() + "/data/update-key.pub", signing::encode(own.publicKey) + "\n"));
+    EXPECT_EQ(UpdaterConfig::trust(settings, folder, dir.path() + "/data").publicKey, shipped.publicKey);
+    QFile::remove(folder + "/update-key.pub");
+    EXPECT_TRUE(UpdaterConfig::trust(settings, folder, dir.path() + "/data").publicKey.isEmpty());
+
+    // Transfers: a minimum rate over a window and a deadline, by default.
+    const TransferLimits limits = UpdaterConfig::transferLimits(settings);
+    EXPECT_EQ(limits.minRate, 1024);
+    EXPECT_EQ(limits.rateWindowMs, 60000);
+    EXPECT_EQ(limits.deadlineMs, 3600000);
+    // The size cap of an archive from its catalogue's size text.
+    EXPECT_EQ(DownloadEngine::capFromSizeText("2 KB"), 2 * 2048 + 65536);
+    EXPECT_EQ(DownloadEngine::capFromSizeText("1.5 MB"), 2 * 1572864 + 65536);
+    EXPECT_EQ(DownloadEngine::capFromSizeText("999 bytes"), 1998 + 65536);
+    EXPECT_EQ(DownloadEngine::capFromSizeText("big"), 0);
 
     EXPECT_EQ(UpdaterConfig::stallTimeoutMs(settings), 30000);
     settings.setValue("Updater", "StallTimeout", "5");

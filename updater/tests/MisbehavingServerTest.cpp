@@ -38,6 +38,17 @@ using Responder = test::TestHttpServer::Responder;
 
 namespace
 {
+// These servers are not signed: the user chose to take unsigned updates.
+kova::updater::UpdateTrust unsignedTrust()
+{
+    kova::updater::UpdateTrust t;
+    t.allowUnsigned = true;
+    return t;
+}
+} // namespace
+
+namespace
+{
 
 #ifdef __SANITIZE_ADDRESS__
 // The sanitizers keep freed memory aside for a while and every call is
@@ -159,8 +170,8 @@ protected:
         settings->setValue("Updater", "StallTimeout", "1");
         startUp();
         ASSERT_TRUE(prompter.messages().isEmpty()) << prompter.last().text.toStdString();
-        window = std::make_unique<frmTest>(
-            UpdaterEnvironment{&manager, &prompter, &shell, settings.get(), &ini, updaterFolder});
+        window = std::make_unique<frmTest>(UpdaterEnvironment{&manager, &prompter, &shell, settings.get(),
+                                                              &ini, updaterFolder, unsignedTrust()});
         window->show();
         window->OpenINI2(updaterFolder + "/KOVASettings.ini");
         ASSERT_EQ(listed(), QStringList({"Pack"}));
@@ -174,6 +185,7 @@ protected:
     {
         UpdaterStartup startup(manager, prompter, ini, updaterFolder,
                                settings->value("Updater", "SettingsURL"));
+        startup.trust.allowUnsigned = true;
         startup.stallMs = 1000;
         startup.run();
     }
@@ -301,7 +313,8 @@ const DownloadCase downloadCases[] = {
              test::TestHttpServer::stream(s, 10LL << 30, endlessBytes());
          };
      },
-     failed, false, 60},
+     // The catalogue says 20 KB: far more is refused before a byte is kept.
+     "Download failed: the server announced 10737418240 bytes, more than the catalogue allows.", false, 60},
     {"redirect loop",
      [](const QByteArray &) {
          return [](QTcpSocket *s, const QString &path) {
@@ -438,8 +451,8 @@ TEST_F(MisbehavingServerTest, AnswersWithoutAnEndOfHeaderFailAfterTheStallTime)
 {
     for (const DownloadCase &c : headerCases) {
         QNetworkAccessManager own;
-        window = std::make_unique<frmTest>(
-            UpdaterEnvironment{&own, &prompter, &shell, settings.get(), &ini, updaterFolder});
+        window = std::make_unique<frmTest>(UpdaterEnvironment{&own, &prompter, &shell, settings.get(), &ini,
+                                                              updaterFolder, unsignedTrust()});
         window->show();
         window->OpenINI2(updaterFolder + "/KOVASettings.ini");
         runCase(c);

@@ -187,6 +187,8 @@ bool DownloadForm::DownloadFile(const QString &showWindow, const QString &addres
 
     DownloadEngine engine(m_manager);
     engine.setStallTimeout(m_stallMs);
+    engine.setLimits(m_limits);
+    engine.setMaxBytes(m_maxBytes);
     m_engine = &engine;
     connect(&engine, &DownloadEngine::bodyStarted, this, [this, &engine](qint64 total) {
         m_prgDownload->setMaximum(total > 0 ? int(qMin<qint64>(total / 1024 + 1, INT_MAX)) : 0);
@@ -300,6 +302,12 @@ void DownloadForm::finishDownload(DownloadEngine::Result result, const QString &
         m_lblStatusUpper->setText(QStringLiteral("Download failed!"));
         m_prompter.message(QStringLiteral("The download stalled: ") + m_engineError, errorCaption,
                            Buttons::Ok, Icon::Critical);
+        return;
+    case R::TooSlow:
+    case R::TooLarge:
+        m_lblStatusUpper->setText(QStringLiteral("Download failed!"));
+        m_prompter.message(QStringLiteral("Download failed: ") + m_engineError, errorCaption, Buttons::Ok,
+                           Icon::Critical);
         return;
     case R::Incomplete:
     case R::Empty:

@@ -35,6 +35,8 @@ public:
 
     // Where the archive is unpacked (empty: nowhere known) and the archive.
     void setInstallTarget(const QString &destination, const QString &archivePath, const QString &category);
+    // Where a completed install is recorded (see Installer::setRecord).
+    void setInstallRecord(const InstallRecord &record) { m_installer.setRecord(record); }
 
     // Downloads and installs; returns when the window has closed. True when
     // the whole body was received and written.
@@ -44,6 +46,8 @@ public:
     void Start();
     // A transfer that receives nothing for this long fails.
     void setStallTimeout(int ms) { m_stallMs = ms; }
+    void setLimits(const TransferLimits &limits) { m_limits = limits; }
+    void setMaxBytes(qint64 bytes) { m_maxBytes = bytes; }
 
     bool outcome() const { return m_outcome; }
     // The user pressed Cancel (or closed the window) during the download.
@@ -105,6 +109,8 @@ private:
     Installer::Outcome m_installOutcome = Installer::Outcome::Missing;
     int m_frame = 0;
     int m_stallMs = DownloadEngine::DefaultStallTimeoutMs;
+    TransferLimits m_limits;
+    qint64 m_maxBytes = 0;
     QElapsedTimer m_pump;
 };
 

@@ -89,6 +89,13 @@ frmTest::frmTest(const UpdaterEnvironment &env, QWidget *parent)
     picture->setDrawing([](qreal ratio) { return updaterPicture(QSize(780, 90), ratio); });
     v->addWidget(picture);
 
+    m_lblNotice = new QLabel(central);
+    m_lblNotice->setObjectName(QStringLiteral("lblNotice"));
+    m_lblNotice->setWordWrap(true);
+    m_lblNotice->setStyleSheet(QStringLiteral("QLabel { color: #b00000; font-weight: bold; }"));
+    m_lblNotice->hide();
+    v->addWidget(m_lblNotice);
+
     auto *fraNews = new QGroupBox(QStringLiteral("News Etc."), central);
     fraNews->setObjectName(QStringLiteral("fraNews"));
     auto *newsLayout = new QVBoxLayout(fraNews);
@@ -309,6 +316,13 @@ void frmTest::SelectRow(int row)
     m_oldDate = InstalledRecord(currentIni(), m_cboCategory->currentText()).oldDate(e.description);
 }
 
+void frmTest::showNotices(const QStringList &lines)
+{
+    m_lblNotice->setText(lines.join(QLatin1Char('\n')));
+    m_lblNotice->setToolTip(m_lblNotice->text());
+    m_lblNotice->setVisible(!lines.isEmpty());
+}
+
 void frmTest::DownloadClicked()
 {
     // One download at a time; nothing to fetch from an empty list.
@@ -319,7 +333,7 @@ void frmTest::DownloadClicked()
     const QString base =
         m_env.ini->ReadValue(settingsFile(), QStringLiteral("DownloadServers"), m_cboServer->currentText());
     const QString folder = m_env.ini->ReadValue(settingsFile(), QStringLiteral("CategoriesDL"), category);
-    const QString localFolder = safeLocalPath(m_env.folder, folder);
+    const QString localFolder = isReservedName(folder) ? QString() : safeLocalPath(m_env.folder, folder);
     const QString local = localFolder.isEmpty() ? QString() : safeLocalPath(localFolder, entry.fileName);
     if (local.isEmpty() || base.isEmpty()) {
         m_env.prompter->message(QStringLiteral("The catalogue entry \"") + entry.description +
@@ -327,7 +341,7 @@ void frmTest::DownloadClicked()
                                 QStringLiteral("Download Error"), Buttons::Ok, Icon::Information);
         return;
     }
-    if (const QString refused = archiveCheckRefusal(entry, !m_env.publicKey.isEmpty()); !refused.isEmpty()) {
+    if (const QString refused = archiveCheckRefusal(entry, m_env.trust); !refused.isEmpty()) {
         m_env.prompter->message(refused, UpdaterConfig::applicationTitle(), Buttons::Ok, Icon::Critical);
         return;
     }
@@ -337,7 +351,12 @@ void frmTest::DownloadClicked()
     m_cmdDownload->setEnabled(false);
     DownloadForm form(*m_env.manager, *m_env.prompter, *m_env.shell, this);
     form.setInstallTarget(InstallDestination(category, *m_env.settings), local, category);
+    // The installer records the update as its last step: it counts as
+    // installed only once current.ini holds it.
+    form.setInstallRecord({currentIni(), category, entry});
     form.setStallTimeout(UpdaterConfig::stallTimeoutMs(*m_env.settings));
+    form.setLimits(UpdaterConfig::transferLimits(*m_env.settings));
+    form.setMaxBytes(DownloadEngine::capFromSizeText(entry.size));
     Q_EMIT downloadWindowOpened(&form);
     const bool ok =
         form.DownloadFile(QStringLiteral("Yes"), address, local, QString(), QString(), entry.sha256);
@@ -345,8 +364,8 @@ void frmTest::DownloadClicked()
     m_downloading = false;
     m_cmdDownload->setEnabled(true);
     if (form.installed()) {
-        // Only an update whose every entry is in place leaves the list.
-        RecordInstalled(currentIni(), category, entry);
+        // Only an update whose every entry is in place, and recorded, leaves
+        // the list.
         LoadCategory();
     } else if (ok) {
         m_env.prompter->message(QStringLiteral("The update \"") + entry.description +

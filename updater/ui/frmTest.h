@@ -1,5 +1,6 @@
 #pragma once
 #include "Catalogue.h"
+#include "UpdateChecks.h"
 
 #include <QMainWindow>
 
@@ -35,8 +36,8 @@ struct UpdaterEnvironment {
     Shell *shell = nullptr;
     SettingsStore *settings = nullptr;
     INIFunctions *ini = nullptr;
-    QString folder;       // the updater's own folder
-    QByteArray publicKey; // the update key; empty: nothing is checked
+    QString folder;    // the updater's own folder
+    UpdateTrust trust; // the update key, or the user's choice to take unsigned updates
 };
 
 // The main window: the updates of a category that are not installed yet,
@@ -58,6 +59,10 @@ public:
     void SelectRow(int row);
     // The "&Download File" button.
     void DownloadClicked();
+    // Lines the user must see while the window is open (a warning that
+    // updates are taken unsigned, an interrupted install put right), shown
+    // above the lists; none hides the line.
+    void showNotices(const QStringList &lines);
 
     const QList<CatalogueEntry> &entries() const { return m_entries; }
     int currentRow() const { return m_row; }
@@ -97,6 +102,7 @@ private:
     QLabel *m_lblFileSize;
     QLabel *m_lblFileDate;
     kova::axButton *m_cmdDownload;
+    QLabel *m_lblNotice;
 };
 
 } // namespace kova::updater
