@@ -61,6 +61,7 @@ frmDatabase::frmDatabase(AppContext &context, QWidget *parent)
     SearchBox->setEditable(true);
     SearchBox->setFont(arial);
     SearchBox->setEditText(QStringLiteral("Search..."));
+    SearchBox->setAccessibleName(QStringLiteral("Search"));
     SearchBox->setStyleSheet(QStringLiteral("QComboBox { ") + green + QStringLiteral(" }"));
 
     // The owner-drawn button, black with a green caption, raised.

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 
@@ -25,6 +27,38 @@ QAction *addFindKey(QWidget *window, QComboBox *searchBox)
     if (searchBox->toolTip().isEmpty() && !key.isEmpty())
         searchBox->setToolTip(QStringLiteral("Find (") + key + QLatin1Char(')'));
     return find;
+}
+
+namespace
+{
+// Sees the window's own key events, which reach it only when no control
+// inside took them.
+class EscapeCloses : public QObject
+{
+public:
+    explicit EscapeCloses(QWidget *window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier)) {
+                m_window->close();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
+} // namespace
+
+void addEscapeToClose(QWidget *window)
+{
+    window->installEventFilter(new EscapeCloses(window));
 }
 
 QList<QKeySequence> quitKeys()

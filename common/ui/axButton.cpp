@@ -1,8 +1,10 @@
 #include "axButton.h"
 
+#include "Accessibility.h"
 #include "HiDpi.h"
 #include "objTimer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
@@ -72,6 +74,7 @@ axButton::axButton(QWidget *parent) : QWidget(parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover, false);
+    installAccessibility();
 }
 
 axButton::~axButton()
@@ -89,6 +92,35 @@ void axButton::click()
 {
     if (isEnabled() && raisesClick())
         Q_EMIT Click();
+}
+
+void axButton::press()
+{
+    if (!isEnabled() || !raisesClick())
+        return;
+    if (m_style == Toggle)
+        setValue(!m_value);
+    Q_EMIT Click();
+}
+
+void axButton::dropDown()
+{
+    if (!isEnabled() || !m_dropDown)
+        return;
+    Q_EMIT DropDownClick();
+    if (m_menu)
+        m_menu->popup(mapToGlobal(QPoint(0, height())));
+}
+
+void axButton::notifyState(bool pressed, bool checked)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessible::State changes;
+    changes.pressed = pressed;
+    changes.checked = checked;
+    QAccessibleStateChangeEvent event(this, changes);
+    QAccessible::updateAccessibility(&event);
 }
 
 void axButton::ShowAbout()
@@ -132,6 +164,10 @@ void axButton::setCaption(const QString &caption)
     m_accessKey = accessKeyOf(caption);
     updateShortcut();
     changed();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void axButton::updateShortcut()
@@ -211,12 +247,15 @@ void axButton::setValue(bool value)
         changed();
         return;
     }
+    const bool was = m_value;
     m_value = value;
     if (m_value)
         groupValueBecameTrue();
     else
         groupValueBecameFalse();
     changed();
+    if (m_value != was)
+        notifyState(false, true);
 }
 
 void axButton::setButtonGroup(const QString &group)

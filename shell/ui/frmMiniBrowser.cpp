@@ -6,6 +6,7 @@
 #include "Shell.h"
 #include "ShellArt.h"
 #include "ShellTexts.h"
+#include "StandardKeys.h"
 #include "axButton.h"
 
 #include <QComboBox>
@@ -80,6 +81,7 @@ frmMiniBrowser::frmMiniBrowser(AppContext &context, QWidget *owner)
 {
     setObjectName(QStringLiteral("frmMiniBrowser"));
     setWindowTitle(QStringLiteral("KOVA MiniBrowser"));
+    addEscapeToClose(this);
     setWindowIcon(ShellArt::programIcon());
     setAutoFillBackground(true);
     QPalette pal = palette();
