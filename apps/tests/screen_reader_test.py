@@ -200,6 +200,33 @@ def press(acc, wanted="Press"):
     return False
 
 
+def listen(kind):
+    """Events of one kind from now on, as (role, text, name) of their source."""
+    heard = []
+
+    def on(event):
+        try:
+            heard.append((event.source.getRole(), str(event.any_data), event.source.name))
+        except Exception:
+            heard.append((None, str(event.any_data), ""))
+    pyatspi.Registry.registerEventListener(on, kind)
+    return heard
+
+
+def pump(until, timeout=20.0):
+    """Lets the bus deliver events until `until()` holds."""
+    from gi.repository import GLib
+    context = GLib.MainContext.default()
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        while context.iteration(False):
+            pass
+        if until():
+            return True
+        time.sleep(0.05)
+    return False
+
+
 def tone(path):
     with wave.open(path, "wb") as w:
         w.setnchannels(1)
@@ -217,8 +244,10 @@ def music_player(root):
     songs = [os.path.join(folder, n) for n in ("first-song.wav", "second-song.wav")]
     for s in songs:
         tone(s)
+    # A song that is gone: the status line says it was skipped.
+    entries = songs + [os.path.join(folder, "missing-song.wav")]
     with open(os.path.join(folder, "playlist.tsl"), "w", newline="") as f:
-        f.write("".join(s + "\r\n" for s in songs))
+        f.write("".join(s + "\r\n" for s in entries))
     home = private_home(root, "player-home")
     process = start(program, home, folder)
     try:
@@ -239,6 +268,14 @@ def music_player(root):
             fail("KOVAMusicPlayer: pressing Next did not go to the second song")
         else:
             print("KOVAMusicPlayer: Next pressed, the second song is shown", flush=True)
+        # The status line's news reaches the screen reader as text.
+        heard = listen("object:text-changed:insert")
+        press(next_button)
+        if not pump(lambda: any(role == pyatspi.ROLE_STATUS_BAR and "missing-song" in text
+                                for role, text, _ in heard)):
+            fail("KOVAMusicPlayer: the status line's text was not told (heard %r)" % heard[:10])
+        else:
+            print("KOVAMusicPlayer: the status line was read out", flush=True)
     finally:
         stop(process)
 

@@ -16,6 +16,7 @@
 #include "ctlCodeDetails.h" // the details editor (details/ui)
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
@@ -115,6 +116,9 @@ frmDatabase::frmDatabase(AppContext &context, QWidget *parent)
     setupTreeEditing();
     setupHistory();
     m_textSearch = new TextSearchPane(*this);
+    // Tab in reading order: the search row, its options under it, then the tree.
+    setTabOrder(cmdGo, m_textSearch->chkAllTexts);
+    setTabOrder(m_textSearch->chkAllTexts, m_textSearch->cboScope);
     resize(twips(11000), twips(6600));
 }
 

@@ -15,6 +15,7 @@
 #include "SettingsStore.h"
 #include "TestUtil.h"
 #include "WindowRegistry.h"
+#include "axButton.h"
 #include "ctlCodeDetails.h"
 #include "ctlFileDetails.h"
 #include "frmDatabase.h"
@@ -42,6 +43,7 @@
 #include <QStyleOptionMenuItem>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -587,6 +589,11 @@ TEST_F(Keys, HelpAlwaysOpens)
     EXPECT_TRUE(QTest::qWaitFor([&] { return browser->WebBrowser1()->url() == QUrl::fromLocalFile(help); }, 20000)) << browser->WebBrowser1()->url().toString().toStdString();
 
     // Neither: the user is told, never nothing.
+    browser->close();
+    QApplication::processEvents();
+    QApplication::setActiveWindow(main.get());
+    header->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), header);
     shell.setPageViewer({});
     press(Qt::Key_F1);
     ASSERT_EQ(prompter.messages().size(), 1);
@@ -607,14 +614,21 @@ TEST_F(Keys, TabOrderOfTheDatabaseWindow)
     // comes back; the focus is always on a control the user can see.
     QList<QWidget *> order{QApplication::focusWidget()};
     for (int i = 0; i < 40; ++i) {
-        press(Qt::Key_Tab);
+        // A text box takes Tab as a character; Ctrl+Tab leaves it.
+        auto *text = qobject_cast<QTextEdit *>(QApplication::focusWidget());
+        press(Qt::Key_Tab, text && !text->isReadOnly() ? Qt::ControlModifier : Qt::NoModifier);
         QWidget *f = QApplication::focusWidget();
         ASSERT_TRUE(f);
         ASSERT_TRUE(f->isVisible()) << describe(f).toStdString() << " has the focus but is hidden";
         ASSERT_FALSE(f->visibleRegion().isEmpty()) << describe(f).toStdString() << " has the focus out of sight";
         if (f == order.first())
             break;
-        ASSERT_FALSE(order.contains(f)) << describe(f).toStdString() << " twice";
+        if (order.contains(f)) {
+            QStringList walked;
+            for (QWidget *o : order)
+                walked << describe(o);
+            FAIL() << describe(f).toStdString() << " twice, after " << walked.join(QStringLiteral(", ")).toStdString();
+        }
         order << f;
     }
     QStringList names;
@@ -624,13 +638,20 @@ TEST_F(Keys, TabOrderOfTheDatabaseWindow)
     ASSERT_EQ(QApplication::focusWidget(), order.first()) << "Tab did not come back";
     // The window's own controls in reading order: the system list, the tree,
     // the search box and Go!, then the editor.
+    // Starting from the system list: the search row, the search option
+    // under it, the tree, then the editor beside them.
+    const qsizetype list = order.indexOf(w->List);
+    ASSERT_GE(list, 0);
+    order = order.mid(list) + order.mid(0, list);
     const auto at = [&](QWidget *c) { return int(order.indexOf(c)); };
-    ASSERT_GE(at(w->List), 0);
-    ASSERT_GE(at(w->SearchBox), 0);
-    ASSERT_GE(at(w->cmdGo), 0);
-    EXPECT_EQ(at(w->tvCodeItems), 0);
-    EXPECT_EQ(at(w->cmdGo), at(w->SearchBox) + 1);
-    EXPECT_LT(at(w->cmdGo), at(w->ctlCodeItemDetails->txtcode));
+    QWidget *allTexts = w->findChild<QWidget *>(QStringLiteral("chkSearchAllTexts"));
+    ASSERT_TRUE(allTexts);
+    EXPECT_EQ(at(w->SearchBox), 1);
+    EXPECT_EQ(at(w->cmdGo), 2);
+    EXPECT_EQ(at(allTexts), 3);
+    EXPECT_EQ(at(w->tvCodeItems), 4);
+    EXPECT_EQ(at(w->ctlCodeItemDetails->tbsTabs->bar()), 5);
+    EXPECT_GT(at(w->ctlCodeItemDetails->txtcode), 5);
     // The step after Go! shows where the focus is.
     QWidget *afterGo = order.value(at(w->cmdGo) + 1, order.first());
     afterGo->setFocus(Qt::MouseFocusReason);
@@ -703,7 +724,7 @@ TEST_F(Keys, EverythingWithTheKeyboardAlone)
     EXPECT_EQ(count(QStringLiteral("Super Metroid")), QStringLiteral("0"));
     // Ctrl+F, a name, Tab to Go! and Space finds it.
     press(Qt::Key_F, Qt::ControlModifier);
-    ASSERT_EQ(QApplication::focusWidget(), w->SearchBox->lineEdit()) << describe(QApplication::focusWidget()).toStdString();
+    ASSERT_EQ(QApplication::focusWidget(), w->SearchBox) << describe(QApplication::focusWidget()).toStdString();
     type(QStringLiteral("Tails"));
     press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), w->cmdGo);

@@ -407,6 +407,19 @@ void MdiMain::registerWindow(WindowType type)
 void MdiMain::onSubWindowActivated()
 {
     QMdiSubWindow *sub = m_mdi->activeSubWindow();
+    // The frame's own menu would share Window > Close's keys, and a key with
+    // two owners does nothing: the menu bar's entry keeps them.
+    if (sub && sub->systemMenu()) {
+        const QList<QKeySequence> closeKeys = m_actions.value(QStringLiteral("mnuWindowClose"))->shortcuts();
+        for (QAction *a : sub->systemMenu()->actions()) {
+            const QList<QKeySequence> keys = a->shortcuts();
+            for (const QKeySequence &k : keys)
+                if (closeKeys.contains(k)) {
+                    a->setShortcuts({});
+                    break;
+                }
+        }
+    }
     const QPointer<QWidget> previous = m_lastActive;
     m_lastActive = sub ? sub->widget() : nullptr;
     if (!sub || !sub->widget())
