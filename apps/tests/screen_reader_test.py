@@ -25,6 +25,9 @@ import wave
 import pyatspi
 
 OUT = os.path.abspath(sys.argv[1])
+# Calls into a program wait a few seconds at most (a modal window holds the
+# answer to the press that opened it).
+pyatspi.setTimeout(4000, 15000)
 failures = []
 
 # Roles that say nothing about what a control is.
@@ -35,6 +38,9 @@ NO_ROLE = {pyatspi.ROLE_INVALID, pyatspi.ROLE_UNKNOWN, pyatspi.ROLE_FILLER, pyat
 DATA_ROLES = {pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_TREE_ITEM, pyatspi.ROLE_COLUMN_HEADER,
               pyatspi.ROLE_ROW_HEADER, pyatspi.ROLE_TABLE_COLUMN_HEADER, pyatspi.ROLE_TABLE_ROW_HEADER}
 VIEW_ROLES = {pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TREE}
+# What a window shows as: a frame, or a plain window's filler.
+WINDOW_ROLES = {pyatspi.ROLE_FRAME, pyatspi.ROLE_INTERNAL_FRAME, pyatspi.ROLE_FILLER, pyatspi.ROLE_DIALOG,
+                pyatspi.ROLE_WINDOW}
 PRESS_ACTIONS = {"press", "toggle", "click", "activate"}
 
 
@@ -130,7 +136,7 @@ def describe(path):
 
 
 def walk(acc, path=(), seen=None, limit=4000):
-    """Every object a screen reader can reach, shown on screen, with its path."""
+    """Every object a screen reader can reach, shown, with its path."""
     if seen is None:
         seen = [0]
     seen[0] += 1
@@ -151,7 +157,10 @@ def walk(acc, path=(), seen=None, limit=4000):
         if child is None:
             continue
         st = states(child)
-        if st is None or not st.contains(pyatspi.STATE_SHOWING):
+        # Visible, if perhaps scrolled out of sight: the keyboard reaches it.
+        # A document window that has just opened may not say so yet.
+        if st is None or not (st.contains(pyatspi.STATE_VISIBLE) or child.getRole() in (
+                pyatspi.ROLE_FRAME, pyatspi.ROLE_INTERNAL_FRAME)):
             continue
         yield from walk(child, path, seen, limit)
 
@@ -192,10 +201,17 @@ def find(app, role, name=None, contains=None):
 
 
 def press(acc, wanted="Press"):
+    print("pressing %s '%s'" % (acc.getRoleName(), acc.name), flush=True)
     actions = acc.queryAction()
     for i in range(actions.nActions):
         if actions.getName(i).lower() == wanted.lower():
-            return actions.doAction(i)
+            try:
+                return actions.doAction(i)
+            except Exception as e:
+                # A press that opens a modal window is answered only when
+                # that window closes: what the press did is checked after.
+                print("  no answer yet (%s)" % str(e).split(":")[0], flush=True)
+                return True
     fail("no %s action on %s '%s' (has %s)" % (wanted, acc.getRoleName(), acc.name, action_names(acc)))
     return False
 
@@ -282,7 +298,9 @@ def music_player(root):
 
 def main_program(root):
     home = private_home(root, "kova2k-home")
-    settings(home, "[Settings]\nTimes=1\n")
+    # The shipped samples, as a first start that found them leaves the folders.
+    settings(home, "[Settings]\nTimes=1\n[Folders]\nCheatDatabases={0}/CheatLibs\nCheatFiles={0}/Cheats\n"
+                   "Reviews={0}/Reviews\nCompanys={0}\nDataFiles={0}/data\n".format(OUT))
     process = start(os.path.join(OUT, "KOVA2k"), home)
     try:
         app = find_app(process.pid)
@@ -331,6 +349,27 @@ def main_program(root):
             fail("KOVA2k: pressing Go! did not select \"%s\"" % game)
         else:
             print("KOVA2k: Go! pressed, \"%s\" selected" % game, flush=True)
+        # The other windows of the list bar, opened as a screen reader user
+        # opens them: the group's header, then the item.
+        for group, name, shows in (("Game Info", "Game Reviews", "Game Reviews"),
+                                   ("Game Info", "Game Companys", "Game Company"),
+                                   ("Cheats", "Cheat Files", "Cheat Files"),
+                                   ("Tools", "Mini Browser", "KOVA")):
+            header = find(app, pyatspi.ROLE_PUSH_BUTTON, name=group)
+            if not header:
+                fail("KOVA2k: no list bar group \"%s\"" % group)
+                continue
+            press(header)
+            item = wait_for(lambda: find(app, pyatspi.ROLE_LIST_ITEM, name=name), 10)
+            if not item:
+                fail("KOVA2k: no list item \"%s\" in the open group \"%s\"" % (name, group))
+                continue
+            press(item)
+            if not wait_for(lambda: any(shows in acc.name for acc, _ in walk(app)
+                                        if acc.getRole() in WINDOW_ROLES), 20):
+                fail("KOVA2k: \"%s\" opened no window (windows: %s)" % (
+                    name, [acc.name for acc, _ in walk(app) if acc.getRole() in WINDOW_ROLES]))
+            check_tree(app, "KOVA2k with " + name)
     finally:
         stop(process)
 

@@ -82,6 +82,7 @@ frmDatabase::frmDatabase(AppContext &context, QWidget *parent)
     ImageList2.insert(QStringLiteral("VIEWBOOKMARKS"), style()->standardIcon(QStyle::SP_DirHomeIcon));
 
     tvCodeItems = new CodeTreeWidget(this);
+    tvCodeItems->setAccessibleName(QStringLiteral("Cheat Library"));
     tvCodeItems->setImageList(ImageList2);
 
     tmrDragTimer = new QTimer(this);

@@ -23,6 +23,11 @@ QAction *addFindKey(QWidget *window, QComboBox *searchBox)
         if (QLineEdit *edit = searchBox->lineEdit())
             edit->selectAll();
     });
+    // A screen reader names the box, and the text field in it, by its use.
+    if (searchBox->accessibleName().isEmpty())
+        searchBox->setAccessibleName(QStringLiteral("Find"));
+    if (QLineEdit *edit = searchBox->lineEdit(); edit && edit->accessibleName().isEmpty())
+        edit->setAccessibleName(searchBox->accessibleName());
     const QString key = find->shortcut().toString(QKeySequence::NativeText);
     if (searchBox->toolTip().isEmpty() && !key.isEmpty())
         searchBox->setToolTip(QStringLiteral("Find (") + key + QLatin1Char(')'));

@@ -285,6 +285,7 @@ void MusicPlay::buildWindow()
     // The volume: dragged, clicked or turned with the mouse wheel over it; kept for the next start.
     m_volume = new QSlider(Qt::Horizontal, top);
     m_volume->setObjectName(QStringLiteral("sldVolume"));
+    m_volume->setAccessibleName(QStringLiteral("Volume"));
     m_volume->setRange(0, 100);
     m_volume->setSingleStep(2);
     m_volume->setPageStep(10);
@@ -356,6 +357,7 @@ void MusicPlay::buildWindow()
     area->setSpacing(4);
     m_list = new QListView(m_playlistArea);
     m_list->setObjectName(QStringLiteral("lstSongs"));
+    m_list->setAccessibleName(QStringLiteral("Playlist"));
     m_list->setModel(m_playlist);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -51,6 +51,7 @@ frmCompany::frmCompany(AppContext &ctx, QWidget *parent)
 
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("lstCompanys"));
+    m_list->setAccessibleName(QStringLiteral("Companies"));
     m_add = new QPushButton(QStringLiteral("Add company"), this);
     m_add->setObjectName(QStringLiteral("cmdAddCompany"));
     auto *left = new QVBoxLayout;
