@@ -48,6 +48,8 @@ frmDatabase::frmDatabase(AppContext &context, QWidget *parent)
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
     const QString green = QStringLiteral("background: black; color: #00ff00;");
+    // The keyboard's place, drawn in a light green the black boxes show.
+    const QString focusFrame = QStringLiteral(" QComboBox:focus { border: 1px solid #a0ffa0; }");
 
     List = new QComboBox(this);
     List->setObjectName(QStringLiteral("List"));
@@ -55,7 +57,7 @@ frmDatabase::frmDatabase(AppContext &context, QWidget *parent)
     QFont arial(QStringLiteral("Arial"));
     arial.setPointSize(9);
     List->setFont(arial);
-    List->setStyleSheet(QStringLiteral("QComboBox { ") + green + QStringLiteral(" }"));
+    List->setStyleSheet(QStringLiteral("QComboBox { ") + green + QStringLiteral(" }") + focusFrame);
 
     SearchBox = new QComboBox(this);
     SearchBox->setObjectName(QStringLiteral("SearchBox"));
@@ -63,7 +65,7 @@ frmDatabase::frmDatabase(AppContext &context, QWidget *parent)
     SearchBox->setFont(arial);
     SearchBox->setEditText(QStringLiteral("Search..."));
     SearchBox->setAccessibleName(QStringLiteral("Search"));
-    SearchBox->setStyleSheet(QStringLiteral("QComboBox { ") + green + QStringLiteral(" }"));
+    SearchBox->setStyleSheet(QStringLiteral("QComboBox { ") + green + QStringLiteral(" }") + focusFrame);
 
     // The owner-drawn button, black with a green caption, raised.
     cmdGo = new kova::axButton(this);

@@ -745,7 +745,9 @@ void axButton::paintEvent(QPaintEvent *)
             p.drawRect(captionMark);
         }
     } else if (focused && m_keyboardFocus && isEnabled()) {
-        drawFocusMark(p, m_caption.isEmpty() ? mainRect.adjusted(2, 2, -3, -3) : captionMark);
+        // Around the whole face, inside the frame: a mark only as large as a
+        // short caption ("Go!") is easily missed.
+        drawFocusMark(p, mainRect.adjusted(3, 3, -3, -3));
     }
 
     const bool shift = m_mainDown && !(m_style == Toggle && m_value);
