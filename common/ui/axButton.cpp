@@ -451,6 +451,9 @@ void axButton::keyPressEvent(QKeyEvent *event)
         Q_EMIT DropDownClick();
         if (m_menu)
             m_menu->popup(mapToGlobal(QPoint(0, height())));
+    } else if (!pressKey(event)) {
+        // Not the button's key: Escape reaches the dialog, Tab the window.
+        event->ignore();
     }
 }
 
@@ -462,6 +465,8 @@ void axButton::keyReleaseEvent(QKeyEvent *event)
         update();
         if (raisesClick())
             Q_EMIT Click();
+    } else if (!pressKey(event)) {
+        event->ignore();
     }
     Q_EMIT KeyUp(event->key() & 0xffff, vbShift(event->modifiers()));
 }

@@ -30,6 +30,8 @@ QPlainTextEdit *box(const QString &name, const QString &text, QWidget *parent)
     b->setObjectName(name);
     b->setFrameShape(QFrame::NoFrame);
     b->setMaximumHeight(60);
+    // A form field: Tab goes on to the next one.
+    b->setTabChangesFocus(true);
     return b;
 }
 } // namespace

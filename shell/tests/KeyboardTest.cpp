@@ -667,6 +667,86 @@ TEST_F(Keys, TabOrderOfTheDatabaseWindow)
     shot(w, QStringLiteral("keys-go-focus"));
 }
 
+// Tab from control to control of a window: each one it can reach once, each
+// shown, and round to the first again. A text box that takes Tab as a
+// character is left with Ctrl+Tab.
+QStringList walkTabs(QWidget *window)
+{
+    QStringList problems;
+    QWidget *start = QApplication::focusWidget();
+    if (!start || !window->isAncestorOf(start))
+        return {QStringLiteral("the window has no focus to start from: ") + describe(start)};
+    QList<QWidget *> order{start};
+    for (int i = 0; i < 80; ++i) {
+        auto *text = qobject_cast<QTextEdit *>(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
+                        text && !text->isReadOnly() ? Qt::ControlModifier : Qt::NoModifier);
+        QApplication::processEvents();
+        QWidget *f = QApplication::focusWidget();
+        if (!f)
+            return problems << QStringLiteral("Tab left the focus nowhere");
+        if (!window->isAncestorOf(f) && f != window)
+            return problems << QStringLiteral("Tab left the window for ") + describe(f);
+        if (!f->isVisible())
+            problems << describe(f) + QStringLiteral(" has the focus but is hidden");
+        if (f == start)
+            break;
+        if (order.contains(f))
+            return problems << describe(f) + QStringLiteral(" reached twice");
+        order << f;
+    }
+    if (QApplication::focusWidget() != start)
+        problems << QStringLiteral("Tab never came back");
+    // Every control a user can reach with the keyboard is on the round.
+    for (QWidget *c : window->findChildren<QWidget *>()) {
+        if (!c->isVisible() || !c->isEnabled() || !(c->focusPolicy() & Qt::TabFocus))
+            continue;
+        bool reached = false;
+        for (QWidget *o : order)
+            reached = reached || o == c || o->isAncestorOf(c) || c->isAncestorOf(o) || c->focusProxy() == o;
+        if (!reached)
+            problems << describe(c) + QStringLiteral(" is never reached");
+    }
+    return problems;
+}
+
+TEST_F(Keys, EveryWindowTabsRoundItsControls)
+{
+    showMain();
+    ListBar *bar = main->listBarWindow()->SSListBar1();
+    const struct {
+        int group;
+        const char *item, *window;
+    } windows[] = {{0, "Cheat Databases", "frmDatabase"},
+                   {1, "Game Reviews", "frmReviews"},
+                   {1, "Game Companys", "frmCompany"},
+                   {0, "Cheat Files", "frmCheatfiles"}};
+    for (const auto &w : windows) {
+        SCOPED_TRACE(w.item);
+        bar->setCurrentGroup(w.group);
+        QTest::mouseClick(bar->itemButton(QString::fromLatin1(w.item)), Qt::LeftButton);
+        QApplication::processEvents();
+        QWidget *window = main->windows().existing(QString::fromLatin1(w.window));
+        ASSERT_TRUE(window);
+        // Into the window as a user gets there: its first control.
+        if (!window->isAncestorOf(QApplication::focusWidget()))
+            window->nextInFocusChain()->setFocus(Qt::TabFocusReason);
+        const QStringList problems = walkTabs(window);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("; ")).toStdString();
+    }
+    // The about box, a dialog: round its controls, and Escape closes it.
+    main->ShowAbout();
+    QWidget *about = main->windows().existing(QStringLiteral("frmAbout"));
+    ASSERT_TRUE(about);
+    QApplication::setActiveWindow(about);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return about->isAncestorOf(QApplication::focusWidget()); }, 10000));
+    const QStringList problems = walkTabs(about);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("; ")).toStdString();
+    QPointer<QWidget> aboutBox = about;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return aboutBox.isNull() || !aboutBox->isVisible(); }, 10000));
+}
+
 // A user without a mouse: a database opened, a game added, renamed and
 // deleted, the search box, the trash, the window closed; every key to the
 // control with the focus.
