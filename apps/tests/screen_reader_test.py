@@ -15,6 +15,7 @@ import functools
 import http.server
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -296,11 +297,29 @@ def music_player(root):
         stop(process)
 
 
+def chat_server():
+    """The chat server the program will use, from its shared settings file."""
+    try:
+        with open(os.path.join(OUT, "CheatUpdater", "KOVASettings.ini"), encoding="latin-1") as f:
+            for line in f:
+                key, _, value = line.partition("=")
+                if key.strip().lower() == "ircchatserver":
+                    return value.strip()
+    except OSError:
+        pass
+    return ""
+
+
 def main_program(root):
     home = private_home(root, "kova2k-home")
+    # The chat connects to a loopback port that refuses it: bound, never
+    # listening, held until the end.
+    refusing = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    refusing.bind(("127.0.0.1", 0))
     # The shipped samples, as a first start that found them leaves the folders.
     settings(home, "[Settings]\nTimes=1\n[Folders]\nCheatDatabases={0}/CheatLibs\nCheatFiles={0}/Cheats\n"
-                   "Reviews={0}/Reviews\nCompanys={0}\nDataFiles={0}/data\n".format(OUT))
+                   "Reviews={0}/Reviews\nCompanys={0}\nDataFiles={0}/data\n[Chat]\nPort={1}\n".format(
+                       OUT, refusing.getsockname()[1]))
     process = start(os.path.join(OUT, "KOVA2k"), home)
     try:
         app = find_app(process.pid)
@@ -370,8 +389,27 @@ def main_program(root):
                 fail("KOVA2k: \"%s\" opened no window (windows: %s)" % (
                     name, [acc.name for acc, _ in walk(app) if acc.getRole() in WINDOW_ROLES]))
             check_tree(app, "KOVA2k with " + name)
+        # The chat display's new lines reach the screen reader as text.
+        if chat_server() != "127.0.0.1":
+            fail("KOVA2k: the chat server is not on this machine (%r): the chat was not opened" % chat_server())
+            return
+        header = find(app, pyatspi.ROLE_PUSH_BUTTON, name="Cheats")
+        press(header)
+        item = wait_for(lambda: find(app, pyatspi.ROLE_LIST_ITEM, name="Chat"), 10)
+        if not item:
+            fail("KOVA2k: no list item \"Chat\"")
+            return
+        heard = listen("object:text-changed:insert")
+        press(item)
+        if not pump(lambda: any(name == "Messages" and text.strip() for _, text, name in heard)):
+            fail("KOVA2k: the chat display's lines were not told (heard %r)" % heard[:10])
+        else:
+            line = next(text for _, text, name in heard if name == "Messages" and text.strip())
+            print("KOVA2k: the chat display was read out: %r" % line[:60], flush=True)
+        check_tree(app, "KOVA2k with Chat")
     finally:
         stop(process)
+        refusing.close()
 
 
 def updater(root):
