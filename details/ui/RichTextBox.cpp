@@ -549,22 +549,24 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        return (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
-               static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab;
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        return key == Qt::Key_Tab || key == Qt::Key_Backtab;
     }
 };
 } // namespace
 
 bool RichTextBox::event(QEvent *event)
 {
-    // Ctrl+Tab here is the way out of the box, before any window's shortcut.
+    // Ctrl+Tab (and Ctrl+Shift+Tab) here is the way out of the box, before
+    // any window's shortcut; Shift+Tab alone comes as a key press.
     if (event->type() == QEvent::ShortcutOverride && !isReadOnly()) {
-        if (const int step = focusStep(static_cast<QKeyEvent *>(event)); step != 0) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (const int step = focusStep(key); step != 0 && (key->modifiers() & Qt::ControlModifier)) {
             event->accept();
-            if (step > 0) {
-                new FocusKeyTaken;
-                QWidget::focusNextPrevChild(true);
-            }
+            new FocusKeyTaken;
+            QWidget::focusNextPrevChild(step > 0);
             return true;
         }
     }

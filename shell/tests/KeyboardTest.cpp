@@ -665,6 +665,30 @@ TEST_F(Keys, TabOrderOfTheDatabaseWindow)
     press(Qt::Key_Tab, Qt::ShiftModifier);
     ASSERT_EQ(QApplication::focusWidget(), w->cmdGo);
     shot(w, QStringLiteral("keys-go-focus"));
+
+    // In the text box Tab is a character; Shift+Tab and Ctrl+Shift+Tab go
+    // back out of it, Ctrl+Tab on, never to another document window.
+    details::RichTextBox *box = clickIntoText();
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    const QString before = box->toPlainText();
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    EXPECT_EQ(box->toPlainText().size(), before.size() + 1);
+    EXPECT_TRUE(box->toPlainText().contains(QLatin1Char('\t')));
+    for (const Qt::KeyboardModifiers back : {Qt::KeyboardModifiers(Qt::ShiftModifier),
+                                             Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier)}) {
+        clickIntoText();
+        press(Qt::Key_Backtab, back);
+        EXPECT_NE(QApplication::focusWidget(), box);
+        EXPECT_EQ(order.indexOf(QApplication::focusWidget()), order.indexOf(box) - 1)
+            << describe(QApplication::focusWidget()).toStdString();
+    }
+    clickIntoText();
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(order.indexOf(QApplication::focusWidget()), (order.indexOf(box) + 1) % order.size())
+        << describe(QApplication::focusWidget()).toStdString();
+    EXPECT_EQ(window(), w);
+    EXPECT_EQ(main->mdiArea()->activeSubWindow()->widget(), w);
 }
 
 // Tab from control to control of a window: each one it can reach once, each
