@@ -421,7 +421,10 @@ def updater(root):
     threading.Thread(target=server.serve_forever, daemon=True).start()
     home = private_home(root, "updater-home")
     settings(home, "[Updater]\nSettingsURL=http://127.0.0.1:%d/settings/\n" % server.server_address[1])
-    process = start(os.path.join(OUT, "CheatUpdater", "KOVAUpdate"), home)
+    # A copy, since the updater stores what it fetches beside itself.
+    folder = os.path.join(root, "CheatUpdater")
+    shutil.copytree(os.path.join(OUT, "CheatUpdater"), folder, ignore=shutil.ignore_patterns("sample-server"))
+    process = start(os.path.join(folder, "KOVAUpdate"), home)
     try:
         app = find_app(process.pid)
         if not app:
