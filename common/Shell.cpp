@@ -64,6 +64,18 @@ QUrl Shell::linkAddress(const QString &target)
     return QUrl();
 }
 
+bool Shell::isPage(const QUrl &address)
+{
+    const QString scheme = address.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return true;
+    if (!address.isLocalFile())
+        return false;
+    static const QStringList pages = {QStringLiteral("htm"), QStringLiteral("html"), QStringLiteral("xhtml"),
+                                      QStringLiteral("txt")};
+    return pages.contains(QFileInfo(address.toLocalFile()).suffix(), Qt::CaseInsensitive);
+}
+
 bool Shell::openLink(const QString &target)
 {
     const QUrl address = linkAddress(target);
@@ -71,7 +83,10 @@ bool Shell::openLink(const QString &target)
         linkRefused(target);
         return false;
     }
-    return openAddress(target, address);
+    if (openAddress(target, address))
+        return true;
+    // No browser on this desktop: the program shows the page itself.
+    return isPage(address) && m_pageViewer && m_pageViewer(address);
 }
 
 } // namespace kova

@@ -19,6 +19,8 @@ packages=(
   gstreamer1.0-plugins-bad timgm6mb-soundfont
   # The music player's media controls are tested on a private session bus.
   dbus-daemon dbus-bin libglib2.0-bin
+  # Screen readers' view of the programs: the accessibility bus and a client of it.
+  at-spi2-core python3-pyatspi
   # The package: its dependencies, and the checks of its desktop files.
   dpkg-dev desktop-file-utils appstream lintian
 )

@@ -195,6 +195,9 @@ frmChat::frmChat(AppContext &context, QWidget *parent)
     const QColor workspace = QApplication::palette().color(QPalette::Dark);
 
     Incoming = new ChatDisplay(*this, context);
+    // Names a screen reader speaks; new lines of the display are read as
+    // they arrive (the text box tells of every insertion).
+    Incoming->setAccessibleName(QStringLiteral("Messages"));
 
     Outgoing = new QLineEdit(this);
     Outgoing->setObjectName(QStringLiteral("Outgoing"));
@@ -202,9 +205,11 @@ frmChat::frmChat(AppContext &context, QWidget *parent)
     op.setColor(QPalette::Base, workspace);
     Outgoing->setPalette(op);
     Outgoing->installEventFilter(this);
+    Outgoing->setAccessibleName(QStringLiteral("Message to send"));
 
     NameList = new QListWidget(this);
     NameList->setObjectName(QStringLiteral("NameList"));
+    NameList->setAccessibleName(QStringLiteral("Names"));
     QPalette np = NameList->palette();
     np.setColor(QPalette::Base, workspace);
     NameList->setPalette(np);

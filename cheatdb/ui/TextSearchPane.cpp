@@ -112,7 +112,9 @@ TextSearchPane::TextSearchPane(frmDatabase &window) : QWidget(&window), m_window
     chkAllTexts = new QCheckBox(QStringLiteral("Search all texts"), &window);
     chkAllTexts->setObjectName(QStringLiteral("chkSearchAllTexts"));
     chkAllTexts->setFont(arial);
-    chkAllTexts->setStyleSheet(QStringLiteral("QCheckBox { color: #00ff00; }"));
+    // The focus drawn in the window's green: the style's own dark mark is lost on black.
+    chkAllTexts->setStyleSheet(
+        QStringLiteral("QCheckBox { color: #00ff00; } QCheckBox:focus { border: 1px dotted #00ff00; }"));
     chkAllTexts->setToolTip(
         QStringLiteral("Search the descriptions, cheats, strategies and tips instead of the "
                        "labels of the tree"));
@@ -121,7 +123,8 @@ TextSearchPane::TextSearchPane(frmDatabase &window) : QWidget(&window), m_window
     cboScope->setObjectName(QStringLiteral("cboSearchScope"));
     cboScope->setFont(arial);
     cboScope->addItems({QStringLiteral("This database"), QStringLiteral("Every database")});
-    cboScope->setStyleSheet(QStringLiteral("QComboBox { ") + green + QStringLiteral(" }"));
+    cboScope->setStyleSheet(QStringLiteral("QComboBox { ") + green +
+                            QStringLiteral(" } QComboBox:focus { border: 1px solid #a0ffa0; }"));
     cboScope->setEnabled(false);
 
     setAutoFillBackground(true);

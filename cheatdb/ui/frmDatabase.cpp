@@ -16,6 +16,7 @@
 #include "ctlCodeDetails.h" // the details editor (details/ui)
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
@@ -47,6 +48,8 @@ frmDatabase::frmDatabase(AppContext &context, QWidget *parent)
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
     const QString green = QStringLiteral("background: black; color: #00ff00;");
+    // The keyboard's place, drawn in a light green the black boxes show.
+    const QString focusFrame = QStringLiteral(" QComboBox:focus { border: 1px solid #a0ffa0; }");
 
     List = new QComboBox(this);
     List->setObjectName(QStringLiteral("List"));
@@ -54,14 +57,15 @@ frmDatabase::frmDatabase(AppContext &context, QWidget *parent)
     QFont arial(QStringLiteral("Arial"));
     arial.setPointSize(9);
     List->setFont(arial);
-    List->setStyleSheet(QStringLiteral("QComboBox { ") + green + QStringLiteral(" }"));
+    List->setStyleSheet(QStringLiteral("QComboBox { ") + green + QStringLiteral(" }") + focusFrame);
 
     SearchBox = new QComboBox(this);
     SearchBox->setObjectName(QStringLiteral("SearchBox"));
     SearchBox->setEditable(true);
     SearchBox->setFont(arial);
     SearchBox->setEditText(QStringLiteral("Search..."));
-    SearchBox->setStyleSheet(QStringLiteral("QComboBox { ") + green + QStringLiteral(" }"));
+    SearchBox->setAccessibleName(QStringLiteral("Search"));
+    SearchBox->setStyleSheet(QStringLiteral("QComboBox { ") + green + QStringLiteral(" }") + focusFrame);
 
     // The owner-drawn button, black with a green caption, raised.
     cmdGo = new kova::axButton(this);
@@ -80,6 +84,7 @@ frmDatabase::frmDatabase(AppContext &context, QWidget *parent)
     ImageList2.insert(QStringLiteral("VIEWBOOKMARKS"), style()->standardIcon(QStyle::SP_DirHomeIcon));
 
     tvCodeItems = new CodeTreeWidget(this);
+    tvCodeItems->setAccessibleName(QStringLiteral("Cheat Library"));
     tvCodeItems->setImageList(ImageList2);
 
     tmrDragTimer = new QTimer(this);
@@ -114,6 +119,9 @@ frmDatabase::frmDatabase(AppContext &context, QWidget *parent)
     setupTreeEditing();
     setupHistory();
     m_textSearch = new TextSearchPane(*this);
+    // Tab in reading order: the search row, its options under it, then the tree.
+    setTabOrder(cmdGo, m_textSearch->chkAllTexts);
+    setTabOrder(m_textSearch->chkAllTexts, m_textSearch->cboScope);
     resize(twips(11000), twips(6600));
 
     // Another program's changes to the file (kovadb, a second window): seen

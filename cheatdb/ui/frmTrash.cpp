@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "KovaError.h"
 #include "Prompter.h"
+#include "StandardKeys.h"
 #include "Trash.h"
 
 #include <QHBoxLayout>
@@ -33,6 +34,7 @@ frmTrash::frmTrash(AppContext &context, QWidget *parent) : QWidget(parent, Qt::W
 {
     setObjectName(QStringLiteral("frmTrash"));
     setWindowTitle(Caption);
+    addEscapeToClose(this);
     lvTrash = new QTreeWidget(this);
     lvTrash->setObjectName(QStringLiteral("lvTrash"));
     lvTrash->setRootIsDecorated(false);

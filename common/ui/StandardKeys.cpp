@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 
@@ -21,10 +23,47 @@ QAction *addFindKey(QWidget *window, QComboBox *searchBox)
         if (QLineEdit *edit = searchBox->lineEdit())
             edit->selectAll();
     });
+    // A screen reader names the box, and the text field in it, by its use.
+    if (searchBox->accessibleName().isEmpty())
+        searchBox->setAccessibleName(QStringLiteral("Find"));
+    if (QLineEdit *edit = searchBox->lineEdit(); edit && edit->accessibleName().isEmpty())
+        edit->setAccessibleName(searchBox->accessibleName());
     const QString key = find->shortcut().toString(QKeySequence::NativeText);
     if (searchBox->toolTip().isEmpty() && !key.isEmpty())
         searchBox->setToolTip(QStringLiteral("Find (") + key + QLatin1Char(')'));
     return find;
+}
+
+namespace
+{
+// Sees the window's own key events, which reach it only when no control
+// inside took them.
+class EscapeCloses : public QObject
+{
+public:
+    explicit EscapeCloses(QWidget *window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier)) {
+                m_window->close();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
+} // namespace
+
+void addEscapeToClose(QWidget *window)
+{
+    window->installEventFilter(new EscapeCloses(window));
 }
 
 QList<QKeySequence> quitKeys()

@@ -15,6 +15,11 @@ namespace kova
 // be typed over. The action is named "actFind".
 QAction *addFindKey(QWidget *window, QComboBox *searchBox);
 
+// Escape closes a tool window as it closes a dialog. The key belongs to the
+// control with the focus first (an open drop-down list closes, a label edit
+// is cancelled); only a key nobody took closes the window.
+void addEscapeToClose(QWidget *window);
+
 // The desktop's key for quitting a program: the key scheme's own, and Ctrl+Q
 // where the scheme names none (the Windows scheme, which the offscreen
 // platform uses).

@@ -1,8 +1,10 @@
 #include "axButton.h"
 
+#include "Accessibility.h"
 #include "HiDpi.h"
 #include "objTimer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
@@ -72,6 +74,7 @@ axButton::axButton(QWidget *parent) : QWidget(parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover, false);
+    installAccessibility();
 }
 
 axButton::~axButton()
@@ -89,6 +92,35 @@ void axButton::click()
 {
     if (isEnabled() && raisesClick())
         Q_EMIT Click();
+}
+
+void axButton::press()
+{
+    if (!isEnabled() || !raisesClick())
+        return;
+    if (m_style == Toggle)
+        setValue(!m_value);
+    Q_EMIT Click();
+}
+
+void axButton::dropDown()
+{
+    if (!isEnabled() || !m_dropDown)
+        return;
+    Q_EMIT DropDownClick();
+    if (m_menu)
+        m_menu->popup(mapToGlobal(QPoint(0, height())));
+}
+
+void axButton::notifyState(bool pressed, bool checked)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessible::State changes;
+    changes.pressed = pressed;
+    changes.checked = checked;
+    QAccessibleStateChangeEvent event(this, changes);
+    QAccessible::updateAccessibility(&event);
 }
 
 void axButton::ShowAbout()
@@ -132,6 +164,10 @@ void axButton::setCaption(const QString &caption)
     m_accessKey = accessKeyOf(caption);
     updateShortcut();
     changed();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void axButton::updateShortcut()
@@ -211,12 +247,15 @@ void axButton::setValue(bool value)
         changed();
         return;
     }
+    const bool was = m_value;
     m_value = value;
     if (m_value)
         groupValueBecameTrue();
     else
         groupValueBecameFalse();
     changed();
+    if (m_value != was)
+        notifyState(false, true);
 }
 
 void axButton::setButtonGroup(const QString &group)
@@ -412,6 +451,9 @@ void axButton::keyPressEvent(QKeyEvent *event)
         Q_EMIT DropDownClick();
         if (m_menu)
             m_menu->popup(mapToGlobal(QPoint(0, height())));
+    } else if (!pressKey(event)) {
+        // Not the button's key: Escape reaches the dialog, Tab the window.
+        event->ignore();
     }
 }
 
@@ -423,6 +465,8 @@ void axButton::keyReleaseEvent(QKeyEvent *event)
         update();
         if (raisesClick())
             Q_EMIT Click();
+    } else if (!pressKey(event)) {
+        event->ignore();
     }
     Q_EMIT KeyUp(event->key() & 0xffff, vbShift(event->modifiers()));
 }
@@ -706,7 +750,9 @@ void axButton::paintEvent(QPaintEvent *)
             p.drawRect(captionMark);
         }
     } else if (focused && m_keyboardFocus && isEnabled()) {
-        drawFocusMark(p, m_caption.isEmpty() ? mainRect.adjusted(2, 2, -3, -3) : captionMark);
+        // Around the whole face, inside the frame: a mark only as large as a
+        // short caption ("Go!") is easily missed.
+        drawFocusMark(p, mainRect.adjusted(3, 3, -3, -3));
     }
 
     const bool shift = m_mainDown && !(m_style == Toggle && m_value);

@@ -159,6 +159,11 @@ public:
     QMenu *menu() const { return m_menu; }
     // Clicks the button from code, as a release inside it would.
     void click();
+    // One click of the main part as a user makes it (a screen reader's press):
+    // a toggle button changes its value first; then Click, once.
+    void press();
+    // Opens the drop-down strip as a click on it does.
+    void dropDown();
     // Shows the about box (the main program sets what that is).
     void ShowAbout();
     static std::function<void(QWidget *)> &aboutBoxHandler();
@@ -208,6 +213,8 @@ protected:
 
 private:
     void changed() { update(); }
+    // Tells screen readers that the pressed or checked look changed.
+    void notifyState(bool pressed, bool checked);
     bool raisesClick() const { return m_style < 2 || m_style > 5; }
     void enterHover();
     void checkHover();
@@ -218,8 +225,11 @@ private:
     QList<axButton *> groupMembers() const;
     void setValueQuiet(bool value)
     {
+        const bool was = m_value;
         m_value = value;
         update();
+        if (was != value)
+            notifyState(false, true);
     }
     void updateShortcut();
     void drawFrame(QPainter &p, const QRect &r, bool sunken, bool inner);
@@ -249,7 +259,7 @@ private:
     bool m_buttonDown = false;
     bool m_spaceDown = false;
     bool m_doublePress = false;
-    bool m_keyboardFocus = false; // the focus came by the keyboard: show it
+    bool m_keyboardFocus = true; // the focus did not come by a click: show it
     objTimer *m_hoverTimer = nullptr;
     QShortcut *m_shortcut = nullptr;
     QBrush m_checker;

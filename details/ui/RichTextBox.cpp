@@ -5,11 +5,13 @@
 #include "Rtf.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QFile>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -518,9 +520,67 @@ int RichTextBox::shiftOf(Qt::KeyboardModifiers m)
            ((m & Qt::AltModifier) ? 4 : 0);
 }
 
+namespace
+{
+// In a text box that takes Tab as a character, Ctrl+Tab goes on to the next
+// control and Shift+Tab back, so the keyboard is never caught in it.
+int focusStep(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers m = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Tab && m == Qt::ControlModifier)
+        return 1;
+    if (event->key() == Qt::Key_Backtab && (m == Qt::ShiftModifier || m == (Qt::ShiftModifier | Qt::ControlModifier)))
+        return -1;
+    return 0;
+}
+
+// Takes the key press of a Ctrl+Tab that has already moved the focus, before
+// the document area's own window switching (a filter on the whole program)
+// sees it; gone once that press has been handled.
+class FocusKeyTaken : public QObject
+{
+public:
+    FocusKeyTaken()
+    {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(0, this, [this] { delete this; });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        return key == Qt::Key_Tab || key == Qt::Key_Backtab;
+    }
+};
+} // namespace
+
+bool RichTextBox::event(QEvent *event)
+{
+    // Ctrl+Tab (and Ctrl+Shift+Tab) here is the way out of the box, before
+    // any window's shortcut; Shift+Tab alone comes as a key press.
+    if (event->type() == QEvent::ShortcutOverride && !isReadOnly()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (const int step = focusStep(key); step != 0 && (key->modifiers() & Qt::ControlModifier)) {
+            event->accept();
+            new FocusKeyTaken;
+            QWidget::focusNextPrevChild(step > 0);
+            return true;
+        }
+    }
+    return QTextEdit::event(event);
+}
+
 void RichTextBox::keyPressEvent(QKeyEvent *event)
 {
     Q_EMIT KeyDown(keyCodeOf(event), shiftOf(event->modifiers()));
+    if (const int step = focusStep(event); step < 0 && !isReadOnly()) {
+        QWidget::focusNextPrevChild(false);
+        event->accept();
+        return;
+    }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && (event->modifiers() & Qt::ShiftModifier) && !isReadOnly()) {
         // A line break is always a paragraph break here, so positions stay CR LF.

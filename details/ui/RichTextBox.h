@@ -115,6 +115,7 @@ public:
     static int shiftOf(Qt::KeyboardModifiers modifiers);
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

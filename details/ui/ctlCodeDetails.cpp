@@ -183,6 +183,7 @@ ctlCodeDetails::ctlCodeDetails(AppContext &context, QWidget *parent)
 
     txtcode = new RichTextBox(this);
     txtcode->setObjectName(QStringLiteral("txtcode"));
+    txtcode->setAccessibleName(QStringLiteral("Cheat text"));
     // Lines wrap at this width, not at the box's.
     txtcode->setRightMargin(14050);
     txtcode->setContextMenuPolicy(Qt::NoContextMenu);

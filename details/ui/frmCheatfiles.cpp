@@ -61,6 +61,7 @@ frmCheatfiles::frmCheatfiles(AppContext &context, QWidget *parent)
 
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
+    List1->setAccessibleName(QStringLiteral("Cheat files"));
     List1->setStyleSheet(QStringLiteral("QListWidget { background: #808080; color: white; }"));
 
     cboFind = new QComboBox(this);
@@ -73,6 +74,7 @@ frmCheatfiles::frmCheatfiles(AppContext &context, QWidget *parent)
 
     Text1 = new RichTextBox(this);
     Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setAccessibleName(QStringLiteral("Cheat text"));
     Text1->setBackColor(Qt::black);
     QPalette textPalette = Text1->palette();
     textPalette.setColor(QPalette::Text, QColor(0, 255, 0));

@@ -12,6 +12,7 @@
 #include "FolderBrowser.h"
 #include "TrayClicks.h"
 #include "WindowPlace.h"
+#include "Accessibility.h"
 #include "axButton.h"
 #include <QAction>
 #include <QApplication>
@@ -235,6 +236,9 @@ void MusicPlay::buildWindow()
         };
         QLabel *label = picture(top, name, draw, tip);
         label->setCursor(Qt::PointingHandCursor);
+        // A picture that acts as a button is one to a screen reader.
+        setAccessibleRole(label, QAccessible::PushButton);
+        label->setAccessibleName(tip);
         label->installEventFilter(this);
         titleRow->addWidget(label);
         return label;
@@ -257,6 +261,7 @@ void MusicPlay::buildWindow()
     // What could not be played, in one quiet line.
     m_status = new QLabel(top);
     m_status->setObjectName(QStringLiteral("lblStatus"));
+    markStatusLine(m_status);
     m_status->setTextFormat(Qt::PlainText);
     m_status->setMinimumWidth(1);
     QFont statusFont = m_status->font();
@@ -280,6 +285,7 @@ void MusicPlay::buildWindow()
     // The volume: dragged, clicked or turned with the mouse wheel over it; kept for the next start.
     m_volume = new QSlider(Qt::Horizontal, top);
     m_volume->setObjectName(QStringLiteral("sldVolume"));
+    m_volume->setAccessibleName(QStringLiteral("Volume"));
     m_volume->setRange(0, 100);
     m_volume->setSingleStep(2);
     m_volume->setPageStep(10);
@@ -351,6 +357,7 @@ void MusicPlay::buildWindow()
     area->setSpacing(4);
     m_list = new QListView(m_playlistArea);
     m_list->setObjectName(QStringLiteral("lstSongs"));
+    m_list->setAccessibleName(QStringLiteral("Playlist"));
     m_list->setModel(m_playlist);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -433,7 +440,8 @@ void MusicPlay::wireController()
 {
     connect(m_controller, &PlayerController::songLabelChanged, m_song, &QLabel::setText);
     connect(m_controller, &PlayerController::numberLabelChanged, m_number, &QLabel::setText);
-    connect(m_controller, &PlayerController::statusLineChanged, m_status, &QLabel::setText);
+    connect(m_controller, &PlayerController::statusLineChanged, m_status,
+            [this](const QString &text) { setStatusText(m_status, text); });
     connect(m_controller, &PlayerController::sliderMaximumChanged, this, [this](int seconds) {
         const QSignalBlocker block(m_slider);
         m_slider->setMaximum(seconds);

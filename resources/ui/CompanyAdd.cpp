@@ -4,6 +4,7 @@
 #include "AppPaths.h"
 #include "CompanyFile.h"
 #include "INIFunctions.h"
+#include "StandardKeys.h"
 #include "KovaError.h"
 #include "Prompter.h"
 #include "ResourcesUi.h"
@@ -37,6 +38,7 @@ CompanyAdd::CompanyAdd(AppContext &ctx, frmCompany &owner, QWidget *parent)
 {
     setObjectName(QStringLiteral("CompanyAdd"));
     setWindowTitle(QStringLiteral("Add Company"));
+    addEscapeToClose(this);
     setAttribute(Qt::WA_DeleteOnClose);
 
     auto *frame = new QGroupBox(QStringLiteral("Edit Company's"), this);

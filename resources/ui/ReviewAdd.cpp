@@ -6,6 +6,7 @@
 #include "Prompter.h"
 #include "ResourcesUi.h"
 #include "ReviewFile.h"
+#include "StandardKeys.h"
 #include "frmReviews.h"
 
 #include <QGridLayout>
@@ -35,6 +36,7 @@ ReviewAdd::ReviewAdd(AppContext &ctx, frmReviews &owner, QWidget *parent)
 {
     setObjectName(QStringLiteral("ReviewAdd"));
     setWindowTitle(QStringLiteral("Add Review"));
+    addEscapeToClose(this);
     setAttribute(Qt::WA_DeleteOnClose);
 
     auto *frame = new QGroupBox(QStringLiteral("Review Info"), this);

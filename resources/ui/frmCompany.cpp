@@ -30,6 +30,8 @@ QPlainTextEdit *box(const QString &name, const QString &text, QWidget *parent)
     b->setObjectName(name);
     b->setFrameShape(QFrame::NoFrame);
     b->setMaximumHeight(60);
+    // A form field: Tab goes on to the next one.
+    b->setTabChangesFocus(true);
     return b;
 }
 } // namespace
@@ -51,6 +53,7 @@ frmCompany::frmCompany(AppContext &ctx, QWidget *parent)
 
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("lstCompanys"));
+    m_list->setAccessibleName(QStringLiteral("Companies"));
     m_add = new QPushButton(QStringLiteral("Add company"), this);
     m_add->setObjectName(QStringLiteral("cmdAddCompany"));
     auto *left = new QVBoxLayout;

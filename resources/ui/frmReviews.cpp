@@ -55,6 +55,7 @@ frmReviews::frmReviews(AppContext &ctx, QWidget *parent)
     m_systems->setObjectName(QStringLiteral("cboSystems"));
     m_games = new QListWidget(this);
     m_games->setObjectName(QStringLiteral("lstGames"));
+    m_games->setAccessibleName(QStringLiteral("Games"));
     m_add = new QPushButton(QStringLiteral("Add Review"), this);
     m_add->setObjectName(QStringLiteral("cmdAddReview"));
 

@@ -15,10 +15,12 @@
 #include "SettingsStore.h"
 #include "TestUtil.h"
 #include "WindowRegistry.h"
+#include "axButton.h"
 #include "ctlCodeDetails.h"
 #include "ctlFileDetails.h"
 #include "frmDatabase.h"
 #include "frmMenu.h"
+#include "frmMiniBrowser.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,7 +31,11 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QWebEngineView>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -37,6 +43,7 @@
 #include <QStyleOptionMenuItem>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -195,7 +202,8 @@ TEST_F(Keys, MenusShowTheDesktopKeys)
         {"mnuEditPaste", QStringLiteral("Ctrl+V")},     {"mnuEditDelete", QStringLiteral("Del")},
         {"mnuEditSelectAll", QStringLiteral("Ctrl+A")}, {"mnuAddCode", QStringLiteral("Ins")},
         {"mnuDeleteCode", QStringLiteral("Del")},       {"mnuRename", QStringLiteral("F2")},
-        {"mnuHelpContents", QStringLiteral("F1")},
+        {"mnuHelpContents", QStringLiteral("F1")},      {"mnuWindowClose", QStringLiteral("Ctrl+W")},
+        {"mnuWindowNext", QStringLiteral("Ctrl+F6")},
     };
     for (const auto &c : cases) {
         QAction *a = main->action(QString::fromLatin1(c.entry));
@@ -206,7 +214,15 @@ TEST_F(Keys, MenusShowTheDesktopKeys)
         const QString shown = menu.shownText(a);
         EXPECT_TRUE(shown.endsWith(QLatin1Char('\t') + c.key)) << c.entry << " shows " << shown.toStdString();
     }
-    for (const char *name : {"mnuFile", "mnuEdit", "mnuData"}) {
+    // Both desktop schemes' keys work; the menu names the first.
+    EXPECT_TRUE(main->action(QStringLiteral("mnuWindowClose"))->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+F4"))));
+    EXPECT_TRUE(main->action(QStringLiteral("mnuWindowNext"))->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Tab"))));
+    // Ctrl+F is on the database window's menu too.
+    QAction *find = main->action(QStringLiteral("mnuFind"));
+    ASSERT_TRUE(find);
+    EXPECT_TRUE(find->isVisible());
+    EXPECT_TRUE(MenuPeek().shownText(find).endsWith(QStringLiteral("\tCtrl+F")));
+    for (const char *name : {"mnuFile", "mnuEdit", "mnuData", "mnuWindow"}) {
         auto *menu = main->menuBar()->findChild<QMenu *>(QString::fromLatin1(name));
         menu->popup(main->mapToGlobal(QPoint(40, 40)));
         QApplication::processEvents();
@@ -465,6 +481,388 @@ TEST_F(Keys, AttachedFilesShowTheirColumnsWhole)
     for (int c = 0; c < list->columnCount(); ++c)
         EXPECT_TRUE(whole(c)) << "column " << c << " is cut after widening";
     EXPECT_EQ(used(), list->viewport()->width());
+}
+
+// Keys as a user presses them: to the open menu when one is open, else to
+// the control with the focus.
+void press(Qt::Key k, Qt::KeyboardModifiers modifiers = {})
+{
+    QWidget *to = QApplication::activePopupWidget();
+    if (!to)
+        to = QApplication::focusWidget();
+    ASSERT_TRUE(to) << "no control has the focus";
+    QTest::keyClick(to, k, modifiers);
+    QApplication::processEvents();
+}
+
+void type(const QString &text)
+{
+    QWidget *to = QApplication::focusWidget();
+    ASSERT_TRUE(to);
+    QTest::keyClicks(to, text);
+    QApplication::processEvents();
+}
+
+QString describe(QWidget *w)
+{
+    if (!w)
+        return QStringLiteral("nothing");
+    return QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+}
+
+TEST_F(Keys, DocumentWindowsByKeys)
+{
+    start();
+    ListBar *bar = main->listBarWindow()->SSListBar1();
+    bar->setCurrentGroup(1);
+    QTest::mouseClick(bar->itemButton(QStringLiteral("Game Reviews")), Qt::LeftButton);
+    QApplication::processEvents();
+    QMdiArea *area = main->mdiArea();
+    ASSERT_EQ(area->subWindowList().size(), 2);
+    QMdiSubWindow *reviews = area->activeSubWindow();
+    ASSERT_TRUE(reviews);
+    ASSERT_EQ(reviews->widget()->objectName(), QStringLiteral("frmReviews"));
+    QMdiSubWindow *database = main->windows().frame(QStringLiteral("frmDatabase")) == reviews
+                                  ? nullptr
+                                  : qobject_cast<QMdiSubWindow *>(main->windows().frame(QStringLiteral("frmDatabase")));
+    ASSERT_TRUE(database);
+    prompter.clear();
+    // Ctrl+F6 and Ctrl+Tab go to the other window, Ctrl+Shift+F6 back;
+    // the focus goes with it.
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QMdiSubWindow *to;
+    } steps[] = {{Qt::Key_F6, Qt::ControlModifier, database},
+                 {Qt::Key_F6, Qt::ControlModifier, reviews},
+                 {Qt::Key_Tab, Qt::ControlModifier, database},
+                 {Qt::Key_F6, Qt::ControlModifier | Qt::ShiftModifier, reviews}};
+    for (const auto &s : steps) {
+        press(s.key, s.modifiers);
+        EXPECT_EQ(area->activeSubWindow(), s.to) << "after " << QKeySequence(s.key | s.modifiers).toString().toStdString();
+        QWidget *focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus && s.to->isAncestorOf(focus)) << describe(focus).toStdString();
+    }
+    // Ctrl+W closes the active one, Ctrl+F4 the other.
+    QPointer<QMdiSubWindow> first = area->activeSubWindow();
+    press(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 10000));
+    ASSERT_EQ(area->subWindowList().size(), 1);
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus) << "closing a window left the focus nowhere";
+    press(Qt::Key_F4, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area->subWindowList().isEmpty(); }, 10000));
+    EXPECT_FALSE(window());
+    EXPECT_EQ(main->menuMode(), QStringLiteral("Other"));
+}
+
+TEST_F(Keys, HelpAlwaysOpens)
+{
+    const QString help = AppPaths::installFolder() + QStringLiteral("/help/HelpCheat.html");
+    QDir().mkpath(QFileInfo(help).absolutePath());
+    kova::test::writeAll(help, "<html><head><title>Help</title></head><body>Help</body></html>");
+    showMain();
+    QWidget *header = main->listBarWindow()->SSListBar1()->groupButton(QStringLiteral("Cheats"));
+    header->setFocus(Qt::TabFocusReason);
+
+    // The desktop's browser where there is one.
+    press(Qt::Key_F1);
+    EXPECT_EQ(shell.opened, QStringList{help});
+    EXPECT_FALSE(main->windows().existing(QStringLiteral("frmMiniBrowser")));
+
+    // None: the program's own browser window shows the page.
+    shell.opened.clear();
+    shell.result = false;
+    press(Qt::Key_F1);
+    EXPECT_EQ(shell.opened, QStringList{help}) << "the desktop was not asked first";
+    auto *browser = qobject_cast<frmMiniBrowser *>(main->windows().existing(QStringLiteral("frmMiniBrowser")));
+    ASSERT_TRUE(browser) << "F1 showed nothing";
+    EXPECT_TRUE(browser->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return browser->WebBrowser1()->url() == QUrl::fromLocalFile(help); }, 20000)) << browser->WebBrowser1()->url().toString().toStdString();
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    // The help menu does the same.
+    browser->close();
+    QApplication::processEvents();
+    main->action(QStringLiteral("mnuHelpContents"))->trigger();
+    browser = qobject_cast<frmMiniBrowser *>(main->windows().existing(QStringLiteral("frmMiniBrowser")));
+    ASSERT_TRUE(browser);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return browser->WebBrowser1()->url() == QUrl::fromLocalFile(help); }, 20000)) << browser->WebBrowser1()->url().toString().toStdString();
+
+    // Neither: the user is told, never nothing.
+    browser->close();
+    QApplication::processEvents();
+    QApplication::setActiveWindow(main.get());
+    header->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), header);
+    shell.setPageViewer({});
+    press(Qt::Key_F1);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.last().text, QStringLiteral("The help could not be opened: ") + help);
+    // And a missing help file is told too.
+    QFile::remove(help);
+    shell.result = true;
+    press(Qt::Key_F1);
+    EXPECT_EQ(prompter.messages().size(), 2);
+}
+
+TEST_F(Keys, TabOrderOfTheDatabaseWindow)
+{
+    start();
+    frmDatabase *w = window();
+    clickNode("C1");
+    // Tab walks every control of the window once, in reading order, and
+    // comes back; the focus is always on a control the user can see.
+    QList<QWidget *> order{QApplication::focusWidget()};
+    for (int i = 0; i < 40; ++i) {
+        // A text box takes Tab as a character; Ctrl+Tab leaves it.
+        auto *text = qobject_cast<QTextEdit *>(QApplication::focusWidget());
+        press(Qt::Key_Tab, text && !text->isReadOnly() ? Qt::ControlModifier : Qt::NoModifier);
+        QWidget *f = QApplication::focusWidget();
+        ASSERT_TRUE(f);
+        ASSERT_TRUE(f->isVisible()) << describe(f).toStdString() << " has the focus but is hidden";
+        ASSERT_FALSE(f->visibleRegion().isEmpty()) << describe(f).toStdString() << " has the focus out of sight";
+        if (f == order.first())
+            break;
+        if (order.contains(f)) {
+            QStringList walked;
+            for (QWidget *o : order)
+                walked << describe(o);
+            FAIL() << describe(f).toStdString() << " twice, after " << walked.join(QStringLiteral(", ")).toStdString();
+        }
+        order << f;
+    }
+    QStringList names;
+    for (QWidget *f : order)
+        names << describe(f);
+    SCOPED_TRACE(names.join(QStringLiteral(", ")).toStdString());
+    ASSERT_EQ(QApplication::focusWidget(), order.first()) << "Tab did not come back";
+    // The window's own controls in reading order: the system list, the tree,
+    // the search box and Go!, then the editor.
+    // Starting from the system list: the search row, the search option
+    // under it, the tree, then the editor beside them.
+    const qsizetype list = order.indexOf(w->List);
+    ASSERT_GE(list, 0);
+    order = order.mid(list) + order.mid(0, list);
+    const auto at = [&](QWidget *c) { return int(order.indexOf(c)); };
+    QWidget *allTexts = w->findChild<QWidget *>(QStringLiteral("chkSearchAllTexts"));
+    ASSERT_TRUE(allTexts);
+    EXPECT_EQ(at(w->SearchBox), 1);
+    EXPECT_EQ(at(w->cmdGo), 2);
+    EXPECT_EQ(at(allTexts), 3);
+    EXPECT_EQ(at(w->tvCodeItems), 4);
+    EXPECT_EQ(at(w->ctlCodeItemDetails->tbsTabs->bar()), 5);
+    EXPECT_GT(at(w->ctlCodeItemDetails->txtcode), 5);
+    // The step after Go! shows where the focus is.
+    QWidget *afterGo = order.value(at(w->cmdGo) + 1, order.first());
+    afterGo->setFocus(Qt::MouseFocusReason);
+    w->cmdGo->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    const QImage unfocused = afterGo->grab().toImage();
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), afterGo);
+    EXPECT_NE(afterGo->grab().toImage(), unfocused) << describe(afterGo).toStdString() << ": the focus is not drawn";
+    // Go! itself draws its focus when Tab reaches it.
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), w->cmdGo);
+    shot(w, QStringLiteral("keys-go-focus"));
+
+    // In the text box Tab is a character; Shift+Tab and Ctrl+Shift+Tab go
+    // back out of it, Ctrl+Tab on, never to another document window.
+    details::RichTextBox *box = clickIntoText();
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    const QString before = box->toPlainText();
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    EXPECT_EQ(box->toPlainText().size(), before.size() + 1);
+    EXPECT_TRUE(box->toPlainText().contains(QLatin1Char('\t')));
+    for (const Qt::KeyboardModifiers back : {Qt::KeyboardModifiers(Qt::ShiftModifier),
+                                             Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier)}) {
+        clickIntoText();
+        press(Qt::Key_Backtab, back);
+        EXPECT_NE(QApplication::focusWidget(), box);
+        EXPECT_EQ(order.indexOf(QApplication::focusWidget()), order.indexOf(box) - 1)
+            << describe(QApplication::focusWidget()).toStdString();
+    }
+    clickIntoText();
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(order.indexOf(QApplication::focusWidget()), (order.indexOf(box) + 1) % order.size())
+        << describe(QApplication::focusWidget()).toStdString();
+    EXPECT_EQ(window(), w);
+    EXPECT_EQ(main->mdiArea()->activeSubWindow()->widget(), w);
+}
+
+// Tab from control to control of a window: each one it can reach once, each
+// shown, and round to the first again. A text box that takes Tab as a
+// character is left with Ctrl+Tab.
+QStringList walkTabs(QWidget *window)
+{
+    QStringList problems;
+    QWidget *start = QApplication::focusWidget();
+    if (!start || !window->isAncestorOf(start))
+        return {QStringLiteral("the window has no focus to start from: ") + describe(start)};
+    QList<QWidget *> order{start};
+    for (int i = 0; i < 80; ++i) {
+        auto *text = qobject_cast<QTextEdit *>(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
+                        text && !text->isReadOnly() ? Qt::ControlModifier : Qt::NoModifier);
+        QApplication::processEvents();
+        QWidget *f = QApplication::focusWidget();
+        if (!f)
+            return problems << QStringLiteral("Tab left the focus nowhere");
+        if (!window->isAncestorOf(f) && f != window)
+            return problems << QStringLiteral("Tab left the window for ") + describe(f);
+        if (!f->isVisible())
+            problems << describe(f) + QStringLiteral(" has the focus but is hidden");
+        if (f == start)
+            break;
+        if (order.contains(f))
+            return problems << describe(f) + QStringLiteral(" reached twice");
+        order << f;
+    }
+    if (QApplication::focusWidget() != start)
+        problems << QStringLiteral("Tab never came back");
+    // Every control a user can reach with the keyboard is on the round.
+    for (QWidget *c : window->findChildren<QWidget *>()) {
+        if (!c->isVisible() || !c->isEnabled() || !(c->focusPolicy() & Qt::TabFocus))
+            continue;
+        bool reached = false;
+        for (QWidget *o : order)
+            reached = reached || o == c || o->isAncestorOf(c) || c->isAncestorOf(o) || c->focusProxy() == o;
+        if (!reached)
+            problems << describe(c) + QStringLiteral(" is never reached");
+    }
+    return problems;
+}
+
+TEST_F(Keys, EveryWindowTabsRoundItsControls)
+{
+    showMain();
+    ListBar *bar = main->listBarWindow()->SSListBar1();
+    const struct {
+        int group;
+        const char *item, *window;
+    } windows[] = {{0, "Cheat Databases", "frmDatabase"},
+                   {1, "Game Reviews", "frmReviews"},
+                   {1, "Game Companys", "frmCompany"},
+                   {0, "Cheat Files", "frmCheatfiles"}};
+    for (const auto &w : windows) {
+        SCOPED_TRACE(w.item);
+        bar->setCurrentGroup(w.group);
+        QTest::mouseClick(bar->itemButton(QString::fromLatin1(w.item)), Qt::LeftButton);
+        QApplication::processEvents();
+        QWidget *window = main->windows().existing(QString::fromLatin1(w.window));
+        ASSERT_TRUE(window);
+        // Into the window as a user gets there: its first control.
+        if (!window->isAncestorOf(QApplication::focusWidget()))
+            window->nextInFocusChain()->setFocus(Qt::TabFocusReason);
+        const QStringList problems = walkTabs(window);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("; ")).toStdString();
+    }
+    // The about box, a dialog: round its controls, and Escape closes it.
+    main->ShowAbout();
+    QWidget *about = main->windows().existing(QStringLiteral("frmAbout"));
+    ASSERT_TRUE(about);
+    QApplication::setActiveWindow(about);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return about->isAncestorOf(QApplication::focusWidget()); }, 10000));
+    const QStringList problems = walkTabs(about);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("; ")).toStdString();
+    QPointer<QWidget> aboutBox = about;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return aboutBox.isNull() || !aboutBox->isVisible(); }, 10000));
+}
+
+// A user without a mouse: a database opened, a game added, renamed and
+// deleted, the search box, the trash, the window closed; every key to the
+// control with the focus.
+TEST_F(Keys, EverythingWithTheKeyboardAlone)
+{
+    const QString other = libs + QStringLiteral("/other.mdb");
+    makeCheatDb(other, QStringLiteral("INSERT INTO codeitems VALUES (1, 0, 'Sonic', 'sc', 'sn', 'se');"
+                                      "INSERT INTO codeitems VALUES (2, 0, 'Tails', 'tc', 'tn', 'te');"));
+    showMain();
+    ListBar *bar = main->listBarWindow()->SSListBar1();
+    // Tab to the list bar, down to "Cheat Databases", Enter.
+    for (int i = 0; i < 40 && QApplication::focusWidget() != bar->groupButton(QStringLiteral("Cheats")); ++i)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), bar->groupButton(QStringLiteral("Cheats")));
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(window());
+    frmDatabase *w = window();
+    ASSERT_TRUE(w->isAncestorOf(QApplication::focusWidget()))
+        << "the new window did not take the focus: " << describe(QApplication::focusWidget()).toStdString();
+
+    // Ctrl+O opens the other database.
+    prompter.queueFile(other);
+    press(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(w->DatabasePath, other);
+    const auto count = [&](const QString &description) {
+        return queryText(other, QStringLiteral("select count(*) from codeitems where Description = '%1'").arg(description));
+    };
+    // Tab to the tree, Home to its root, Insert adds a game and opens its name.
+    for (int i = 0; i < 40 && QApplication::focusWidget() != w->tvCodeItems; ++i)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w->tvCodeItems);
+    press(Qt::Key_Home);
+    press(Qt::Key_Insert);
+    ASSERT_TRUE(w->tvCodeItems->IsEditingLabel());
+    press(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("Metroid"));
+    press(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(count(QStringLiteral("Metroid")), QStringLiteral("1"));
+    // F2 renames it.
+    ASSERT_EQ(QApplication::focusWidget(), w->tvCodeItems);
+    press(Qt::Key_F2);
+    ASSERT_TRUE(w->tvCodeItems->IsEditingLabel());
+    press(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("Super Metroid"));
+    press(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(count(QStringLiteral("Super Metroid")), QStringLiteral("1"));
+    // Delete deletes it, after asking.
+    ASSERT_EQ(QApplication::focusWidget(), w->tvCodeItems);
+    prompter.queueAnswer(Answer::Yes);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(count(QStringLiteral("Super Metroid")), QStringLiteral("0"));
+    // Ctrl+F, a name, Tab to Go! and Space finds it.
+    press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(QApplication::focusWidget(), w->SearchBox) << describe(QApplication::focusWidget()).toStdString();
+    type(QStringLiteral("Tails"));
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w->cmdGo);
+    press(Qt::Key_Space);
+    ASSERT_TRUE(w->tvCodeItems->currentItem());
+    EXPECT_EQ(w->tvCodeItems->currentItem()->text(0), QStringLiteral("Tails"));
+    // Enter in the search box searches too.
+    press(Qt::Key_F, Qt::ControlModifier);
+    type(QStringLiteral("Sonic"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(w->tvCodeItems->currentItem()->text(0), QStringLiteral("Sonic"));
+    // Alt+D opens the Data menu, T its Trash: the deleted game is there;
+    // Escape closes the trash.
+    press(Qt::Key_D, Qt::AltModifier);
+    ASSERT_TRUE(QApplication::activePopupWidget()) << "Alt+D opened no menu";
+    press(Qt::Key_T);
+    QPointer<QWidget> trash = w->findChild<QWidget *>(QStringLiteral("frmTrash"));
+    ASSERT_TRUE(trash);
+    ASSERT_TRUE(trash->isVisible());
+    auto *list = trash->findChild<QTreeWidget *>(QStringLiteral("lvTrash"));
+    ASSERT_TRUE(list);
+    ASSERT_GE(list->topLevelItemCount(), 1);
+    EXPECT_TRUE(list->topLevelItem(0)->text(1).contains(QStringLiteral("Super Metroid")))
+        << list->topLevelItem(0)->text(1).toStdString();
+    QApplication::setActiveWindow(trash);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trash->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == trash; }, 10000));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return trash.isNull() || !trash->isVisible(); }, 10000));
+    // Back in the main window, Ctrl+F4 closes the database window.
+    QApplication::setActiveWindow(main.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 10000));
+    press(Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_FALSE(window());
+    EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
 } // namespace

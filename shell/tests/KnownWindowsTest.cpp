@@ -33,11 +33,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -576,6 +578,31 @@ protected:
         e["mnuSysRepair"] = repair;
         // Help
         const QString help = program + QStringLiteral("/help/HelpCheat.html");
+        // Window: on the document window that is active.
+        auto active = std::make_shared<QPointer<QMdiSubWindow>>();
+        auto hadOne = std::make_shared<bool>(false);
+        const auto noteActive = [=, this] {
+            *active = main().mdiArea()->activeSubWindow();
+            *hadOne = !active->isNull();
+        };
+        e["mnuWindowClose"] = {noteActive, [=] { EXPECT_TRUE(active->isNull()) << "the window is still open"; }};
+        const Expectation goesOn = {noteActive, [=, this] {
+                                        // One document window: it stays the active one.
+                                        EXPECT_EQ(main().mdiArea()->activeSubWindow(), active->data());
+                                        EXPECT_EQ(!active->isNull(), *hadOne);
+                                    }};
+        e["mnuWindowNext"] = goesOn;
+        e["mnuWindowPrevious"] = goesOn;
+        // Edit > Find: the caret into the active window's search box, its text selected.
+        e["mnuFind"] = {{}, [this, mode] {
+                            QComboBox *search = mode == QLatin1String("CheatFiles")
+                                                    ? (cheatFiles() ? cheatFiles()->cboFind : nullptr)
+                                                    : (database() ? database()->SearchBox : nullptr);
+                            ASSERT_TRUE(search);
+                            ASSERT_TRUE(search->lineEdit());
+                            EXPECT_FALSE(search->lineEdit()->selectedText().isEmpty());
+                            EXPECT_EQ(search->lineEdit()->selectedText(), search->currentText());
+                        }};
         e["mnuHelpContents"] = opens(help);
         e["mnuSysHelp"] = opens(help);
         e["mnuTechSupport"] = opens(techSupportAddress());

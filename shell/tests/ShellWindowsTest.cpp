@@ -316,12 +316,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("data");
         QTest::newRow("Other") << "Other" << QStringList{"E&xit"} << false << QStringList{} << false;
         QTest::newRow("CheatFiles") << "CheatFiles" << QStringList{"&Print", "E&xit"} << true
-                                    << QStringList{"Prin&t..", "-", "&Copy", "-", "Select &All"} << false;
+                                    << QStringList{"Prin&t..", "-", "&Copy", "-", "Select &All", "&Find..."}
+                                    << false;
         QTest::newRow("CheatDatabase")
             << "CheatDatabase"
             << QStringList{"&New", "-", "&Open", "-", "&Save", "Save &As..", "-", "&Print", "E&xit"} << true
             << QStringList{"&Undo", "&Redo",  "-",       "Prin&t..", "-",          "Cu&t",
-                           "&Copy", "&Paste", "&Delete", "-",        "Select &All"}
+                           "&Copy", "&Paste", "&Delete", "-",        "Select &All", "&Find..."}
             << true;
     }
     void fixMenuShowsTheEntriesOfEachMode()

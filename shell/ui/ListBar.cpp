@@ -1,5 +1,6 @@
 #include "ListBar.h"
 
+#include "Accessibility.h"
 #include "ShellArt.h"
 
 #include <QKeyEvent>
@@ -65,6 +66,9 @@ void ListBar::addGroup(const QString &caption, const QStringList &items)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *inner = new QWidget(scroll);
     inner->setObjectName(QStringLiteral("lbPane"));
+    // To a screen reader the open group is a list of its items.
+    setAccessibleRole(inner, QAccessible::List);
+    inner->setAccessibleName(caption);
     auto *col = new QVBoxLayout(inner);
     col->setContentsMargins(2, 6, 2, 6);
     col->setSpacing(4);
@@ -81,6 +85,7 @@ void ListBar::addGroup(const QString &caption, const QStringList &items)
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         b->setFocusPolicy(Qt::TabFocus);
         b->setAccessibleName(item);
+        setAccessibleRole(b, QAccessible::ListItem);
         b->installEventFilter(this);
         connect(b, &QToolButton::clicked, this, [this, item] { Q_EMIT ListItemClick(item); });
         col->addWidget(b);

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -107,6 +108,11 @@ MdiMain::MdiMain(AppContext &context, QWidget *settingsDialog, QWidget *parent)
     about.create = [](AppContext &ctx, QWidget *owner) -> QWidget * { return new frmAbout(ctx, owner); };
     registerWindow(about);
 
+    // Pages the desktop has no browser for (the help first of all) open in
+    // the program's own browser window.
+    if (m_context.shell)
+        m_context.shell->setPageViewer([this](const QUrl &address) { return showPage(address); });
+
     // 10500 x 7500 twips, centred, but never larger than the screen.
     QSize size(700, 500);
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -126,6 +132,8 @@ MdiMain::~MdiMain()
 {
     // Windows destroyed with the main window need no menu changes any more.
     m_unloaded = true;
+    if (m_context.shell)
+        m_context.shell->setPageViewer({});
     delete m_windows;
     m_windows = nullptr;
     const auto subs = m_mdi->subWindowList();
@@ -236,6 +244,13 @@ void MdiMain::buildMenus()
     addEntry(edit, QStringLiteral("Select &All"), QStringLiteral("mnuEditSelectAll"), [this] {
         byActiveDocument(QStringLiteral("EditSelectAll_Click"), QStringLiteral("EditSelectAll_Click"));
     });
+    // The active document window's search box (its own Ctrl+F).
+    addEntry(edit, QStringLiteral("&Find..."), QStringLiteral("mnuFind"), [this] {
+        if (QMdiSubWindow *sub = m_mdi->activeSubWindow())
+            if (sub->widget())
+                if (auto *find = sub->widget()->findChild<QAction *>(QStringLiteral("actFind")))
+                    find->trigger();
+    });
 
     QMenu *data = addSubMenu(nullptr, QStringLiteral("&Data"), QStringLiteral("mnuData"));
     addEntry(data, QStringLiteral("&Download"), QStringLiteral("mnuDataDownload"),
@@ -267,6 +282,16 @@ void MdiMain::buildMenus()
     addEntry(view, QStringLiteral("&Play Music"), QStringLiteral("mnuViewPlayMusic"),
              [this] { RunProgram(AppPaths::musicPlayerProgram()); });
 
+    // The document windows from the keyboard, with the keys of both desktop
+    // schemes: Ctrl+W and Ctrl+F4 close, Ctrl+F6 and Ctrl+Tab go on.
+    QMenu *windowMenu = addSubMenu(nullptr, QStringLiteral("&Window"), QStringLiteral("mnuWindow"));
+    addEntry(windowMenu, QStringLiteral("&Close"), QStringLiteral("mnuWindowClose"),
+             [this] { m_mdi->closeActiveSubWindow(); });
+    addEntry(windowMenu, QStringLiteral("&Next"), QStringLiteral("mnuWindowNext"),
+             [this] { m_mdi->activateNextSubWindow(); });
+    addEntry(windowMenu, QStringLiteral("&Previous"), QStringLiteral("mnuWindowPrevious"),
+             [this] { m_mdi->activatePreviousSubWindow(); });
+
     QMenu *help = addSubMenu(nullptr, QStringLiteral("&Help"), QStringLiteral("mnuHelp"));
     QAction *contents = addEntry(help, QStringLiteral("&Contents"), QStringLiteral("mnuHelpContents"),
                                  [this] { HelpContents(); });
@@ -287,6 +312,13 @@ void MdiMain::buildMenus()
     setKeys(QStringLiteral("mnuSave"), QKeySequence::keyBindings(QKeySequence::Save), true);
     setKeys(QStringLiteral("mnuFilePrint"), QKeySequence::keyBindings(QKeySequence::Print), true);
     setKeys(QStringLiteral("mnuExit"), quitKeys(), true);
+    setKeys(QStringLiteral("mnuWindowClose"),
+            {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)}, true);
+    setKeys(QStringLiteral("mnuWindowNext"),
+            {QKeySequence(Qt::CTRL | Qt::Key_F6), QKeySequence(Qt::CTRL | Qt::Key_Tab)}, true);
+    setKeys(QStringLiteral("mnuWindowPrevious"),
+            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)},
+            true);
     // The editing keys belong to the control with the focus: the text boxes
     // cut, copy, paste, delete and undo their own text, the tree undoes its
     // own changes (Edit > Undo follows the focus in the same way).
@@ -298,6 +330,8 @@ void MdiMain::buildMenus()
     setKeys(QStringLiteral("mnuEditPaste"), QKeySequence::keyBindings(QKeySequence::Paste), false);
     setKeys(QStringLiteral("mnuEditDelete"), QKeySequence::keyBindings(QKeySequence::Delete), false);
     setKeys(QStringLiteral("mnuEditSelectAll"), QKeySequence::keyBindings(QKeySequence::SelectAll), false);
+    // The window's own Find action has the key; the menu names it.
+    setKeys(QStringLiteral("mnuFind"), QKeySequence::keyBindings(QKeySequence::Find), false);
     // The tree's own keys: Insert adds, Delete deletes, F2 renames.
     setKeys(QStringLiteral("mnuAddCode"), {QKeySequence(Qt::Key_Insert)}, false);
     setKeys(QStringLiteral("mnuDeleteCode"), {QKeySequence(Qt::Key_Delete)}, false);
@@ -379,6 +413,19 @@ void MdiMain::registerWindow(WindowType type)
 void MdiMain::onSubWindowActivated()
 {
     QMdiSubWindow *sub = m_mdi->activeSubWindow();
+    // The frame's own menu would share Window > Close's keys, and a key with
+    // two owners does nothing: the menu bar's entry keeps them.
+    if (sub && sub->systemMenu()) {
+        const QList<QKeySequence> closeKeys = m_actions.value(QStringLiteral("mnuWindowClose"))->shortcuts();
+        for (QAction *a : sub->systemMenu()->actions()) {
+            const QList<QKeySequence> keys = a->shortcuts();
+            for (const QKeySequence &k : keys)
+                if (closeKeys.contains(k)) {
+                    a->setShortcuts({});
+                    break;
+                }
+        }
+    }
     const QPointer<QWidget> previous = m_lastActive;
     m_lastActive = sub ? sub->widget() : nullptr;
     if (!sub || !sub->widget())
@@ -612,15 +659,32 @@ void MdiMain::RunProgram(const QString &path)
 
 void MdiMain::HelpContents()
 {
+    if (!m_context.shell)
+        return;
+    CWaitCursor wait;
     // A compiled help comes with an update; the HTML help ships with the programs.
     const QString chm = compiledHelpFile(AppPaths::programFolder());
-    if (QFileInfo::exists(chm) && m_context.shell) {
-        CWaitCursor wait;
-        if (m_context.shell->openLink(chm))
-            return;
-    }
-    // No compiled help or nothing to show it with: the HTML help.
-    OpenOrRun(htmlHelpFile(AppPaths::installFolder()));
+    if (QFileInfo::exists(chm) && m_context.shell->openLink(chm))
+        return;
+    // No compiled help or nothing to show it with: the HTML help, in the
+    // desktop's browser or else in the program's own. Never nothing at all.
+    const QString html = htmlHelpFile(AppPaths::installFolder());
+    if (m_context.shell->openLink(html))
+        return;
+    if (m_context.prompter)
+        m_context.prompter->message(QStringLiteral("The help could not be opened: ") +
+                                        QDir::toNativeSeparators(html),
+                                    QStringLiteral("KOVA"), Buttons::Ok, Icon::Exclamation);
+}
+
+bool MdiMain::showPage(const QUrl &address)
+{
+    ShowBrowser();
+    auto *browser = qobject_cast<frmMiniBrowser *>(m_windows->existing(QStringLiteral("frmMiniBrowser")));
+    if (!browser)
+        return false;
+    browser->Navigate(address.toString());
+    return true;
 }
 
 void MdiMain::StoreLastEdits()

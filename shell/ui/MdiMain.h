@@ -10,6 +10,7 @@ class QMdiArea;
 class QMenu;
 class QPlainTextEdit;
 class QSystemTrayIcon;
+class QUrl;
 
 namespace kova
 {
@@ -70,6 +71,9 @@ public:
     // window is open (before the session ends, a new database is made ...).
     void StoreLastEdits();
     void HelpContents();
+    // Shows a page in the program's own browser window (for pages the
+    // desktop has no browser for).
+    bool showPage(const QUrl &address);
     // The tray icon's mouse events, by their message number.
     void picSysBar_MouseMove(int message);
     void placeAtLaunchPosition(const QString &windowName);

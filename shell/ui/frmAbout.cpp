@@ -177,6 +177,9 @@ frmAbout::frmAbout(AppContext &context, QWidget *owner)
 
     m_text = new QTextEdit(m_viewing);
     m_text->setObjectName(QStringLiteral("Text1"));
+    // The rolling credits are shown, not visited: Tab goes round the box's
+    // buttons, and Escape reaches the box.
+    m_text->setFocusPolicy(Qt::NoFocus);
     m_text->setReadOnly(true);
     m_text->setFrameShape(QFrame::NoFrame);
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -6,6 +6,7 @@
 #include "Shell.h"
 #include "ShellArt.h"
 #include "ShellTexts.h"
+#include "StandardKeys.h"
 #include "axButton.h"
 
 #include <QComboBox>
@@ -80,6 +81,7 @@ frmMiniBrowser::frmMiniBrowser(AppContext &context, QWidget *owner)
 {
     setObjectName(QStringLiteral("frmMiniBrowser"));
     setWindowTitle(QStringLiteral("KOVA MiniBrowser"));
+    addEscapeToClose(this);
     setWindowIcon(ShellArt::programIcon());
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -105,6 +107,8 @@ frmMiniBrowser::frmMiniBrowser(AppContext &context, QWidget *owner)
         "QComboBox { background: black; color: yellow; border: 1px solid #406040; padding: 1px 4px; }"
         "QComboBox QLineEdit { background: black; color: yellow; }"));
     m_address->setEditText(QStringLiteral("Feel free to type in a web address."));
+    m_address->setAccessibleName(QStringLiteral("Address"));
+    m_address->lineEdit()->setAccessibleName(QStringLiteral("Address"));
     // Enter in the address box navigates. The keys reach the combo box, which
     // hands them to its line edit directly (past any event filter on it); the
     // line edit's own signal sees them whichever way they came.

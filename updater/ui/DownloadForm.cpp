@@ -1,4 +1,5 @@
 #include "DownloadForm.h"
+#include "Accessibility.h"
 #include "Artwork.h"
 #include "ByteFormat.h"
 #include "Prompter.h"
@@ -105,6 +106,8 @@ DownloadForm::DownloadForm(QNetworkAccessManager &manager, Prompter &prompter, S
     m_lblStatusLower = named(new QLabel(m_fraDownloading), "lblStatusLower");
     m_lblStatusLower->setMinimumHeight(48);
     m_lblStatusLower->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    markStatusLine(m_lblStatusUpper);
+    markStatusLine(m_lblStatusLower);
     dl->addWidget(m_lblStatusLower, 2, 0, 1, 2);
     dl->setColumnStretch(1, 1);
     stack->addWidget(m_fraDownloading);
@@ -242,7 +245,7 @@ void DownloadForm::showProgress(qint64 received, qint64 total)
     if (m_engine->resumedFrom() > 0)
         text += QStringLiteral(" (resumed at ") + FormatByteCount(double(m_engine->resumedFrom())) +
                 QLatin1Char(')');
-    m_lblStatusLower->setText(displayText(text));
+    setStatusText(m_lblStatusLower, displayText(text));
 }
 
 void DownloadForm::finishDownload(DownloadEngine::Result result, const QString &address,

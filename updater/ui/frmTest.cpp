@@ -116,6 +116,11 @@ frmTest::frmTest(const UpdaterEnvironment &env, QWidget *parent)
     m_lstFileName = makeList(fraUpdates, "lstFileName", 95);
     m_lstSize = makeList(fraUpdates, "lstSize", 50);
     m_lstDate = makeList(fraUpdates, "lstDate", 80);
+    // What each column is, for a screen reader.
+    m_lstUpdates->setAccessibleName(QStringLiteral("New Updates"));
+    m_lstFileName->setAccessibleName(QStringLiteral("File Name"));
+    m_lstSize->setAccessibleName(QStringLiteral("File Size"));
+    m_lstDate->setAccessibleName(QStringLiteral("File Date"));
     ul->addWidget(m_lstUpdates, 1, 0, 1, 2);
     ul->addWidget(m_lstFileName, 1, 2);
     ul->addWidget(m_lstSize, 1, 3);
