@@ -8,8 +8,11 @@
 //    empty database (the window's commands, and the file code alone) beside
 //    sqlite3's own .import of those CSV rows into an equal table; records per
 //    second and peak memory.
-// 3. attach: attaching a large file and saving it back, beside cp of the
-//    same file: throughput and peak memory above the idle size.
+// 3. attach: attaching a large file and saving it back, beside the sqlite3
+//    shell storing the same file into the same table with readfile() and
+//    writing it back with writefile() (same page size, journal mode and
+//    synchronous setting): throughput and peak memory. cp of the same file
+//    stands beside them without a target: the disk's limit.
 #include "AppContext.h"
 #include "AppPaths.h"
 #include "CFileObject.h"
@@ -323,6 +326,23 @@ void benchKvd(const QString &folder, int count)
         QFile::remove(f);
 }
 
+// A database for an attached file: the program's tables made the same way
+// for ours and for the sqlite3 shell, so both write into the same table of
+// the same page size and journal mode.
+void makeFilesDatabase(const QString &path)
+{
+    makeDatabase(path, QStringLiteral("CREATE TABLE codeitems (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                      "ParentID INTEGER, Description TEXT, Code TEXT, Notes TEXT, "
+                                      "Example TEXT);"));
+    auto db = Database::Open(path);
+    SetupCodeFilesTable(*db);
+}
+
+QString pragmaText(Database &db, const char *pragma)
+{
+    return db.QueryRow(QStringLiteral("PRAGMA ") + QLatin1String(pragma)).value(0).toString();
+}
+
 void benchAttach(const QString &folder, int megabytes)
 {
     std::printf("2. Attaching a %d MB file and saving it back, %d rounds\n", megabytes, rounds());
@@ -338,22 +358,37 @@ void benchAttach(const QString &folder, int megabytes)
         }
     }
     const QByteArray n = QByteArray::number(megabytes);
-    const QByteArray attachFigure = "attach a " + n + " MB file vs cp";
-    const QByteArray saveFigure = "save an attached " + n + " MB file back vs cp";
+    const QByteArray attachFigure =
+        "attach a " + n + " MB file vs sqlite3 shell insert of readfile() (same table, page size, journal)";
+    const QByteArray saveFigure =
+        "save an attached " + n + " MB file back vs sqlite3 shell writefile() of the same row";
+    const QByteArray attachCpFigure = "attach a " + n + " MB file vs cp (the disk's limit, no target)";
+    const QByteArray saveCpFigure = "save an attached " + n + " MB file back vs cp (the disk's limit, no target)";
     const QByteArray peakFigure = "attach and save a " + n + " MB file: peak memory above idle";
+    const QByteArray attachPeakFigure =
+        "attach a " + n + " MB file: peak memory, ours above idle vs the whole sqlite3 shell";
+    const QByteArray savePeakFigure =
+        "save an attached " + n + " MB file back: peak memory, ours above idle vs the whole sqlite3 shell";
     const QString dbPath = folder + QStringLiteral("/files.mdb");
+    const QString refPath = folder + QStringLiteral("/files-sqlite3.mdb");
     const QString back = folder + QStringLiteral("/back.bin");
+    const QString refBack = folder + QStringLiteral("/back-sqlite3.bin");
     const QString copy = folder + QStringLiteral("/copy.bin");
     const double mb = megabytes;
     for (int round = 0; round < rounds(); ++round) {
-        for (const QString &f : {back, copy})
+        for (const QString &f : {back, refBack, copy})
             QFile::remove(f);
-        makeDatabase(dbPath, QStringLiteral("CREATE TABLE codeitems (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                            "ParentID INTEGER, Description TEXT, Code TEXT, Notes TEXT, "
-                                            "Example TEXT);"));
+        makeFilesDatabase(dbPath);
         auto db = Database::Open(dbPath);
-        SetupCodeFilesTable(*db);
+        // The settings the program's connection writes with, given to the
+        // shell in the same words.
+        const QString pageSize = pragmaText(*db, "page_size");
+        const QString journal = pragmaText(*db, "journal_mode");
+        const QString synchronous = pragmaText(*db, "synchronous");
         const qint64 idle = procStatus("VmRSS:");
+        // Every timed step starts on a settled disk (what the step before
+        // wrote is flushed first, untimed).
+        ::sync();
         double attachSeconds, attachPeak, saveSeconds, savePeak;
         qint64 attachHighKb, saveHighKb;
         QString key;
@@ -371,6 +406,7 @@ void benchAttach(const QString &folder, int megabytes)
             attachPeak = peak.megabytes();
             attachHighKb = peak.peakKb(); // before the next meter resets the mark
         }
+        ::sync();
         {
             PeakMeter peak;
             QElapsedTimer t;
@@ -388,37 +424,83 @@ void benchAttach(const QString &folder, int megabytes)
         if (!benchCheck(sameFile(back, source), saveFigure,
                         QStringLiteral("the file saved back differs from the attached one")))
             break;
+        QFile::remove(back);
+
+        // What a user without the program would do: the sqlite3 shell
+        // storing the file into the same table with readfile(), and writing
+        // it back out with writefile(), on the same settings.
+        makeFilesDatabase(refPath);
+        const QString settings = QStringLiteral("PRAGMA page_size = %1; PRAGMA journal_mode = %2; "
+                                                "PRAGMA synchronous = %3; ")
+                                     .arg(pageSize, journal, synchronous);
+        ::sync();
+        const ChildRun refIn = runChild(
+            QStringLiteral("sqlite3"),
+            {QStringLiteral("-bail"), refPath,
+             settings + QStringLiteral("INSERT INTO CodeFiles (CodeID, Description, OrigDateTime, DateAdded, "
+                                       "File) VALUES (1, 'big.bin', datetime('now'), datetime('now'), "
+                                       "readfile(%1));")
+                            .arg(sqlText(source))});
+        if (!benchCheck(refIn.ok() && refIn.errors.isEmpty(), attachFigure,
+                        QStringLiteral("sqlite3 readfile() failed: ") + QString::fromUtf8(refIn.errors)))
+            break;
+        ::sync();
+        const ChildRun refOut =
+            runChild(QStringLiteral("sqlite3"),
+                     {QStringLiteral("-bail"), refPath,
+                      settings + QStringLiteral("SELECT writefile(%1, File) FROM CodeFiles WHERE CodeID = 1;")
+                                     .arg(sqlText(refBack))});
+        if (!benchCheck(refOut.ok() && refOut.errors.isEmpty() && sameFile(refBack, source), saveFigure,
+                        QStringLiteral("sqlite3 writefile() did not give the file back: ") +
+                            QString::fromUtf8(refOut.errors)))
+            break;
+        QFile::remove(refBack);
+        QFile::remove(refPath);
+
+        ::sync();
         QProcess cp;
         QElapsedTimer t;
         t.start();
         cp.start(QStringLiteral("cp"), {source, copy});
         cp.waitForFinished(-1);
         const double cpSeconds = seconds(t);
-        if (!benchCheck(cp.exitCode() == 0 && sameFile(copy, source), attachFigure,
+        if (!benchCheck(cp.exitCode() == 0 && sameFile(copy, source), attachCpFigure,
                         QStringLiteral("cp failed")))
             break;
         // The database makes its write durable before it reports success; cp
         // does not. The same copy made durable, for comparison.
         QFile::remove(copy);
+        ::sync();
         QProcess cpSync;
         t.restart();
         cpSync.start(QStringLiteral("sh"),
                      {QStringLiteral("-c"), QStringLiteral("cp \"$0\" \"$1\" && sync \"$1\""), source, copy});
         cpSync.waitForFinished(-1);
         const double cpSyncSeconds = seconds(t);
+        QFile::remove(copy);
         std::printf("  round %d\n", round + 1);
         std::printf("  attach:  %.2f s  %7.1f MB/s  peak +%.1f MB\n", attachSeconds, mb / attachSeconds,
                     attachPeak);
         std::printf("  save:    %.2f s  %7.1f MB/s  peak +%.1f MB   (same bytes: yes)\n", saveSeconds,
                     mb / saveSeconds, savePeak);
+        std::printf("  sqlite3 shell, page size %s, journal %s, synchronous %s:\n", qPrintable(pageSize),
+                    qPrintable(journal), qPrintable(synchronous));
+        std::printf("    insert of readfile():  %.2f s  %7.1f MB/s  peak %.1f MB (whole process)\n",
+                    refIn.seconds, mb / refIn.seconds, refIn.peakMb);
+        std::printf("    writefile() back:      %.2f s  %7.1f MB/s  peak %.1f MB (whole process, same bytes: yes)\n",
+                    refOut.seconds, mb / refOut.seconds, refOut.peakMb);
         std::printf("  cp:      %.2f s  %7.1f MB/s   (cp + sync of the copy: %.2f s, %.1f MB/s)\n", cpSeconds,
                     mb / cpSeconds, cpSyncSeconds, mb / cpSyncSeconds);
         std::printf("  peak above idle over both phases: %.1f MB\n", peakAboveIdle);
-        benchLine(attachFigure, mb / attachSeconds, mb / cpSeconds, "MB/s", "ratio >= 0.5");
-        benchLine(saveFigure, mb / saveSeconds, mb / cpSeconds, "MB/s", "ratio >= 0.5");
+        benchLine(attachFigure, mb / attachSeconds, mb / refIn.seconds, "MB/s", "ratio >= 1");
+        benchLine(saveFigure, mb / saveSeconds, mb / refOut.seconds, "MB/s", "ratio >= 1");
+        benchLine(attachCpFigure, mb / attachSeconds, mb / cpSeconds, "MB/s", "-");
+        benchLine(saveCpFigure, mb / saveSeconds, mb / cpSeconds, "MB/s", "-");
+        benchLine(attachPeakFigure, attachPeak, refIn.peakMb, "MB", "ours < 64");
+        benchLine(savePeakFigure, savePeak, refOut.peakMb, "MB", "ours < 64");
         benchLine(peakFigure, peakAboveIdle, -1, "MB", "ours < 64");
     }
-    for (const QString &f : {source, back, copy, dbPath})
+    for (const QString &f : {source, back, refBack, copy, dbPath, refPath})
         QFile::remove(f);
 }
 
