@@ -4,7 +4,8 @@
 // 1. search: the tree search over N labels: time per search, and the time
 //    and peak memory of building the tree it searches.
 // 2. kvd: a ".kvd" file of N records: exported from a generated database
-//    beside sqlite3 writing the same rows out as CSV, and imported into an
+//    beside sqlite3 writing the same rows out as CSV (and that file made
+//    durable, as the window's export makes its own), and imported into an
 //    empty database (the window's commands, and the file code alone) beside
 //    sqlite3's own .import of those CSV rows into an equal table; records per
 //    second and peak memory.
@@ -159,6 +160,20 @@ double runSqlite(const QString &db, const QString &script, QString &error)
     return took;
 }
 
+// Makes a written file durable as a safe save does before it renames it: the
+// seconds that took, or -1.
+double syncFile(const QString &path)
+{
+    QElapsedTimer t;
+    t.start();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const bool ok = ::fdatasync(fd) == 0;
+    ::close(fd);
+    return ok ? seconds(t) : -1;
+}
+
 qint64 countItems(const QString &db)
 {
     return Database::Open(db)
@@ -208,7 +223,10 @@ void benchKvd(const QString &folder, int count)
     w.Load();
 
     const QByteArray n = QByteArray::number(count);
-    const QByteArray exportFigure = ".kvd export (window command), " + n + " records, vs sqlite3 CSV export";
+    const QByteArray exportFigure = ".kvd export (window command), " + n +
+                                    " records, vs sqlite3 CSV export of the same rows made durable as ours is";
+    const QByteArray exportPlainFigure = ".kvd export (window command), " + n +
+                                         " records, vs sqlite3 CSV export left in the page cache (no target)";
     const QByteArray importFigure = ".kvd import (window command), " + n + " records, vs sqlite3 .import";
     const QByteArray plainFigure = ".kvd import (file code), " + n + " records, vs sqlite3 .import";
     const QByteArray importPeakFigure = ".kvd import (window command), " + n + " records: peak memory";
@@ -225,6 +243,7 @@ void benchKvd(const QString &folder, int count)
         QFile::remove(file);
         prompter.files.push_back(file);
         double exportSeconds, exportPeak;
+        ::sync(); // each timed step starts on a settled disk
         {
             PeakMeter peak;
             QElapsedTimer t;
@@ -235,12 +254,18 @@ void benchKvd(const QString &folder, int count)
         }
         QFile::remove(csv);
         QString error;
+        ::sync();
         const double sqliteExport = runSqlite(
             dbPath,
             QStringLiteral(".mode csv\n.output ") + csv +
                 QStringLiteral("\nselect ID, ParentID, Description, Code, Notes, Example from codeitems;\n"),
             error);
         if (!benchCheck(sqliteExport > 0, exportFigure, error))
+            return;
+        // The window's export makes its file durable before it puts it in
+        // place; the shell's .output does not. The same step for its file.
+        const double csvSync = syncFile(csv);
+        if (!benchCheck(csvSync >= 0, exportFigure, QStringLiteral("the CSV file could not be synced")))
             return;
 
         // Import below the root: the window's command (with the tree refill)
@@ -308,6 +333,8 @@ void benchKvd(const QString &folder, int count)
             exportSeconds, count / exportSeconds, exportPeak, QFileInfo(file).size() / 1048576.0);
         std::printf("  sqlite3 export of the rows as CSV:     %.2f s  %8.0f records/s  file %.1f MB\n",
                     sqliteExport, count / sqliteExport, QFileInfo(csv).size() / 1048576.0);
+        std::printf("    and its file made durable (fdatasync): %.2f s more, %8.0f records/s in all\n", csvSync,
+                    count / (sqliteExport + csvSync));
         std::printf("  import (window command, with refill): %.2f s  %8.0f records/s  peak +%.1f MB\n",
                     importSeconds, count / importSeconds, importPeak);
         std::printf("    of which the tree's refill (%d nodes, old ones removed): about %.2f s\n", count,
@@ -316,7 +343,9 @@ void benchKvd(const QString &folder, int count)
                     plainSeconds, count / plainSeconds, plainPeak);
         std::printf("  sqlite3 .import of the CSV rows:       %.2f s  %8.0f records/s\n", sqliteImport,
                     count / sqliteImport);
-        benchLine(exportFigure, count / exportSeconds, count / sqliteExport, "records/s", "ratio >= 0.5");
+        benchLine(exportFigure, count / exportSeconds, count / (sqliteExport + csvSync), "records/s",
+                  "ratio >= 1");
+        benchLine(exportPlainFigure, count / exportSeconds, count / sqliteExport, "records/s", "-");
         benchLine(importFigure, count / importSeconds, count / sqliteImport, "records/s", "ratio >= 0.5");
         benchLine(plainFigure, count / plainSeconds, count / sqliteImport, "records/s", "ratio >= 0.5");
         benchLine(importPeakFigure, importPeak, -1, "MB", "-");
