@@ -240,6 +240,8 @@ void treeBench(const QString &folder, int items)
         benchLine(fillFigure, o.fillMs, b.fillMs, "ms", targets ? "ratio <= 2" : "-");
         if (targets)
             benchLine(underFigure, o.fillMs, -1, "ms", "ours < 1000");
+        else if (items <= 300000) // the largest public collection's size
+            benchLine("code tree: open + FillTree, " + n + " items, under 0.4 s", o.fillMs, -1, "ms", "ours < 400");
         benchLine(peakFigure, o.peakMb, b.peakMb, "MB", "-");
     }
 }

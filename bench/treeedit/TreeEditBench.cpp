@@ -545,8 +545,9 @@ void benchSearch(int count)
                     {"l?g*#", false, "?"},
                     {"[q-z]ELDA", false, "The Legend of Zelda"},
                     {"nothing like it", true, nullptr}};
-    // Only the ordinary size has targets; larger ones set the next goal.
-    const bool targets = count <= 100000;
+    // Up to the largest public collection's size (300,000) the searches
+    // have a target; larger ones set the next goal.
+    const bool targets = count <= 300000;
     const QByteArray n = QByteArray::number(count);
     const QByteArray buildFigure = "tree search: building the tree of " + n + " labels";
     const QByteArray peakFigure = "tree search: peak memory of the tree of " + n + " labels";
