@@ -1,8 +1,9 @@
 // Tree editing benchmark. Prints figures; a failed self-check ends it with a
 // non-zero exit code.
 //   kova_treeedit_bench [records=100000] [attach-megabytes=500] [folder] [parts=search,kvd,attach]
-// 1. search: the tree search over N labels: time per search, and the time
-//    and peak memory of building the tree it searches.
+// 1. search: the tree search over N labels: time per search beside a plain
+//    loop over the same labels in a flat list, and the time and peak memory
+//    of building the tree it searches.
 // 2. kvd: a ".kvd" file of N records: exported from a generated database
 //    beside sqlite3 writing the same rows out as CSV (and that file made
 //    durable, as the window's export makes its own), and imported into an
@@ -36,6 +37,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <deque>
@@ -533,6 +535,54 @@ void benchAttach(const QString &folder, int megabytes)
         QFile::remove(f);
 }
 
+// The reference for a label search: the same labels in a flat list, in the
+// tree's order, looked through by a plain loop until the first match: a
+// literal text with QString::contains (or an equal label for "exact"), a
+// text with wildcards (? any character, * any run, # a digit, [..] a class)
+// by one regular expression made beforehand. Case does not matter.
+qsizetype plainSearch(const QStringList &labels, const QString &text, bool exact)
+{
+    static const QRegularExpression wild(QStringLiteral("[?*#\\[]"));
+    if (!text.contains(wild)) {
+        for (qsizetype i = 0; i < labels.size(); ++i)
+            if (exact ? labels.at(i).compare(text, Qt::CaseInsensitive) == 0
+                      : labels.at(i).contains(text, Qt::CaseInsensitive))
+                return i;
+        return -1;
+    }
+    QString pattern;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('?'))
+            pattern += QLatin1Char('.');
+        else if (c == QLatin1Char('*'))
+            pattern += QStringLiteral(".*");
+        else if (c == QLatin1Char('#'))
+            pattern += QStringLiteral("\\d");
+        else if (c == QLatin1Char('[')) {
+            const qsizetype end = text.indexOf(QLatin1Char(']'), i + 1);
+            if (end < 0) {
+                pattern += QStringLiteral("\\[");
+                continue;
+            }
+            QString set = text.mid(i + 1, end - i - 1);
+            if (set.startsWith(QLatin1Char('!')))
+                set[0] = QLatin1Char('^');
+            pattern += QLatin1Char('[') + set + QLatin1Char(']');
+            i = end;
+        } else {
+            pattern += QRegularExpression::escape(QString(c));
+        }
+    }
+    if (exact)
+        pattern = QRegularExpression::anchoredPattern(pattern);
+    const QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption);
+    for (qsizetype i = 0; i < labels.size(); ++i)
+        if (re.match(labels.at(i)).hasMatch())
+            return i;
+    return -1;
+}
+
 void benchSearch(int count)
 {
     std::printf("3. Tree search over %d labels, %d rounds\n", count, rounds());
@@ -568,6 +618,21 @@ void benchSearch(int count)
         tree->AddLayout(root, layout);
         const double buildMs = build.nsecsElapsed() / 1e6;
         const double peakMb = peak.megabytes();
+        // The reference's flat list of the same labels, in the tree's order
+        // (made after the tree's figures).
+        QStringList labels;
+        labels.reserve(count);
+        {
+            std::vector<QTreeWidgetItem *> stack{root};
+            while (!stack.empty()) {
+                QTreeWidgetItem *item = stack.back();
+                stack.pop_back();
+                if (item != root)
+                    labels << item->text(0);
+                for (int c = item->childCount() - 1; c >= 0; --c)
+                    stack.push_back(item->child(c));
+            }
+        }
         std::printf("  round %d: tree of %d labels built in %.0f ms, peak +%.1f MB\n", round + 1, count,
                     buildMs, peakMb);
         if (!benchCheck(
@@ -578,7 +643,8 @@ void benchSearch(int count)
         benchLine(peakFigure, peakMb, -1, "MB", "-");
         for (const Search &s : searches) {
             const QByteArray figure = QByteArray("tree search \"") + s.text + "\" (" +
-                                      (s.exact ? "exact" : "contains") + "), " + n + " labels";
+                                      (s.exact ? "exact" : "contains") + "), " + n +
+                                      " labels, vs a plain loop over the same labels";
             const int runs = 5;
             QTreeWidgetItem *found = nullptr;
             QElapsedTimer t;
@@ -587,14 +653,25 @@ void benchSearch(int count)
                 found = FindTextTreeView(tree.get(), QString::fromLatin1(s.text), s.exact);
             const double ms = t.nsecsElapsed() / 1e6 / runs;
             const QString foundText = found ? found->text(0) : QString();
-            std::printf("  %-18s %-8s %8.2f ms per search  (%s)\n", s.text, s.exact ? "exact" : "contains",
-                        ms, found ? foundText.toUtf8().constData() : "not found");
+            qsizetype plainFound = -1;
+            t.restart();
+            for (int r = 0; r < runs; ++r)
+                plainFound = plainSearch(labels, QString::fromLatin1(s.text), s.exact);
+            const double plainMs = t.nsecsElapsed() / 1e6 / runs;
+            const QString plainText = plainFound >= 0 ? labels.at(plainFound) : QString();
+            std::printf("  %-18s %-8s %8.2f ms per search  (%s); plain loop over the labels %8.2f ms (%s)\n",
+                        s.text, s.exact ? "exact" : "contains", ms,
+                        found ? foundText.toUtf8().constData() : "not found", plainMs,
+                        plainFound >= 0 ? plainText.toUtf8().constData() : "not found");
+            // The reference must find the same label, or it measures other work.
+            benchCheck(plainText == foundText, figure,
+                       QStringLiteral("the plain loop found \"%1\", the tree search \"%2\"").arg(plainText, foundText));
             if (!s.expected)
                 benchCheck(!found, figure, QStringLiteral("found \"") + foundText + QStringLiteral("\""));
             else if (qstrcmp(s.expected, "?") != 0)
                 benchCheck(foundText == QLatin1String(s.expected), figure,
                            QStringLiteral("found \"") + foundText + QStringLiteral("\""));
-            benchLine(figure, ms, -1, "ms", targets ? "ours < 20" : "-");
+            benchLine(figure, ms, plainMs, "ms", targets ? "ours < 20" : "-");
         }
     }
 }
