@@ -272,15 +272,21 @@ KvdExporter::~KvdExporter()
 
 void KvdExporter::writeItem(const QString &id, const QString &parentNodeKey)
 {
-    // Ready for the next item on every way out, holding no text of this one.
+    // The connection's lock held over the whole row: each call below takes
+    // it again without waiting (it is recursive), instead of each taking it
+    // anew. Ready for the next item on every way out, holding no text of
+    // this one.
     struct Reset {
         sqlite3_stmt *s;
+        sqlite3_mutex *lock;
         ~Reset()
         {
             sqlite3_reset(s);
             sqlite3_clear_bindings(s);
+            sqlite3_mutex_leave(lock);
         }
-    } reset{m_read};
+    } reset{m_read, sqlite3_db_mutex(m_db.handle())};
+    sqlite3_mutex_enter(reset.lock);
     // Bound as the database layer binds idValue(id).
     const QVariant key = idValue(id);
     int rc;
