@@ -5,9 +5,17 @@
 #include <QFile>
 #include <QString>
 #include <QtGlobal>
+#include <QStringList>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace kova::bench
 {
@@ -119,6 +127,74 @@ inline bool sameFile(const QString &a, const QString &b)
 {
     const QByteArray ha = fileHash(a);
     return !ha.isEmpty() && ha == fileHash(b);
+}
+
+// A reference program's run, measured around that program alone: wall time,
+// and the peak resident memory of it and every process it waited for (a
+// shell's pipeline included), as the kernel reports it on its end.
+struct ChildRun {
+    double seconds = -1;
+    double peakMb = 0;
+    int exitCode = -1;
+    QByteArray errors; // what it wrote to its standard error
+    bool ok() const { return seconds >= 0 && exitCode == 0; }
+};
+
+// Runs `program` with `args` (looked up in PATH), standard input from
+// /dev/null, standard output thrown away unless `outputFile` names a file.
+inline ChildRun runChild(const QString &program, const QStringList &args, const QString &outputFile = {})
+{
+    ChildRun run;
+    std::vector<QByteArray> storage;
+    storage.push_back(QFile::encodeName(program));
+    for (const QString &a : args)
+        storage.push_back(QFile::encodeName(a));
+    std::vector<char *> argv;
+    for (QByteArray &a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    char errorsPath[] = "/tmp/kova-bench-errXXXXXX";
+    const int errorsFd = ::mkstemp(errorsPath);
+    if (errorsFd < 0)
+        return run;
+    ::unlink(errorsPath);
+    const QByteArray out = outputFile.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(outputFile);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, errorsFd, 2);
+    timespec start{}, end{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned == 0) {
+        int status = 0;
+        rusage usage{};
+        if (::wait4(pid, &status, 0, &usage) == pid) {
+            ::clock_gettime(CLOCK_MONOTONIC, &end);
+            run.seconds = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
+            run.peakMb = usage.ru_maxrss / 1024.0;
+            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+    } else {
+        run.errors = "could not start " + storage.front();
+    }
+    ::lseek(errorsFd, 0, SEEK_SET);
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(errorsFd, buffer, sizeof buffer)) > 0;)
+        run.errors.append(buffer, got);
+    ::close(errorsFd);
+    return run;
+}
+
+// SQL's quoting of a text literal.
+inline QString sqlText(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 } // namespace kova::bench

@@ -5,7 +5,9 @@
 
 #include <QHash>
 #include <QIODevice>
+#include <QVariant>
 #include <QtEndian>
+#include <sqlite3.h>
 
 namespace kova::cheatdb
 {
@@ -189,24 +191,145 @@ qint32 ImportKvd(Database &db, QIODevice *file, const QString &parentId, const K
 
 // ------------------------------------------------------------------ export
 
+namespace
+{
+
+// A text too long for the format: nothing of the record is written.
+[[noreturn]] void tooLong(int text, qsizetype size, const QString &description)
+{
+    throw KovaError(KvdErr::TextTooLong,
+                    QStringLiteral("The ") + QLatin1String(TextNames[text]) + QStringLiteral(" of \"") +
+                        description + QStringLiteral("\" is ") + QString::number(size) +
+                        QStringLiteral(" bytes long; a data-update file holds at most 65535 "
+                                       "bytes per text. Nothing was exported."),
+                    QStringLiteral("KOVA"));
+}
+
+void appendLength(QByteArray &out, qsizetype size)
+{
+    char length[2];
+    qToLittleEndian<quint16>(quint16(size), length);
+    out.append(length, 2);
+}
+
+bool isAscii(const char *bytes, qsizetype size)
+{
+    unsigned char any = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        any |= static_cast<unsigned char>(bytes[i]);
+    return any < 0x80;
+}
+
+// A column's value as the code page's bytes, as CodePage::encode gives them
+// for the text the database layer reads (ColumnValue(...).toString()):
+// ASCII bytes are the same in both, so only other texts are decoded.
+QByteArray columnBytes(sqlite3_stmt *st, int column)
+{
+    const int type = sqlite3_column_type(st, column);
+    switch (type) {
+    case SQLITE_INTEGER:
+        return QByteArray::number(qint64(sqlite3_column_int64(st, column)));
+    case SQLITE_FLOAT:
+        return CodePage::encode(QVariant(sqlite3_column_double(st, column)).toString());
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        // The pointer first, then the size (asking for the size may convert
+        // a text held otherwise).
+        const char *bytes = type == SQLITE_TEXT
+                                ? reinterpret_cast<const char *>(sqlite3_column_text(st, column))
+                                : static_cast<const char *>(sqlite3_column_blob(st, column));
+        const qsizetype size = sqlite3_column_bytes(st, column);
+        if (!bytes || size == 0)
+            return {};
+        if (isAscii(bytes, size))
+            return QByteArray::fromRawData(bytes, size); // valid until the statement moves on
+        return CodePage::encode(QString::fromUtf8(bytes, size));
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+KvdExporter::KvdExporter(Database &db, QIODevice *file) : m_db(db), m_file(file), m_writer(file)
+{
+    if (sqlite3_prepare_v3(db.handle(),
+                           "select ParentID, Description, Code, Notes, Example from codeitems where id = ?", -1,
+                           SQLITE_PREPARE_PERSISTENT, &m_read, nullptr) != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(sqlite3_errmsg(db.handle()));
+        sqlite3_finalize(m_read);
+        m_read = nullptr;
+        throw KovaError(DbErr::EngineFailure, QStringLiteral("The code items cannot be read: ") + reason,
+                        QStringLiteral("KOVA"));
+    }
+}
+
+KvdExporter::~KvdExporter()
+{
+    sqlite3_finalize(m_read);
+}
+
 void KvdExporter::writeItem(const QString &id, const QString &parentNodeKey)
 {
-    const QVariantList row = m_db.QueryRow(
-        QStringLiteral("select ID, ParentID, Description, Code, Notes, Example from codeitems where id = ?"),
-        {idValue(id)});
-    KvdRecord record;
-    record[KvdRecord::Id] = id;
-    if (!row.isEmpty()) {
-        record[KvdRecord::ParentId] = row.at(1).toString();
-        record[KvdRecord::Description] = row.at(2).toString();
-        record[KvdRecord::Code] = row.at(3).toString();
-        record[KvdRecord::Notes] = row.at(4).toString();
-        record[KvdRecord::Example] = row.at(5).toString();
+    // The connection's lock held over the whole row: each call below takes
+    // it again without waiting (it is recursive), instead of each taking it
+    // anew. Ready for the next item on every way out, holding no text of
+    // this one.
+    struct Reset {
+        sqlite3_stmt *s;
+        sqlite3_mutex *lock;
+        ~Reset()
+        {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+            sqlite3_mutex_leave(lock);
+        }
+    } reset{m_read, sqlite3_db_mutex(m_db.handle())};
+    sqlite3_mutex_enter(reset.lock);
+    // Bound as the database layer binds idValue(id).
+    const QVariant key = idValue(id);
+    int rc;
+    if (key.typeId() == QMetaType::LongLong) {
+        rc = sqlite3_bind_int64(m_read, 1, key.toLongLong());
     } else {
-        record[KvdRecord::ParentId] = QStringLiteral("0");
+        const QByteArray text = id.toUtf8();
+        rc = sqlite3_bind_text(m_read, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
     }
-    record[KvdRecord::ParentNodeKey] = parentNodeKey;
-    m_writer.writeRecord(record);
+    const int step = rc == SQLITE_OK ? sqlite3_step(m_read) : rc;
+    if (step != SQLITE_ROW && step != SQLITE_DONE)
+        throw KovaError(DbErr::EngineFailure,
+                        QStringLiteral("The code item ") + id + QStringLiteral(" cannot be read: ") +
+                            QString::fromUtf8(sqlite3_errmsg(m_db.handle())),
+                        QStringLiteral("KOVA"));
+    const bool found = step == SQLITE_ROW;
+
+    // The record's texts in the file's order, each checked before any byte
+    // of the record is written.
+    std::array<QByteArray, KvdRecord::Count> encoded;
+    encoded[KvdRecord::Id] = CodePage::encode(id);
+    encoded[KvdRecord::ParentNodeKey] = CodePage::encode(parentNodeKey);
+    if (found) {
+        encoded[KvdRecord::ParentId] = columnBytes(m_read, 0);
+        encoded[KvdRecord::Description] = columnBytes(m_read, 1);
+        encoded[KvdRecord::Code] = columnBytes(m_read, 2);
+        encoded[KvdRecord::Notes] = columnBytes(m_read, 3);
+        encoded[KvdRecord::Example] = columnBytes(m_read, 4);
+    } else {
+        encoded[KvdRecord::ParentId] = QByteArrayLiteral("0");
+    }
+    for (int i = 0; i < KvdRecord::Count; ++i)
+        if (encoded[size_t(i)].size() > 65535)
+            tooLong(i, encoded[size_t(i)].size(), found ? ColumnValue(m_read, 1).toString() : QString());
+    m_record.clear();
+    for (const QByteArray &text : encoded) {
+        appendLength(m_record, text.size());
+        m_record.append(text);
+    }
+    if (m_file->write(m_record) != m_record.size())
+        throw KovaError(KvdErr::WriteFailed,
+                        QStringLiteral("The data-update file could not be written: ") + m_file->errorString(),
+                        QStringLiteral("KOVA"));
 }
 
 } // namespace kova::cheatdb

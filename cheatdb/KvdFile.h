@@ -4,6 +4,7 @@
 #include <functional>
 
 class QIODevice;
+struct sqlite3_stmt;
 
 namespace kova::cheatdb
 {
@@ -83,17 +84,26 @@ qint32 ImportKvd(Database &db, QIODevice *file, const QString &parentId,
                  const KvdImportCallbacks &callbacks = {});
 
 // Writes the record of one code item, read from the database: its texts,
-// its "ID" and "ParentID", and the key of its parent node in the tree.
+// its "ID" and "ParentID", and the key of its parent node in the tree. The
+// row is read through one statement prepared once, and each text goes from
+// the database's bytes to the code page in one step; the bytes are those
+// KvdWriter writes for the same texts.
 class KvdExporter
 {
 public:
-    KvdExporter(Database &db, QIODevice *file) : m_db(db), m_writer(file) {}
+    KvdExporter(Database &db, QIODevice *file);
+    ~KvdExporter();
+    KvdExporter(const KvdExporter &) = delete;
+    KvdExporter &operator=(const KvdExporter &) = delete;
     void writeCount(qint32 count) { m_writer.writeCount(count); }
     void writeItem(const QString &id, const QString &parentNodeKey);
 
 private:
     Database &m_db;
+    QIODevice *m_file;
     KvdWriter m_writer;
+    sqlite3_stmt *m_read = nullptr;
+    QByteArray m_record; // one record's bytes, its room kept from one to the next
 };
 
 } // namespace kova::cheatdb

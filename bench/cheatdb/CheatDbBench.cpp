@@ -5,9 +5,11 @@
 //    100,000 items, four levels, texts of realistic length): opening it and
 //    filling the code tree, against a bare tree widget filled with the same
 //    number of flat items read from the same table, with peak memory of each.
-// 2. jet: converting the largest Jet fixture into SQLite, against reading
-//    every row and value of it through the same library in-process without
-//    writing anything (rows per second).
+// 2. jet: converting the largest Jet fixture into SQLite, against the user's
+//    own way to the same file (mdb-schema and mdb-export -I sqlite piped into
+//    the sqlite3 shell in one transaction; both results compared value by
+//    value), and beside reading every row and value of it through the same
+//    library in-process without writing anything (rows per second).
 // 3. attach: attaching and exporting a large file: time and peak memory.
 #include "AppContext.h"
 #include "AppPaths.h"
@@ -37,6 +39,7 @@
 #include <cstring>
 #include <mdbtools.h>
 #include <numeric>
+#include <sqlite3.h>
 #include <vector>
 
 using namespace kova;
@@ -237,6 +240,8 @@ void treeBench(const QString &folder, int items)
         benchLine(fillFigure, o.fillMs, b.fillMs, "ms", targets ? "ratio <= 2" : "-");
         if (targets)
             benchLine(underFigure, o.fillMs, -1, "ms", "ours < 1000");
+        else if (items <= 300000) // the largest public collection's size
+            benchLine("code tree: open + FillTree, " + n + " items, under 0.4 s", o.fillMs, -1, "ms", "ours < 400");
         benchLine(peakFigure, o.peakMb, b.peakMb, "MB", "-");
     }
 }
@@ -307,9 +312,68 @@ qint64 convertedRows(const QString &path)
     return rows;
 }
 
+// Every user table of a SQLite file, row by row in rowid order: each value's
+// storage class and bytes. Two conversions that agree give equal lists.
+QStringList tableContents(const QString &path)
+{
+    QStringList out;
+    auto db = Database::Open(path);
+    sqlite3 *h = db->handle();
+    std::vector<QByteArray> tables;
+    {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(h, "select name from sqlite_master where type = 'table' and name not like 'sqlite_%' "
+                              "order by name", -1, &st, nullptr);
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            tables.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    for (const QByteArray &table : tables) {
+        out << QStringLiteral("table ") + QString::fromUtf8(table);
+        sqlite3_stmt *st = nullptr;
+        const QByteArray sql =
+            "select * from " + Database::quoteIdentifier(QString::fromUtf8(table)).toUtf8() + " order by rowid";
+        if (sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
+            out << QStringLiteral("unreadable");
+            continue;
+        }
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QString row;
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                const int type = sqlite3_column_type(st, c);
+                const QByteArray bytes(static_cast<const char *>(sqlite3_column_blob(st, c)),
+                                       sqlite3_column_bytes(st, c));
+                row += QString::number(type) + QLatin1Char(':') + QString::fromLatin1(bytes.toHex()) +
+                       QLatin1Char('|');
+            }
+            out << row;
+        }
+        sqlite3_finalize(st);
+    }
+    return out;
+}
+
+// The user's own way to the same SQLite file: the schema from mdb-schema and
+// the rows from mdb-export as INSERT statements, piped into the sqlite3
+// shell in one transaction on the converter's journal settings.
+const char *JetPipeline =
+    "{ echo 'PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;'; mdb-schema \"$1\" sqlite; "
+    "mdb-tables -1 \"$1\" | while IFS= read -r t; do mdb-export -I sqlite \"$1\" \"$t\"; done; "
+    "echo 'COMMIT;'; } | sqlite3 -bail \"$2\"";
+
+ChildRun jetPipeline(const QString &jet, const QString &out)
+{
+    QFile::remove(out);
+    return runChild(QStringLiteral("sh"),
+                    {QStringLiteral("-c"), QString::fromLatin1(JetPipeline), QStringLiteral("sh"), jet, out});
+}
+
 void jetBench(const QString &folder)
 {
-    const QByteArray figure = "Jet conversion of the largest fixture vs reading its rows through libmdb";
+    const QByteArray figure = "Jet conversion of the largest fixture vs mdb-schema + mdb-export -I sqlite "
+                              "piped into sqlite3 in one transaction (programs started included)";
+    const QByteArray readFigure = "Jet conversion of the largest fixture vs only reading its rows through "
+                                  "libmdb in-process (half the work, no target)";
     QString largest;
     qint64 size = -1;
     const QDir fixtures(QStringLiteral(KOVA_FIXTURES_DIR "/mdb"));
@@ -322,6 +386,7 @@ void jetBench(const QString &folder)
     if (!benchCheck(!largest.isEmpty(), figure, QStringLiteral("no fixtures in ") + fixtures.path()))
         return;
     const QString out = folder + QStringLiteral("/converted.db");
+    const QString ref = folder + QStringLiteral("/converted-mdbtools.db");
     const qint64 rows = readAllRows(largest);
     ConvertJetFile(largest, out);
     const qint64 converted = convertedRows(out);
@@ -329,27 +394,55 @@ void jetBench(const QString &folder)
             rows > 0 && converted == rows, figure,
             QStringLiteral("libmdb read %1 rows, the converted file holds %2").arg(rows).arg(converted)))
         return;
+    // Both ways must give the same tables, rows and values.
+    const ChildRun first = jetPipeline(largest, ref);
+    if (!benchCheck(first.ok() && first.errors.isEmpty(), figure,
+                    QStringLiteral("the mdbtools pipeline failed: ") + QString::fromUtf8(first.errors)))
+        return;
+    const QStringList ours = tableContents(out), theirs = tableContents(ref);
+    if (ours != theirs) {
+        qsizetype at = 0;
+        while (at < ours.size() && at < theirs.size() && ours.at(at) == theirs.at(at))
+            ++at;
+        benchFailed(figure, QStringLiteral("the converted files differ at line %1: ours \"%2\", mdbtools \"%3\"")
+                                .arg(at + 1)
+                                .arg(ours.value(at).left(200), theirs.value(at).left(200)));
+        return;
+    }
     // The file is small: each sample is many conversions, so the timer's
-    // resolution and one-off costs do not decide the figure.
-    const int repeats = 200;
+    // resolution and one-off costs do not decide the figure. The pipeline
+    // starts four programs each time, so fewer of its runs make a sample.
+    const int repeats = 200, pipelineRepeats = 10;
     std::printf(
-        "\nJet conversion of the largest fixture %s (%lld bytes, %lld rows), %d conversions a sample:\n",
-        qPrintable(QFileInfo(largest).fileName()), size, rows, repeats);
+        "\nJet conversion of the largest fixture %s (%lld bytes, %lld rows, same values both ways), "
+        "%d conversions a sample, %d runs of the mdbtools pipeline:\n",
+        qPrintable(QFileInfo(largest).fileName()), size, rows, repeats, pipelineRepeats);
     for (int round = 0; round < rounds(); ++round) {
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < repeats; ++i)
             ConvertJetFile(largest, out);
         const double oursRate = rows * repeats / (t.nsecsElapsed() / 1e9);
+        double pipelineSeconds = 0;
+        for (int i = 0; i < pipelineRepeats; ++i) {
+            const ChildRun run = jetPipeline(largest, ref);
+            if (!benchCheck(run.ok(), figure, QStringLiteral("the mdbtools pipeline failed: ") +
+                                                  QString::fromUtf8(run.errors)))
+                return;
+            pipelineSeconds += run.seconds;
+        }
+        const double pipelineRate = rows * pipelineRepeats / pipelineSeconds;
         t.restart();
         for (int i = 0; i < repeats; ++i)
             readAllRows(largest);
         const double readRate = rows * repeats / (t.nsecsElapsed() / 1e9);
-        std::printf(
-            "  ConvertJetFile into SQLite: %10.0f rows/s; reading through libmdb only: %10.0f rows/s\n",
-            oursRate, readRate);
-        benchLine(figure, oursRate, readRate, "rows/s", "ratio >= 0.67");
+        std::printf("  ConvertJetFile into SQLite: %10.0f rows/s; mdb-schema + mdb-export | sqlite3: %10.0f rows/s; "
+                    "reading through libmdb only: %10.0f rows/s\n",
+                    oursRate, pipelineRate, readRate);
+        benchLine(figure, oursRate, pipelineRate, "rows/s", "ratio >= 1");
+        benchLine(readFigure, oursRate, readRate, "rows/s", "-");
     }
+    QFile::remove(ref);
 }
 
 void attachBench(const QString &folder, int megabytes)

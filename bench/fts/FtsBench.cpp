@@ -1,5 +1,6 @@
 // Full-text search benchmark. Prints figures and never fails.
-//   kova_fts_bench [items=100000] [folder to keep the generated files in]
+//   kova_fts_bench [items=100000] [folder to keep the generated files in] [index,query]
+// "index,query" measures only the first two (for the larger collections).
 // 1. Building the search index of a database of `items` items with texts of
 //    a few hundred bytes each, and how much the file grows.
 // 2. A two-word query on it (ranked, with excerpts), median of many runs,
@@ -165,7 +166,8 @@ int main(int argc, char **argv)
             benchCheck(CheckTextIndex(*db), buildFigure, QStringLiteral("the built index fails its check"));
             db->Close();
             const qint64 after = QFileInfo(work).size();
-            benchLine(buildFigure, seconds, -1, "s", "ours < 3");
+            // Only the ordinary size has a target for the build.
+            benchLine(buildFigure, seconds, -1, "s", items <= 100000 ? "ours < 3" : "-");
             benchLine("fts: index build, processor time", cpuSeconds, -1, "s", "-");
             benchLine("fts: database growth by the index (reference: the file without it)",
                       (after - before) / 1048576.0, before / 1048576.0, "MB", "-");
@@ -215,10 +217,16 @@ int main(int argc, char **argv)
                 std::printf("two-word query: %d items shown (the best 50), LIKE finds %lld rows\n", shown,
                             likeRows);
             benchLine(queryFigure, median(ours), like, "ms", "ratio <= 0.05");
-            benchLine("fts: two-word query, median of 31", median(ours), -1, "ms", "ours < 5");
+            benchLine(QStringLiteral("fts: two-word query, %1, median of 31").arg(label).toUtf8(), median(ours), -1,
+                      "ms", "ours < 5");
         }
     } catch (const KovaError &e) {
         benchFailed(queryFigure, e.description());
+    }
+
+    if (argc > 3 && qstrcmp(argv[3], "index,query") == 0) {
+        QFile::remove(work);
+        return benchEnd();
     }
 
     // 3. 45 databases of 2,000 items, opened by the search.

@@ -6,7 +6,8 @@
 //   given as HTML (no Markdown rendering), flat files (uglyURLs), no home,
 //   section, taxonomy or feed pages, and a layout made of the same template;
 // - the run after one item's text was edited (the manifest lets it write
-//   that item's page alone).
+//   that item's page alone), beside its floor: writing that item's three
+//   pages, the index and the manifest again.
 // Prints times, pages per second and peak memory. A failed self-check ends it
 // with a non-zero exit code; a median that misses its target prints FAILED.
 //   bench_publish_site [items=10000] [folder] [hugo|floor|ours]
@@ -276,6 +277,69 @@ double fileFloor(const QString &folder, const std::vector<FloorFile> &files, dou
     return seconds;
 }
 
+// What one edit must write at the least: the edited item's three pages, the
+// index and the manifest, each with its size in the site, created with one
+// open, write and close each (as the file-creation floor does; writing over
+// the old file in place would cost more on ext4, which starts writing back a
+// truncated file on its close). The median of a few runs, in seconds; -1
+// when a file is not in the site.
+double editFloor(const QString &site, const QString &floorFolder, const QStringList &names)
+{
+    std::vector<FloorFile> files;
+    for (const QString &name : names) {
+        const QFileInfo info(site + QLatin1Char('/') + name);
+        if (!info.isFile()) {
+            std::printf("         not in the site: %s\n", qPrintable(name));
+            return -1;
+        }
+        files.push_back({QFile::encodeName(name), info.size()});
+    }
+    qint64 largest = 0;
+    for (const FloorFile &f : files)
+        largest = std::max(largest, f.size);
+    const QByteArray bytes(largest, 'x');
+    QDir(floorFolder).removeRecursively();
+    QDir().mkpath(floorFolder);
+    const int dir = ::open(QFile::encodeName(floorFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return -1;
+    std::vector<double> times;
+    bool ok = true;
+    for (int run = 0; ok && run < 5; ++run) {
+        for (const FloorFile &f : files)
+            ::unlinkat(dir, f.name.constData(), 0);
+        settle();
+        QElapsedTimer t;
+        t.start();
+        for (const FloorFile &f : files) {
+            const int fd = ::openat(dir, f.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            ok = ok && fd >= 0 && ::write(fd, bytes.constData(), size_t(f.size)) == f.size;
+            if (fd >= 0)
+                ::close(fd);
+        }
+        times.push_back(t.nsecsElapsed() / 1e9);
+    }
+    ::close(dir);
+    QDir(floorFolder).removeRecursively();
+    return ok ? median(times) : -1;
+}
+
+// The files of the site one item's edit must write: its three pages, the
+// index and the manifest.
+QStringList editedFiles(const QString &dbPath, const QString &html, int id)
+{
+    const QString title = cheatdb::Database::Open(dbPath)
+                              ->QueryRow(QStringLiteral("select Description from codeitems where ID = ?"), {id})
+                              .value(0)
+                              .toString();
+    QStringList names;
+    for (SitePhase phase : {SitePhase::Cheats, SitePhase::Strategy, SitePhase::Tips})
+        names << HtmlExport::PageName(title) + WebsiteGenerator::Suffix(phase) + QStringLiteral(".htm");
+    names << QFileInfo(WebsiteGenerator(siteOptions(html), {}).indexPath()).fileName()
+          << WebsiteGenerator::ManifestName();
+    return names;
+}
+
 // One item's cheat text changed in the database file, as an edit would.
 bool editItem(const QString &dbPath, int id, int round)
 {
@@ -473,8 +537,9 @@ int main(int argc, char **argv)
         "site generation, " + n + " items: CPU time vs the floor in two threads";
     const QByteArray cpuFigure = "site generation, " + n + " items: CPU time";
     const QByteArray editCpuFigure = "site regeneration, " + n + " items, one item edited: CPU time";
-    const QByteArray editFigure = "site regeneration, " + n + " items, one item edited: time";
-    const QByteArray editRatioFigure = "site regeneration, " + n + " items, one item edited: full run / it";
+    const QByteArray editFloorFigure =
+        "site regeneration, " + n +
+        " items, one item edited: time vs its floor (its three pages, the index and the manifest written)";
     std::map<QByteArray, std::vector<double>> samples; // for the verdicts at the end
     for (int round = 0; round < rounds(); ++round) {
         QDir(html).removeRecursively();
@@ -534,7 +599,8 @@ int main(int argc, char **argv)
         }
 
         // One item edited: its cheat page alone is written again.
-        if (!benchCheck(editItem(dbPath, 1 + (round * 7919) % items, round), editFigure,
+        const int edited = 1 + (round * 7919) % items;
+        if (!benchCheck(editItem(dbPath, edited, round), editFloorFigure,
                         QStringLiteral("could not edit the database")))
             break;
         settle();
@@ -544,19 +610,25 @@ int main(int argc, char **argv)
             edit.pages, edit.report.kept, edit.seconds * 1000, edit.cpu * 1000, edit.peakMb);
         if (!benchCheck(edit.fault.isEmpty() && edit.pages == 1 && !edit.report.fullRun &&
                             edit.report.kept == expected - 1,
-                        editFigure,
+                        editFloorFigure,
                         QStringLiteral("%1 pages written, %2 kept, full run: %3")
                             .arg(edit.pages)
                             .arg(edit.report.kept)
                             .arg(edit.report.fullRun)))
             break;
-        benchLine(editFigure, edit.seconds * 1000, -1, "ms", items <= 10000 ? "ours <= 50" : "-");
-        benchLine(editRatioFigure, ours.seconds / edit.seconds, -1, "x", items <= 10000 ? "ours >= 20" : "-");
+        // The least an edit must write, beside it (a floor that does not
+        // move when the full run gets faster).
+        const double floor = editFloor(html, folder + QStringLiteral("/edit-floor"),
+                                       editedFiles(dbPath, html, edited));
+        std::printf("         its floor (three pages, the index and the manifest written): %.2f ms\n",
+                    floor * 1000);
+        if (!benchCheck(floor > 0, editFloorFigure,
+                        QStringLiteral("the edited item's pages, index or manifest are not in the site")))
+            break;
+        benchLine(editFloorFigure, edit.seconds * 1000, floor * 1000, "ms", items <= 10000 ? "ours <= 15" : "-");
         benchLine(editCpuFigure, edit.cpu * 1000, -1, "ms", "-");
-        if (items <= 10000) {
-            samples[editFigure].push_back(edit.seconds * 1000);
-            samples[editRatioFigure].push_back(ours.seconds / edit.seconds);
-        }
+        if (items <= 10000)
+            samples[editFloorFigure].push_back(edit.seconds * 1000);
     }
     // The verdicts on the medians; a missed target says FAILED.
     const struct {
@@ -566,8 +638,7 @@ int main(int argc, char **argv)
     } targets[] = {{floorFigure, 1.5, true},
                    {floor2CpuFigure, 1.5, true},
                    {rateFigure, 5, false},
-                   {editFigure, 50, true},
-                   {editRatioFigure, 20, false}};
+                   {editFloorFigure, 15, true}};
     for (const auto &t : targets) {
         const auto it = samples.find(t.figure);
         if (it == samples.end() || it->second.empty())

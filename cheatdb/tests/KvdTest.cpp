@@ -215,6 +215,90 @@ TEST_F(Kvd, ExportWritesTheLayoutAndReadsBack)
     EXPECT_EQ(bytes, expected);
 }
 
+// The exporter reads the row's bytes straight from the database: for every
+// kind of value a column can hold it must write what KvdWriter writes for
+// the texts the database layer reads.
+TEST_F(Kvd, ExportWritesWhatTheWriterWritesForEveryKindOfValue)
+{
+    struct Case {
+        const char *name;
+        const char *values; // ParentID, Description, Code, Notes, Example
+    } cases[] = {
+        {"plain ASCII", "40, 'Plain', 'code', 'notes', 'tips'"},
+        {"code page letters", "40, 'Caf\u00e9 \u20ac5', '\u00fc', 'Stra\u00dfe', '\u2122'"},
+        {"outside the code page", "40, '\u0416\u0443\u043a', 'a\u4e2db', 'x\U0001F600y', '\u0100'"},
+        {"nulls and empty texts", "40, null, '', null, ''"},
+        {"numbers", "7, 12, 3.5, -0.25, 1e20"},
+        {"a parent that is no whole number", "2.5, 'x', 'y', 'z', ''"},
+        {"blobs", "40, x'414243', x'e282ac', x'', x'ff41'"},
+        {"invalid UTF-8 in a text", "40, cast(x'41ff42' as text), cast(x'c3' as text), 'ok', cast(x'80' as text)"},
+        {"control characters and NUL", "40, 'tab\there', char(13, 10), cast(x'410042' as text), char(127)"},
+    };
+    const QString select = QStringLiteral(
+        "select ID, ParentID, Description, Code, Notes, Example from codeitems where id = ?");
+    int id = 100;
+    for (const Case &c : cases) {
+        ++id;
+        db->Execute(QStringLiteral("insert into codeitems (ID, ParentID, Description, Code, Notes, Example) "
+                                   "values (%1, %2)")
+                        .arg(id)
+                        .arg(QString::fromUtf8(c.values)));
+        QBuffer ours;
+        ours.open(QIODevice::WriteOnly);
+        KvdExporter exporter(*db, &ours);
+        exporter.writeItem(QString::number(id), QStringLiteral("C40"));
+
+        const QVariantList row = db->QueryRow(select, {id});
+        KvdRecord record;
+        record[KvdRecord::Id] = QString::number(id);
+        record[KvdRecord::ParentId] = row.at(1).toString();
+        record[KvdRecord::Description] = row.at(2).toString();
+        record[KvdRecord::ParentNodeKey] = QStringLiteral("C40");
+        record[KvdRecord::Code] = row.at(3).toString();
+        record[KvdRecord::Notes] = row.at(4).toString();
+        record[KvdRecord::Example] = row.at(5).toString();
+        QBuffer expected;
+        expected.open(QIODevice::WriteOnly);
+        KvdWriter(&expected).writeRecord(record);
+        EXPECT_EQ(ours.data().toHex(' '), expected.data().toHex(' ')) << c.name;
+    }
+
+    // An item that is not there: its "ID", parent "0", the node key.
+    QBuffer missing;
+    missing.open(QIODevice::WriteOnly);
+    KvdExporter(*db, &missing).writeItem(QStringLiteral("999"), QStringLiteral("ROOT"));
+    EXPECT_EQ(missing.data(), RawKvd(0)
+                                  .record({QString(), QStringLiteral("999"), QStringLiteral("0"), QString(),
+                                           QStringLiteral("ROOT")})
+                                  .bytes.mid(4));
+}
+
+TEST_F(Kvd, ExportRefusesATextTooLongAndWritesNothingOfItsRecord)
+{
+    db->Execute(QStringLiteral("insert into codeitems values (41, 40, 'Long guide \u00e9', 'c', ?, '')"),
+                {QString(65536, QLatin1Char('n'))});
+    db->Execute(QStringLiteral("insert into codeitems values (42, 40, 'Fits', 'c', ?, '')"),
+                {QString(65535, QLatin1Char('n'))});
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    KvdExporter exporter(*db, &buffer);
+    exporter.writeItem(QStringLiteral("42"), QStringLiteral("C40")); // exactly the limit fits
+    const qint64 written = buffer.size();
+    EXPECT_EQ(written, 2 * 8 + 4 + 2 + 2 + 3 + 1 + 65535); // lengths, then "Fits", "42", "40", "C40", "c"
+    try {
+        exporter.writeItem(QStringLiteral("41"), QStringLiteral("C40"));
+        ADD_FAILURE() << "written";
+    } catch (const KovaError &e) {
+        EXPECT_EQ(e.number(), KvdErr::TextTooLong);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("\"Long guide \u00e9\" is 65536 bytes")))
+            << e.description().toStdString();
+    }
+    EXPECT_EQ(buffer.size(), written);
+    // The exporter goes on with the next item.
+    exporter.writeItem(QStringLiteral("40"), QStringLiteral("ROOT"));
+    EXPECT_GT(buffer.size(), written);
+}
+
 TEST_F(Kvd, TextsLongerThan65535BytesAreRefused)
 {
     QBuffer buffer;
