@@ -561,9 +561,9 @@ protected:
                                      [=, this] {
                                          ASSERT_TRUE(database());
                                          EXPECT_EQ(database()->DatabasePath, program + "/CheatLibs/3do.mdb");
-                                         // The compacted copy replaced the file, and the
-                                         // window has it open again.
-                                         EXPECT_NE(inode(database()->DatabasePath), *before);
+                                         // Compacted in place under the engine's own locks:
+                                         // the same file, still open in the window.
+                                         EXPECT_EQ(inode(database()->DatabasePath), *before);
                                          EXPECT_TRUE(database()->database());
                                      }};
         e["mnuViewCompact"] = compact;
