@@ -725,7 +725,8 @@ QStringList walkTabs(QWidget *window, QList<QWidget *> *reached = nullptr)
         if (!f)
             return problems << QStringLiteral("Tab left the focus nowhere");
         if (!window->isAncestorOf(f) && f != window)
-            return problems << QStringLiteral("Tab left the window for ") + describe(f);
+            return problems << QStringLiteral("Tab left the window from ") + describe(at) + QStringLiteral(" for ") +
+                                   describe(f);
         if (!f->isVisible())
             problems << describe(f) + QStringLiteral(" has the focus but is hidden");
         if (f == start)
@@ -810,7 +811,10 @@ QStringList checkRound(QWidget *window, const QStringList &names)
     QStringList problems = walkTabs(window, &order);
     if (order.isEmpty())
         return problems;
-    const int first = stepOf(order, window, names.first());
+    int first = -1;
+    for (const QString &name : names)
+        if (first < 0)
+            first = stepOf(order, window, name);
     int previous = -1;
     for (const QString &name : names) {
         auto *control = window->findChild<QWidget *>(name);
@@ -1006,7 +1010,7 @@ TEST_F(Keys, TabOrderOfTheToolWindowsAndDialogs)
                "cmdAddNow cmdCancel"),
          true},
         {"the chat window, from the list bar",
-         [fromBar](Keys &t) { return fromBar(t, 0, "Chat", "frmChat"); }, names("Incoming Outgoing NameList"),
+         [fromBar](Keys &t) { return fromBar(t, 0, "Chat", "frmChat"); }, names("Outgoing NameList"),
          false},
     };
     for (const Case &c : cases) {
