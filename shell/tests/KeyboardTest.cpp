@@ -1027,7 +1027,12 @@ TEST_F(Keys, TabOrderOfTheToolWindowsAndDialogs)
         EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("; ")).toStdString();
         shot(w->window(), QStringLiteral("keys-round-") + w->objectName());
         if (c.escapeCloses) {
-            EXPECT_TRUE(escapeCloses(w));
+            // In a browser window, from inside the page.
+            if (auto *view = w->findChild<QWebEngineView *>()) {
+                ASSERT_TRUE(view->focusProxy());
+                ASSERT_TRUE(tabTo(view->focusProxy())) << describe(QApplication::focusWidget()).toStdString();
+            }
+            EXPECT_TRUE(escapeCloses(w)) << "Escape in " << describe(QApplication::focusWidget()).toStdString();
         } else {
             QPointer<QWidget> document = w;
             press(Qt::Key_F4, Qt::ControlModifier);
