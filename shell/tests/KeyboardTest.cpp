@@ -936,6 +936,19 @@ TEST_F(Keys, TabOrderOfTheSettingsDialog)
         }
         const QStringList problems = checkRound(options, pages[page]);
         EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("; ")).toStdString();
+        if (page == 0) {
+            // The arrows choose the other search type, and Tab then stops there.
+            auto *chosen = options->findChild<QRadioButton *>(searchType);
+            auto *other = options->findChild<QRadioButton *>(
+                searchType == QLatin1String("optSearchType_0") ? QStringLiteral("optSearchType_1")
+                                                               : QStringLiteral("optSearchType_0"));
+            ASSERT_TRUE(tabTo(chosen));
+            press(other == exact ? Qt::Key_Up : Qt::Key_Down);
+            EXPECT_EQ(QApplication::focusWidget(), other);
+            EXPECT_TRUE(other->isChecked());
+            EXPECT_TRUE(tabTo(tabs));
+            EXPECT_TRUE(tabTo(other)) << "Tab no longer stops at the chosen search type";
+        }
     }
     EXPECT_TRUE(escapeCloses(options));
 }
