@@ -198,6 +198,8 @@ frmChat::frmChat(AppContext &context, QWidget *parent)
     // Names a screen reader speaks; new lines of the display are read as
     // they arrive (the text box tells of every insertion).
     Incoming->setAccessibleName(QStringLiteral("Messages"));
+    // No Tab stop: the display hands the focus on to the input box anyway.
+    Incoming->setFocusPolicy(Qt::ClickFocus);
 
     Outgoing = new QLineEdit(this);
     Outgoing->setObjectName(QStringLiteral("Outgoing"));

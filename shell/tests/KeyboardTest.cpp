@@ -21,11 +21,13 @@
 #include "frmDatabase.h"
 #include "frmMenu.h"
 #include "frmMiniBrowser.h"
+#include "frmOptions.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -39,7 +41,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyleOptionMenuItem>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -694,7 +698,7 @@ TEST_F(Keys, TabOrderOfTheDatabaseWindow)
 // Tab from control to control of a window: each one it can reach once, each
 // shown, and round to the first again. A text box that takes Tab as a
 // character is left with Ctrl+Tab.
-QStringList walkTabs(QWidget *window)
+QStringList walkTabs(QWidget *window, QList<QWidget *> *reached = nullptr)
 {
     QStringList problems;
     QWidget *start = QApplication::focusWidget();
@@ -702,15 +706,27 @@ QStringList walkTabs(QWidget *window)
         return {QStringLiteral("the window has no focus to start from: ") + describe(start)};
     QList<QWidget *> order{start};
     for (int i = 0; i < 80; ++i) {
-        auto *text = qobject_cast<QTextEdit *>(QApplication::focusWidget());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
-                        text && !text->isReadOnly() ? Qt::ControlModifier : Qt::NoModifier);
+        QWidget *at = QApplication::focusWidget();
+        auto *text = qobject_cast<QTextEdit *>(at);
+        auto *plain = qobject_cast<QPlainTextEdit *>(at);
+        const bool keepsTab = (text && !text->isReadOnly() && !text->tabChangesFocus()) ||
+                              (plain && !plain->isReadOnly() && !plain->tabChangesFocus());
+        QTest::keyClick(at, Qt::Key_Tab, keepsTab ? Qt::ControlModifier : Qt::NoModifier);
         QApplication::processEvents();
+        // A web page takes Tab through its own links first, in its own
+        // process: the focus leaves it when the page is done with it.
+        QWidget *page = at;
+        while (page && !qobject_cast<QWebEngineView *>(page))
+            page = page->parentWidget();
+        for (int tries = 0; page && tries < 10 && QApplication::focusWidget() == at; ++tries)
+            if (!QTest::qWaitFor([&] { return QApplication::focusWidget() != at; }, 3000))
+                QTest::keyClick(at, Qt::Key_Tab);
         QWidget *f = QApplication::focusWidget();
         if (!f)
             return problems << QStringLiteral("Tab left the focus nowhere");
         if (!window->isAncestorOf(f) && f != window)
-            return problems << QStringLiteral("Tab left the window for ") + describe(f);
+            return problems << QStringLiteral("Tab left the window from ") + describe(at) + QStringLiteral(" for ") +
+                                   describe(f);
         if (!f->isVisible())
             problems << describe(f) + QStringLiteral(" has the focus but is hidden");
         if (f == start)
@@ -719,11 +735,16 @@ QStringList walkTabs(QWidget *window)
             return problems << describe(f) + QStringLiteral(" reached twice");
         order << f;
     }
+    if (reached)
+        *reached = order;
     if (QApplication::focusWidget() != start)
         problems << QStringLiteral("Tab never came back");
     // Every control a user can reach with the keyboard is on the round.
     for (QWidget *c : window->findChildren<QWidget *>()) {
         if (!c->isVisible() || !c->isEnabled() || !(c->focusPolicy() & Qt::TabFocus))
+            continue;
+        // Of a group of radio buttons Tab takes the checked one; the arrows the others.
+        if (auto *radio = qobject_cast<QRadioButton *>(c); radio && radio->autoExclusive() && !radio->isChecked())
             continue;
         bool reached = false;
         for (QWidget *o : order)
@@ -769,6 +790,271 @@ TEST_F(Keys, EveryWindowTabsRoundItsControls)
     QPointer<QWidget> aboutBox = about;
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return aboutBox.isNull() || !aboutBox->isVisible(); }, 10000));
+}
+
+// Where in a Tab round the named control (or a part of it) has the focus;
+// -1 when never.
+int stepOf(const QList<QWidget *> &order, QWidget *window, const QString &name)
+{
+    for (int i = 0; i < order.size(); ++i)
+        for (QWidget *w = order[i]; w && w != window; w = w->parentWidget())
+            if (w->objectName() == name)
+                return i;
+    return -1;
+}
+
+// Tab round a window, and the named controls come in this order, counted
+// from the first of them. Controls hidden or disabled are left out.
+QStringList checkRound(QWidget *window, const QStringList &names)
+{
+    QList<QWidget *> order;
+    QStringList problems = walkTabs(window, &order);
+    if (order.isEmpty())
+        return problems;
+    int first = -1;
+    for (const QString &name : names)
+        if (first < 0)
+            first = stepOf(order, window, name);
+    int previous = -1;
+    for (const QString &name : names) {
+        auto *control = window->findChild<QWidget *>(name);
+        if (!control)
+            problems << name + QStringLiteral(" is not in the window");
+        if (!control || !control->isVisible() || !control->isEnabled())
+            continue;
+        const int at = stepOf(order, window, name);
+        if (at < 0 || first < 0) {
+            problems << name + QStringLiteral(" is never reached");
+            continue;
+        }
+        const int step = int((at - first + order.size()) % order.size());
+        if (step <= previous)
+            problems << name + QStringLiteral(" comes out of reading order");
+        previous = std::max(previous, step);
+    }
+    if (!problems.isEmpty()) {
+        QStringList walked;
+        for (QWidget *o : order)
+            walked << describe(o);
+        problems << QStringLiteral("the round: ") + walked.join(QStringLiteral(", "));
+    }
+    return problems;
+}
+
+// A window just opened has the focus on one of its controls.
+bool focusIn(QWidget *window)
+{
+    QApplication::setActiveWindow(window);
+    return QTest::qWaitFor(
+        [&] {
+            QWidget *f = QApplication::focusWidget();
+            return f && (f == window || window->isAncestorOf(f));
+        },
+        10000);
+}
+
+// Escape, to the control with the focus, closes the window.
+bool escapeCloses(QWidget *window)
+{
+    QPointer<QWidget> w = window;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    return QTest::qWaitFor([&] { return w.isNull() || !w->isVisible(); }, 10000);
+}
+
+// Tab (Ctrl+Tab out of a text box that keeps Tab) until the control has the focus.
+bool tabTo(QWidget *control)
+{
+    for (int i = 0; i < 80 && QApplication::focusWidget() != control; ++i) {
+        QWidget *at = QApplication::focusWidget();
+        if (!at)
+            return false;
+        auto *plain = qobject_cast<QPlainTextEdit *>(at);
+        QTest::keyClick(at, Qt::Key_Tab,
+                        plain && !plain->tabChangesFocus() ? Qt::ControlModifier : Qt::NoModifier);
+        QApplication::processEvents();
+    }
+    return QApplication::focusWidget() == control;
+}
+
+TEST_F(Keys, TabOrderOfTheSettingsDialog)
+{
+    // The main window with its settings dialog, as the program makes them.
+    auto *dialog = new frmOptions(context);
+    main = std::make_unique<MdiMain>(context, dialog);
+    dialog->setParent(main.get(), dialog->windowFlags());
+    registerKnownWindows(*main);
+    main->Form_Load();
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    QWidget *header = main->listBarWindow()->SSListBar1()->groupButton(QStringLiteral("Cheats"));
+    header->setFocus(Qt::TabFocusReason);
+    // View > Options, by its keys.
+    press(Qt::Key_V, Qt::AltModifier);
+    ASSERT_TRUE(QApplication::activePopupWidget()) << "Alt+V opened no menu";
+    press(Qt::Key_O);
+    auto *options = main->findChild<QDialog *>(QStringLiteral("frmOptions"));
+    ASSERT_TRUE(options);
+    ASSERT_TRUE(options->isVisible());
+    ASSERT_TRUE(focusIn(options)) << describe(QApplication::focusWidget()).toStdString();
+    auto *tabs = options->findChild<QTabBar *>(QStringLiteral("tbsOptions"));
+    ASSERT_TRUE(tabs);
+    const QStringList ends{QStringLiteral("cmdOK"), QStringLiteral("cmdCancel")};
+    // Of the two search types Tab takes the chosen one.
+    auto *exact = options->findChild<QRadioButton *>(QStringLiteral("optSearchType_0"));
+    ASSERT_TRUE(exact);
+    const QString searchType = exact->isChecked() ? QStringLiteral("optSearchType_0") : QStringLiteral("optSearchType_1");
+    const QStringList pages[] = {
+        QStringList{QStringLiteral("tbsOptions"), QStringLiteral("LastSystem"), QStringLiteral("CompactData"),
+                    QStringLiteral("RepairData"), QStringLiteral("Sort"), QStringLiteral("DetectUrl"),
+                    QStringLiteral("LoadMusic"), QStringLiteral("PlayMusic"), QStringLiteral("AutoLoadPls"),
+                    QStringLiteral("AutoSavePls"), searchType} +
+            ends,
+        QStringList{QStringLiteral("tbsOptions"), QStringLiteral("ServerCombo"), QStringLiteral("PortText"),
+                    QStringLiteral("NickText"), QStringLiteral("emailaddress"), QStringLiteral("UseTLS"),
+                    QStringLiteral("ChatEncoding"), QStringLiteral("HistoryLines"),
+                    QStringLiteral("ReconnectAttempts"), QStringLiteral("AutoRejoin"), QStringLiteral("ChatAccount"),
+                    QStringLiteral("ChatPassword"), QStringLiteral("LoginWithoutTLS"),
+                    QStringLiteral("cmdForgetCertificates")} +
+            ends,
+        QStringList{QStringLiteral("tbsOptions"), QStringLiteral("HTMLFormat"), QStringLiteral("Text2"),
+                    QStringLiteral("Text1")} +
+            ends,
+        QStringList{QStringLiteral("tbsOptions"), QStringLiteral("DataFiles"), QStringLiteral("CheatFiles"),
+                    QStringLiteral("Reviews"), QStringLiteral("CheatDatabases"), QStringLiteral("Companys"),
+                    QStringLiteral("cmdDefault")} +
+            ends,
+    };
+    for (int page = 0; page < 4; ++page) {
+        SCOPED_TRACE(tabs->tabText(page).toStdString());
+        if (page > 0) {
+            // Tab to the page tabs, Right to the next page.
+            ASSERT_TRUE(tabTo(tabs)) << describe(QApplication::focusWidget()).toStdString();
+            press(Qt::Key_Right);
+            ASSERT_EQ(tabs->currentIndex(), page);
+        }
+        const QStringList problems = checkRound(options, pages[page]);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("; ")).toStdString();
+        if (page == 0) {
+            // The arrows choose the other search type, and Tab then stops there.
+            auto *chosen = options->findChild<QRadioButton *>(searchType);
+            auto *other = options->findChild<QRadioButton *>(
+                searchType == QLatin1String("optSearchType_0") ? QStringLiteral("optSearchType_1")
+                                                               : QStringLiteral("optSearchType_0"));
+            ASSERT_TRUE(tabTo(chosen));
+            press(other == exact ? Qt::Key_Up : Qt::Key_Down);
+            EXPECT_EQ(QApplication::focusWidget(), other);
+            EXPECT_TRUE(other->isChecked());
+            EXPECT_TRUE(tabTo(tabs));
+            EXPECT_TRUE(tabTo(other)) << "Tab no longer stops at the chosen search type";
+        }
+    }
+    EXPECT_TRUE(escapeCloses(options));
+}
+
+TEST_F(Keys, TabOrderOfTheToolWindowsAndDialogs)
+{
+    // The reviews of the system, for the Add Review dialog; a chat server
+    // on this machine that is not there.
+    kova::test::writeAll(program + QStringLiteral("/CheatDB.ini"),
+                         "[CheatDatabases]\r\nSys=sys.mdb\r\n[CheatFilesPaths]\r\nSys=Sys\r\n"
+                         "[Reviews]\r\nSys=sys.ini\r\n");
+    QDir().mkpath(program + QStringLiteral("/CheatUpdater"));
+    kova::test::writeAll(program + QStringLiteral("/CheatUpdater/KOVASettings.ini"),
+                         "[MainSettings]\r\nIRCChatServer=127.0.0.1\r\nIRCChatRoom=#kova\r\n");
+    start();
+    ListBar *bar = main->listBarWindow()->SSListBar1();
+    const auto fromBar = [bar](Keys &t, int group, const char *item, const char *name) -> QWidget * {
+        bar->setCurrentGroup(group);
+        QTest::mouseClick(bar->itemButton(QString::fromLatin1(item)), Qt::LeftButton);
+        QApplication::processEvents();
+        return t.main->windows().existing(QString::fromLatin1(name));
+    };
+    const auto addDialog = [fromBar](Keys &t, int group, const char *item, const char *name, const char *button,
+                                     const char *dialog) -> QWidget * {
+        QWidget *w = fromBar(t, group, item, name);
+        if (!w)
+            return nullptr;
+        auto *add = w->findChild<QPushButton *>(QString::fromLatin1(button));
+        if (!add)
+            return nullptr;
+        QTest::mouseClick(add, Qt::LeftButton);
+        QApplication::processEvents();
+        return w->findChild<QWidget *>(QString::fromLatin1(dialog));
+    };
+    const auto names = [](const char *list) {
+        return QString::fromLatin1(list).split(QLatin1Char(' '));
+    };
+    struct Case {
+        const char *what;
+        std::function<QWidget *(Keys &)> open;
+        QStringList order;
+        bool escapeCloses; // a tool window or dialog; a document window closes with Ctrl+F4
+    };
+    const Case cases[] = {
+        {"the trash, from the Data menu",
+         [](Keys &t) -> QWidget * {
+             t.clickNode("C3");
+             t.prompter.queueAnswer(Answer::Yes);
+             t.key(Qt::Key_Delete);
+             press(Qt::Key_D, Qt::AltModifier);
+             press(Qt::Key_T);
+             return t.window() ? t.window()->findChild<QWidget *>(QStringLiteral("frmTrash")) : nullptr;
+         },
+         names("lvTrash cmdRestore cmdDeleteForGood cmdEmpty txtOlderThan cmdClose"), true},
+        {"the mini browser, from the list bar",
+         [fromBar](Keys &t) { return fromBar(t, 3, "Mini Browser", "frmMiniBrowser"); },
+         names("imgBack imgForward imgStop imgReload txtAddress WebBrowser1"), true},
+        {"Add Review, from the reviews window",
+         [addDialog](Keys &t) {
+             return addDialog(t, 1, "Game Reviews", "frmReviews", "cmdAddReview", "ReviewAdd");
+         },
+         names("txtGameName txtCompany txtOverallRate txtGraphics txtSound txtGameplay txtControl txtHighs "
+               "txtLows txtFinalVerdict txtReviewLine1 txtReviewLine2 txtReviewLine3 txtReviewLine4 "
+               "txtReviewLine5 cmdAdd cmdCancel"),
+         true},
+        {"Add Company, from the companies window",
+         [addDialog](Keys &t) {
+             return addDialog(t, 1, "Game Companys", "frmCompany", "cmdAddCompany", "CompanyAdd");
+         },
+         names("txtCompanyName txtWWW txtFTP txtTelephone txtFax txtBBS txtAddress1 txtAddress2 txtAddress3 "
+               "txtGames txtOther txtEmail1 txtEmail2 txtEmail3 txtEmail4 txtEmail5 txtEmail6 txtEmail7 "
+               "cmdAddNow cmdCancel"),
+         true},
+        {"the chat window, from the list bar",
+         [fromBar](Keys &t) { return fromBar(t, 0, "Chat", "frmChat"); }, names("Outgoing NameList"),
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget *w = c.open(*this);
+        ASSERT_TRUE(w) << (prompter.messages().isEmpty() ? std::string("no message")
+                                                         : prompter.last().text.toStdString());
+        ASSERT_TRUE(w->isVisible());
+        EXPECT_TRUE(focusIn(w)) << "the window opened without the focus: "
+                                << describe(QApplication::focusWidget()).toStdString();
+        if (!w->isAncestorOf(QApplication::focusWidget()))
+            w->nextInFocusChain()->setFocus(Qt::TabFocusReason);
+        const QStringList problems = checkRound(w, c.order);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("; ")).toStdString();
+        shot(w->window(), QStringLiteral("keys-round-") + w->objectName());
+        if (c.escapeCloses) {
+            // In a browser window, from inside the page.
+            if (auto *view = w->findChild<QWebEngineView *>()) {
+                ASSERT_TRUE(view->focusProxy());
+                ASSERT_TRUE(tabTo(view->focusProxy())) << describe(QApplication::focusWidget()).toStdString();
+            }
+            EXPECT_TRUE(escapeCloses(w)) << "Escape in " << describe(QApplication::focusWidget()).toStdString();
+        } else {
+            QPointer<QWidget> document = w;
+            press(Qt::Key_F4, Qt::ControlModifier);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return document.isNull() || !document->isVisible(); }, 10000));
+        }
+        QApplication::setActiveWindow(main.get());
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
 // A user without a mouse: a database opened, a game added, renamed and

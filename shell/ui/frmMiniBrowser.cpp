@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
@@ -82,6 +83,9 @@ frmMiniBrowser::frmMiniBrowser(AppContext &context, QWidget *owner)
     setObjectName(QStringLiteral("frmMiniBrowser"));
     setWindowTitle(QStringLiteral("KOVA MiniBrowser"));
     addEscapeToClose(this);
+    // The page keeps the keys it is given: Escape there closes the window too.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
     setWindowIcon(ShellArt::programIcon());
     setAutoFillBackground(true);
     QPalette pal = palette();

@@ -220,6 +220,9 @@ frmOptions::frmOptions(AppContext &context, QWidget *parent)
     m_text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_text1->setPlainText(boxText(defaultClosingBlock()));
     m_text1->setToolTip(QStringLiteral("Closing lines of generated pages (not stored)"));
+    // Tab goes on to the next box: a plain text box would keep it for good.
+    for (QPlainTextEdit *box : {m_html, m_text2, m_text1})
+        box->setTabChangesFocus(true);
     htmlGrid->addWidget(m_html, 0, 0, 3, 1);
     htmlGrid->addWidget(help, 0, 1);
     htmlGrid->addWidget(m_text2, 1, 1);
@@ -316,6 +319,9 @@ void frmOptions::showOptions()
     m_autoLoad->setChecked(o.AutoLoadPls);
     m_autoSave->setChecked(o.AutoSavePls);
     (o.SearchExact ? m_exact : m_firstMatching)->setChecked(true);
+    // Tab stops at the chosen search type; the arrow keys go to the other.
+    m_exact->setFocusPolicy(o.SearchExact ? Qt::StrongFocus : Qt::ClickFocus);
+    m_firstMatching->setFocusPolicy(o.SearchExact ? Qt::ClickFocus : Qt::StrongFocus);
     m_html->setPlainText(boxText(o.HTMLFormat));
     m_dataFiles->setText(o.DataFiles);
     m_cheatFiles->setText(o.CheatFiles);
