@@ -4,6 +4,7 @@
 #include "ScriptedPrompter.h"
 #include "SettingsStore.h"
 #include "SoundFiles.h"
+#include "TabWalk.h"
 #include "TestUtil.h"
 
 #include "axButton.h"
@@ -120,6 +121,41 @@ TEST_F(MusicPlayTest, TheWindowLooksAsItShould)
                                   "-", "&Play", "  &Play", "  &Stop", "  &Next Song", "  &Previous Song", "-",
                                   "&Close", "&Hide", "&Show"}));
     EXPECT_STREQ(MusicPlay::TrayTip, "KOVA Music Player - Right Click for more options");
+}
+
+// Tab walks the window in reading order: the volume, the transport row, the
+// load and fold buttons, the playlist and its buttons; then round again.
+TEST_F(MusicPlayTest, TabWalksTheControlsInReadingOrder)
+{
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // Into the window as a user gets there: a click on the playlist.
+    auto *list = child<QListView>("lstSongs");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    QList<QWidget *> order;
+    const QStringList problems = test::walkTabOrder(window.get(), &order);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
+    const QStringList expected{"sldVolume", "cmdBack", "cmdPause", "cmdStop", "cmdPlay", "cmdNext",
+                               "cmdLoad",   "cmdFold", "lstSongs", "cmdAdd",  "cmdRemove"};
+    QStringList names;
+    for (QWidget *w : order)
+        names << w->objectName();
+    // Counted from the first control of the window.
+    const qsizetype first = names.indexOf("sldVolume");
+    ASSERT_GE(first, 0) << test::roundText(order).toStdString();
+    names = names.mid(first) + names.mid(0, first);
+    EXPECT_EQ(names, expected) << test::roundText(order).toStdString();
+
+    // Folded, the playlist's controls leave the round.
+    QTest::mouseClick(child<axButton>("cmdFold"), Qt::LeftButton);
+    ASSERT_FALSE(list->isVisible());
+    child<axButton>("cmdPlay")->setFocus(Qt::TabFocusReason);
+    order.clear();
+    const QStringList folded = test::walkTabOrder(window.get(), &order);
+    EXPECT_TRUE(folded.isEmpty()) << folded.join("; ").toStdString();
+    EXPECT_EQ(order.size(), 8) << test::roundText(order).toStdString();
 }
 
 TEST_F(MusicPlayTest, AddFileAppendsTheChosenFileAndRefreshesTheSongLabel)

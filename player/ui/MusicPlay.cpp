@@ -348,6 +348,15 @@ void MusicPlay::buildWindow()
     body->addLayout(buttons);
     topLayout->addLayout(body);
     root->addWidget(top);
+    // The transport buttons join the window after the load button: Tab
+    // takes the row from left to right.
+    QWidget *previous = m_volume;
+    for (QWidget *w : {static_cast<QWidget *>(back), static_cast<QWidget *>(pause), static_cast<QWidget *>(stop),
+                       static_cast<QWidget *>(play), static_cast<QWidget *>(next), static_cast<QWidget *>(load),
+                       static_cast<QWidget *>(m_fold)}) {
+        QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
 
     // The playlist area.
     m_playlistArea = new QWidget(this);

@@ -6,6 +6,7 @@
 #include "RecordingShell.h"
 #include "ScriptedPrompter.h"
 #include "SettingsStore.h"
+#include "TabWalk.h"
 #include "TestUtil.h"
 #include "UpdateChecks.h"
 #include "axButton.h"
@@ -384,6 +385,48 @@ TEST_F(EndToEndTest, ListsShowTheirTextsWholeAndTheMenusTheirKeys)
         auto *a = w.findChild<QAction *>(k.entry);
         ASSERT_TRUE(a) << k.entry;
         EXPECT_EQ(a->shortcut().toString(QKeySequence::NativeText), QString::fromLatin1(k.key)) << k.entry;
+    }
+}
+
+// Tab walks the window in reading order: the news, the category and the
+// four lists of updates, then the server and Download; and round again.
+TEST_F(EndToEndTest, TabWalksTheWindowInReadingOrder)
+{
+    UpdaterStartup startup(manager, prompter, ini, updaterFolder, settings->value("Updater", "SettingsURL"));
+    startup.trust.allowUnsigned = true;
+    startup.run();
+    frmTest w({&manager, &prompter, &shell, settings.get(), &ini, updaterFolder, unsignedTrust()});
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.OpenINI2(updaterFolder + "/KOVASettings.ini");
+    QApplication::processEvents();
+    // Into the window as a user gets there: a click on the category box,
+    // and the list it opens closed again.
+    auto *category = w.findChild<QComboBox *>("cboCategory");
+    QTest::mouseClick(category, Qt::LeftButton);
+    QApplication::processEvents();
+    if (category->view()->isVisible())
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == category; }, 10000))
+        << test::describeWidget(QApplication::focusWidget()).toStdString();
+    QList<QWidget *> order;
+    const QStringList problems = test::walkTabOrder(&w, &order);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
+    // Each named control's first step in the round, counted from the category.
+    const auto stepOf = [&](const char *name) {
+        for (int i = 0; i < order.size(); ++i)
+            for (QWidget *c = order[i]; c && c != &w; c = c->parentWidget())
+                if (c->objectName() == QLatin1String(name))
+                    return int((i - order.indexOf(category) + order.size()) % order.size());
+        return -1;
+    };
+    int previous = -1;
+    for (const char *name : {"cboCategory", "lstUpdates", "lstFileName", "lstSize", "lstDate", "cboServer",
+                             "cmdDownload", "fraNews"}) {
+        const int step = stepOf(name);
+        EXPECT_GT(step, previous) << name << " out of reading order in " << test::roundText(order).toStdString();
+        previous = std::max(previous, step);
     }
 }
 
