@@ -963,6 +963,10 @@ TEST_F(Keys, TabOrderOfTheToolWindowsAndDialogs)
     QDir().mkpath(program + QStringLiteral("/CheatUpdater"));
     kova::test::writeAll(program + QStringLiteral("/CheatUpdater/KOVASettings.ini"),
                          "[MainSettings]\r\nIRCChatServer=127.0.0.1\r\nIRCChatRoom=#kova\r\n");
+    // The cracks the download sections window lists.
+    QDir().mkpath(program + QStringLiteral("/data"));
+    kova::test::writeAll(program + QStringLiteral("/data/cracks.kova"),
+                         "a-nocd.zip|Game A - No-CD Fix\r\nb-fix.zip|Game B - CD Fix\r\n");
     start();
     ListBar *bar = main->listBarWindow()->SSListBar1();
     const auto fromBar = [bar](Keys &t, int group, const char *item, const char *name) -> QWidget * {
@@ -1025,6 +1029,9 @@ TEST_F(Keys, TabOrderOfTheToolWindowsAndDialogs)
         {"the chat window, from the list bar",
          [fromBar](Keys &t) { return fromBar(t, 0, "Chat", "frmChat"); }, names("Outgoing NameList"),
          false},
+        {"the download sections window, from the list bar",
+         [fromBar](Keys &t) { return fromBar(t, 2, "Game Cracks", "frmSections"); },
+         names("lstEntries SearchBox cmdSelect"), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
