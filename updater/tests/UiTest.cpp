@@ -1,6 +1,7 @@
 #include "DownloadForm.h"
 #include "RecordingShell.h"
 #include "ScriptedPrompter.h"
+#include "TabWalk.h"
 #include "TestHttpServer.h"
 #include "TestUtil.h"
 #include "frmSplash.h"
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -139,6 +141,37 @@ TEST_F(DownloadFormTest, CancelDuringTheBodyEndsQuietly)
     });
     EXPECT_FALSE(run("/slow"));
     EXPECT_TRUE(form.wasCancelled());
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_TRUE(QDir(dir.path() + "/CheatUpdater/Cheats").isEmpty());
+}
+
+// The dialog from the keyboard: Tab keeps to its one control, and Escape to
+// the focused control cancels the download and closes the window.
+TEST_F(DownloadFormTest, TabStaysOnCancelAndEscapeCancels)
+{
+    QStringList problems{"never walked"};
+    QTimer::singleShot(0, &form, [&] {
+        auto *bar = form.findChild<QProgressBar *>("prgDownload");
+        auto *poll = new QTimer(&form);
+        QObject::connect(poll, &QTimer::timeout, &form, [&, bar, poll] {
+            if (!(bar->maximum() > 0 && bar->value() > 0))
+                return;
+            poll->stop();
+            QApplication::setActiveWindow(&form);
+            if (!form.isAncestorOf(QApplication::focusWidget()))
+                form.nextInFocusChain()->setFocus(Qt::TabFocusReason);
+            QList<QWidget *> order;
+            problems = test::walkTabOrder(&form, &order);
+            if (order != QList<QWidget *>{form.findChild<QPushButton *>("cmdCancel")})
+                problems << "the round: " + test::roundText(order);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        poll->start(10);
+    });
+    EXPECT_FALSE(run("/slow"));
+    EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
+    EXPECT_TRUE(form.wasCancelled());
+    EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(prompter.messages().isEmpty());
     EXPECT_TRUE(QDir(dir.path() + "/CheatUpdater/Cheats").isEmpty());
 }
