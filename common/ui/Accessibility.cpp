@@ -280,9 +280,18 @@ public:
     }
 };
 
+// Qt asks the factory about objects whose type information stays hidden inside
+// its own libraries (WebEngine's focus delegate, for one). The object is live,
+// but the undefined-behaviour sanitizer cannot prove its dynamic type is a
+// QObject and would end the program; this one non-virtual look is exempt.
+__attribute__((no_sanitize("vptr"))) bool isWidgetObject(const QObject *object)
+{
+    return object->isWidgetType();
+}
+
 QAccessibleInterface *factory(const QString &, QObject *object)
 {
-    if (!object || !object->isWidgetType())
+    if (!object || !isWidgetObject(object))
         return nullptr;
     auto *w = static_cast<QWidget *>(object);
     if (auto *b = qobject_cast<axButton *>(w))
