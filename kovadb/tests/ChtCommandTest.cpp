@@ -13,6 +13,8 @@
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
+
+#include "KovadbRun.h"
 #include <sys/types.h>
 
 using namespace kova;
@@ -20,22 +22,11 @@ using namespace kova;
 namespace
 {
 
-struct Result {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Result = test::KovadbResult;
 
 Result kovadb(const QStringList &args)
 {
-    QProcess p;
-    p.start(test::outDir() + QStringLiteral("/kovadb"), args);
-    EXPECT_TRUE(p.waitForFinished(120000)) << args.join(' ').toStdString();
-    Result r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
+    return test::runKovadb(args, 120000);
 }
 
 QString sqlite(const QString &db, const QString &script)

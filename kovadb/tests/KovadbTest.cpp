@@ -18,6 +18,8 @@
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
+
+#include "KovadbRun.h"
 #include <sys/types.h>
 
 using namespace kova;
@@ -26,22 +28,11 @@ using namespace kova::cheatdb;
 namespace
 {
 
-struct Result {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Result = test::KovadbResult;
 
 Result kovadb(const QStringList &args)
 {
-    QProcess p;
-    p.start(test::outDir() + QStringLiteral("/kovadb"), args);
-    EXPECT_TRUE(p.waitForFinished(60000)) << "kovadb did not finish: " << args.join(' ').toStdString();
-    Result r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
+    return test::runKovadb(args, 60000);
 }
 
 // One line on stderr, the reason; nothing on stdout.

@@ -17,28 +17,19 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "KovadbRun.h"
+
 using namespace kova;
 using namespace kova::cheatdb;
 
 namespace
 {
 
-struct Result {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Result = test::KovadbResult;
 
 Result kovadb(const QStringList &args)
 {
-    QProcess p;
-    p.start(test::outDir() + QStringLiteral("/kovadb"), args);
-    EXPECT_TRUE(p.waitForFinished(120000)) << "kovadb did not finish: " << args.join(' ').toStdString();
-    Result r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
+    return test::runKovadb(args, 120000);
 }
 
 // sqlite3 itself, a third program, reading the file back.
