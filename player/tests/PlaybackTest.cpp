@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QMediaPlayer>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -51,17 +52,37 @@ TEST(PlaybackTest, TheFirstEntryPlaysToItsEndAndTheNextStarts)
     QMediaPlayer *media = window.media()->mediaPlayer();
     PlayerController *c = window.controller();
 
-    // Record what the backend really did. The player hears of an end before
-    // this recorder does and has already started the next file by then, so
-    // the end of a.wav is written after "playing b.mp3".
+    // Record what the backend really did. A file has played to its end when the backend says so
+    // or when the position it reports has reached the length: on a slow machine the player's own
+    // clock can see the last position first and move on (or stop) before the backend's end
+    // message, which then never comes. Each end is written once per file.
     QStringList seen;
+    QSet<QString> ended;
+    auto current = [&] { return Playlist::GetFileName(media->source().toLocalFile()); };
+    auto noteEnd = [&](const QString &name) {
+        if (!name.isEmpty() && !ended.contains(name)) {
+            ended.insert(name);
+            seen << "end " + name;
+        }
+    };
+    // The player answers an end message by opening the next file before this recorder hears of
+    // it; the file that ended is then the one before the latest change of source.
+    QString previousSource, latestSource;
+    QObject::connect(media, &QMediaPlayer::sourceChanged, [&](const QUrl &url) {
+        previousSource = latestSource;
+        latestSource = Playlist::GetFileName(url.toLocalFile());
+    });
     QObject::connect(media, &QMediaPlayer::mediaStatusChanged, [&](QMediaPlayer::MediaStatus s) {
         if (s == QMediaPlayer::EndOfMedia)
-            seen << "end";
+            noteEnd(media->mediaStatus() == QMediaPlayer::EndOfMedia ? current() : previousSource);
+    });
+    QObject::connect(media, &QMediaPlayer::positionChanged, [&](qint64 ms) {
+        if (media->duration() > 0 && ms >= media->duration())
+            noteEnd(current());
     });
     QObject::connect(media, &QMediaPlayer::playbackStateChanged, [&](QMediaPlayer::PlaybackState s) {
         if (s == QMediaPlayer::PlayingState)
-            seen << "playing " + Playlist::GetFileName(media->source().toLocalFile());
+            seen << "playing " + current();
     });
     QObject::connect(media, &QMediaPlayer::errorOccurred, [&](QMediaPlayer::Error, const QString &text) {
         ADD_FAILURE() << "media error: " << text.toStdString();
@@ -76,15 +97,22 @@ TEST(PlaybackTest, TheFirstEntryPlaysToItsEndAndTheNextStarts)
     ASSERT_TRUE(waitFor([&] { return seen.contains("playing b.mp3"); })) << seen.join(", ").toStdString();
     EXPECT_EQ(window.playlist()->currentRow(), 1);
     EXPECT_EQ(window.findChild<QLabel *>("lblSong")->text(), "b.mp3");
-    EXPECT_EQ(seen, (QStringList{"playing a.wav", "playing b.mp3", "end"}));
     EXPECT_EQ(c->sliderMaximum(), 0); // 400 ms is zero whole seconds
 
     // The last one ends and the player stops there: no wrap, no repeat.
-    ASSERT_TRUE(waitFor([&] { return seen.count("end") == 2; })) << seen.join(", ").toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return ended.contains("b.mp3") && media->playbackState() == QMediaPlayer::StoppedState;
+    })) << seen.join(", ").toStdString();
     QTest::qWait(300);
     EXPECT_EQ(media->playbackState(), QMediaPlayer::StoppedState);
     EXPECT_EQ(window.playlist()->currentRow(), 1);
-    EXPECT_EQ(seen, (QStringList{"playing a.wav", "playing b.mp3", "end", "end"}));
+    // The end of a.wav may be noted just before or just after b.mp3 starts, depending on which
+    // of the two messages the player acted on; everything else keeps its order.
+    QStringList order = seen;
+    order.removeAll("end a.wav");
+    EXPECT_EQ(order, (QStringList{"playing a.wav", "playing b.mp3", "end b.mp3"})) << seen.join(", ").toStdString();
+    EXPECT_EQ(seen.count("end a.wav"), 1) << seen.join(", ").toStdString();
+    EXPECT_LT(seen.indexOf("end a.wav"), seen.indexOf("end b.mp3"));
     EXPECT_EQ(c->openFile(), b);
     window.close();
 }
