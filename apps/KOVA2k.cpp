@@ -1,14 +1,14 @@
 // The main program: the shell's life cycle over the real desktop services.
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "DesktopShell.h"
-#include "KnownWindows.h"
-#include "KovaProgram.h"
-#include "MdiMain.h"
-#include "QtPrompter.h"
-#include "SettingsStore.h"
-#include "ShellArt.h"
-#include "WebEngineSetup.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/ui/DesktopShell.h"
+#include "common/ui/QtPrompter.h"
+#include "common/ui/WebEngineSetup.h"
+#include "shell/ui/KnownWindows.h"
+#include "shell/ui/KovaProgram.h"
+#include "shell/ui/MdiMain.h"
+#include "shell/ui/ShellArt.h"
 
 #include <QApplication>
 #include <cstdio>

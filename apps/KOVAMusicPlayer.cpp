@@ -1,9 +1,9 @@
-#include "AppPaths.h"
-#include "MusicPlay.h"
-#include "PlayerArt.h"
-#include "QtPrompter.h"
-#include "SettingsStore.h"
-#include "SingleInstance.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/ui/QtPrompter.h"
+#include "player/SingleInstance.h"
+#include "player/ui/MusicPlay.h"
+#include "player/ui/PlayerArt.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -4,8 +4,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QString>
-#include <QtGlobal>
 #include <QStringList>
+#include <QtGlobal>
 #include <algorithm>
 #include <cstdio>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "ChatLinks.h"
+#include "chat/ChatLinks.h"
 
 namespace kova::ChatLinks
 {

@@ -1,4 +1,4 @@
-#include "ColourText.h"
+#include "chat/ColourText.h"
 
 namespace kova
 {

@@ -1,4 +1,4 @@
-#include "IrcMessage.h"
+#include "chat/IrcMessage.h"
 
 namespace kova
 {
@@ -20,11 +20,21 @@ QString unescapeTagValue(const QString &value)
         if (++i >= value.size())
             break;
         switch (value.at(i).unicode()) {
-        case ':': out += QLatin1Char(';'); break;
-        case 's': out += QLatin1Char(' '); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        case 'n': out += QLatin1Char('\n'); break;
-        default: out += value.at(i); break;
+        case ':':
+            out += QLatin1Char(';');
+            break;
+        case 's':
+            out += QLatin1Char(' ');
+            break;
+        case 'r':
+            out += QLatin1Char('\r');
+            break;
+        case 'n':
+            out += QLatin1Char('\n');
+            break;
+        default:
+            out += value.at(i);
+            break;
         }
     }
     return out;

@@ -1,10 +1,10 @@
-#include "IrcSession.h"
+#include "chat/IrcSession.h"
 
-#include "CodePage.h"
-#include "FindListItem.h"
-#include "INIFunctions.h"
-#include "KovaError.h"
-#include "Prompter.h"
+#include "common/CodePage.h"
+#include "common/FindListItem.h"
+#include "common/INIFunctions.h"
+#include "common/KovaError.h"
+#include "common/Prompter.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -350,8 +350,9 @@ void IrcSession::connectionLost()
     m_sinceWelcome.invalidate();
     if (m_attempt >= m_maxAttempts) {
         m_gaveUp = true;
-        Q_EMIT show(colour(4) + QStringLiteral("*** Stopped reconnecting after ") + QString::number(m_attempt) +
-                    QStringLiteral(" attempts. Type /reconnect or press Reconnect to try again.") + colour(1));
+        Q_EMIT show(
+            colour(4) + QStringLiteral("*** Stopped reconnecting after ") + QString::number(m_attempt) +
+            QStringLiteral(" attempts. Type /reconnect or press Reconnect to try again.") + colour(1));
         Q_EMIT reconnectStopped();
         return;
     }
@@ -535,7 +536,8 @@ bool IrcSession::handleLine(const QString &line)
     if (m_capsAcked.contains(QLatin1String("server-time")) && m.tags.contains(QStringLiteral("time"))) {
         const QDateTime at = QDateTime::fromString(m.tags.value(QStringLiteral("time")), Qt::ISODateWithMs);
         if (at.isValid())
-            m_stamp = QLatin1Char('[') + at.toLocalTime().toString(QStringLiteral("HH:mm")) + QStringLiteral("] ");
+            m_stamp =
+                QLatin1Char('[') + at.toLocalTime().toString(QStringLiteral("HH:mm")) + QStringLiteral("] ");
     }
     if (m.command.isEmpty())
         return true; // an empty or broken line says nothing
@@ -548,7 +550,8 @@ bool IrcSession::handleLine(const QString &line)
     if (m.command == QLatin1String("ERROR")) {
         const QString text = m.last();
         const qsizetype paren = text.indexOf(QLatin1Char('('));
-        display(colour(6) + QStringLiteral(" *** ERROR ") + (paren >= 0 ? text.mid(paren) : text) + colour(1));
+        display(colour(6) + QStringLiteral(" *** ERROR ") + (paren >= 0 ? text.mid(paren) : text) +
+                colour(1));
         return true;
     }
     // A line is ours only when its whole nick is ours: "Kova_" is someone else.
@@ -573,8 +576,8 @@ bool IrcSession::handleLine(const QString &line)
         handleMembership(m, own);
     } else if (c == QLatin1String("MODE")) {
         if (isMe(m.param(0)))
-            display(colour(11) + QStringLiteral("*** Your mode is now ") + m.params.mid(1).join(QLatin1Char(' ')) +
-                    colour(1));
+            display(colour(11) + QStringLiteral("*** Your mode is now ") +
+                    m.params.mid(1).join(QLatin1Char(' ')) + colour(1));
         else if (m_joinState == InChannel && isOurChannel(m.param(0)))
             handleChannelMode(m);
     } else if (c == QLatin1String("TOPIC")) {
@@ -613,7 +616,8 @@ void IrcSession::handleMessage(const IrcMessage &m, bool own)
             display(colour(4) + QStringLiteral("-") + m.nick + QStringLiteral("- (private)") + colour(1) +
                     QLatin1Char(' ') + body);
         else if (action)
-            display(colour(4) + QStringLiteral("(private) * ") + m.nick + QLatin1Char(' ') + body + colour(1));
+            display(colour(4) + QStringLiteral("(private) * ") + m.nick + QLatin1Char(' ') + body +
+                    colour(1));
         else
             display(colour(4) + QStringLiteral("(private) <") + m.nick + QLatin1Char('>') + colour(1) +
                     QLatin1Char(' ') + body);
@@ -623,7 +627,8 @@ void IrcSession::handleMessage(const IrcMessage &m, bool own)
         if (m_joinState != InChannel)
             return;
         if (notice)
-            display(colour(12) + QLatin1Char('-') + m.nick + QLatin1Char('-') + colour(1) + QLatin1Char(' ') + body);
+            display(colour(12) + QLatin1Char('-') + m.nick + QLatin1Char('-') + colour(1) + QLatin1Char(' ') +
+                    body);
         else if (action)
             display(QStringLiteral("* ") + m.nick + QLatin1Char(' ') + body);
         else
@@ -632,45 +637,48 @@ void IrcSession::handleMessage(const IrcMessage &m, bool own)
         return;
     }
     // Another channel the server still has us in.
-    display(colour(12) + QLatin1Char('<') + m.nick + QLatin1Char(':') + target + QLatin1Char('>') + colour(1) +
-            QLatin1Char(' ') + (action ? QStringLiteral("* ") + body : body));
+    display(colour(12) + QLatin1Char('<') + m.nick + QLatin1Char(':') + target + QLatin1Char('>') +
+            colour(1) + QLatin1Char(' ') + (action ? QStringLiteral("* ") + body : body));
 }
 
 void IrcSession::handleMembership(const IrcMessage &m, bool own)
 {
     const QString &c = m.command;
-    const QString address = m.user.isEmpty() && m.host.isEmpty() ? QString() : m.user + QLatin1Char('@') + m.host;
+    const QString address =
+        m.user.isEmpty() && m.host.isEmpty() ? QString() : m.user + QLatin1Char('@') + m.host;
     const bool inChannel = m_joinState == InChannel;
     if (c == QLatin1String("JOIN")) {
         if (!isOurChannel(m.param(0)))
             return;
         if (own) {
             if (m_joinState == JoinSent)
-                display(colour(9) + QStringLiteral("*** ") + m_nick + QStringLiteral(" has joined ") + m_channel);
+                display(colour(9) + QStringLiteral("*** ") + m_nick + QStringLiteral(" has joined ") +
+                        m_channel);
         } else if (inChannel) {
-            display(QStringLiteral("*** ") + m.nick + QStringLiteral(" (") + address + QStringLiteral(") has joined ") +
-                    m_channel);
+            display(QStringLiteral("*** ") + m.nick + QStringLiteral(" (") + address +
+                    QStringLiteral(") has joined ") + m_channel);
             removeName(m.nick);
             AddName(m.nick);
         }
     } else if (c == QLatin1String("PART")) {
         if (!inChannel || !isOurChannel(m.param(0)))
             return;
-        const QString reason = m.params.size() >= 2 ? QStringLiteral(" (") + m.last() + QLatin1Char(')') : QString();
+        const QString reason =
+            m.params.size() >= 2 ? QStringLiteral(" (") + m.last() + QLatin1Char(')') : QString();
         if (own) {
             display(QStringLiteral("*** You have left ") + m_channel + reason);
             m_joinState = NotInChannel;
             clearNames();
         } else {
-            display(QStringLiteral("*** ") + m.nick + QStringLiteral(" (") + address + QStringLiteral(") has left ") +
-                    m_channel + reason);
+            display(QStringLiteral("*** ") + m.nick + QStringLiteral(" (") + address +
+                    QStringLiteral(") has left ") + m_channel + reason);
             removeName(m.nick);
         }
     } else if (c == QLatin1String("QUIT")) {
         if (own || !inChannel || indexOfName(m.nick) < 0)
             return;
-        display(QStringLiteral("*** ") + m.nick + QStringLiteral(" (") + address + QStringLiteral(") has quit ") +
-                m.param(0));
+        display(QStringLiteral("*** ") + m.nick + QStringLiteral(" (") + address +
+                QStringLiteral(") has quit ") + m.param(0));
         removeName(m.nick);
     } else if (c == QLatin1String("NICK")) {
         const QString newNick = m.param(0);
@@ -705,8 +713,8 @@ void IrcSession::handleMembership(const IrcMessage &m, bool own)
             m_joinState = NotInChannel;
             m_kickedFrom = m_channel;
             clearNames();
-            notice(QStringLiteral("You were kicked from ") + m_channel + QStringLiteral(" by ") + m.nick + reason +
-                   QStringLiteral(". Type /join ") + m_channel + QStringLiteral(" to go back."));
+            notice(QStringLiteral("You were kicked from ") + m_channel + QStringLiteral(" by ") + m.nick +
+                   reason + QStringLiteral(". Type /join ") + m_channel + QStringLiteral(" to go back."));
             if (m_autoRejoin && !m_stopped) {
                 notice(QStringLiteral("Rejoining ") + m_channel + QStringLiteral(" in ") +
                        QString::number(RejoinDelayMs / 1000) + QStringLiteral(" seconds..."));
@@ -732,15 +740,15 @@ void IrcSession::handleMembership(const IrcMessage &m, bool own)
         if (m.param(0) == QLatin1String("*"))
             display(colour(14) + QStringLiteral("*** ") + m.nick + QStringLiteral(" logged out") + colour(1));
         else
-            display(colour(14) + QStringLiteral("*** ") + m.nick + QStringLiteral(" is logged in as ") + m.param(0) +
-                    colour(1));
+            display(colour(14) + QStringLiteral("*** ") + m.nick + QStringLiteral(" is logged in as ") +
+                    m.param(0) + colour(1));
     }
 }
 
 void IrcSession::handleChannelMode(const IrcMessage &m)
 {
-    display(QStringLiteral("*** ") + m.nick + QStringLiteral(" sets mode ") + m.params.mid(1).join(QLatin1Char(' ')) +
-            QStringLiteral(" on ") + m_channel);
+    display(QStringLiteral("*** ") + m.nick + QStringLiteral(" sets mode ") +
+            m.params.mid(1).join(QLatin1Char(' ')) + QStringLiteral(" on ") + m_channel);
     // Modes that give or take a mark move the name; the others that take a
     // parameter use theirs up.
     const QString modes = m.param(1);
@@ -827,24 +835,29 @@ QString IrcSession::replySentence(const IrcMessage &m, int reply) const
             hasNumber = hasNumber || ch.isDigit();
         if (hasNumber || middle.size() < 2)
             return text;
-        return (reply == 265 ? QStringLiteral("Current local users: ") : QStringLiteral("Current global users: ")) +
+        return (reply == 265 ? QStringLiteral("Current local users: ")
+                             : QStringLiteral("Current global users: ")) +
                middle.value(0) + QStringLiteral(", most: ") + middle.value(1) + QLatin1Char('.');
     }
     case 372:
     case 375:
         return text.startsWith(QLatin1String("- ")) ? text.mid(2) : text;
     case 401:
-        return QStringLiteral("Nobody called ") + about + QStringLiteral(" is here (") + text + QStringLiteral(").");
+        return QStringLiteral("Nobody called ") + about + QStringLiteral(" is here (") + text +
+               QStringLiteral(").");
     case 403:
-        return QStringLiteral("There is no channel ") + about + QStringLiteral(" (") + text + QStringLiteral(").");
+        return QStringLiteral("There is no channel ") + about + QStringLiteral(" (") + text +
+               QStringLiteral(").");
     case 404:
-        return QStringLiteral("Your message to ") + about + QStringLiteral(" was not delivered: ") + sentence(text);
+        return QStringLiteral("Your message to ") + about + QStringLiteral(" was not delivered: ") +
+               sentence(text);
     case 421:
         return QStringLiteral("The server does not know the command ") + about + QLatin1Char('.');
     case 442:
         return QStringLiteral("You are not in ") + about + QStringLiteral(": ") + sentence(text);
     case 482:
-        return QStringLiteral("You are not a channel operator in ") + about + QStringLiteral(": ") + sentence(text);
+        return QStringLiteral("You are not a channel operator in ") + about + QStringLiteral(": ") +
+               sentence(text);
     default:
         break;
     }
@@ -917,8 +930,7 @@ bool IrcSession::handleReply(const IrcMessage &m, int reply)
             return true; // the list of mechanisms, after a 904
         if (m_saslRunning) {
             m_saslRunning = false;
-            notice(QStringLiteral("Logging in as ") + m_saslAccount +
-                   QStringLiteral(" failed (") + m.last() +
+            notice(QStringLiteral("Logging in as ") + m_saslAccount + QStringLiteral(" failed (") + m.last() +
                    QStringLiteral("). Check the account and password in Options > Chat; the chat goes on "
                                   "without logging in."));
             endCapNegotiation();
@@ -942,9 +954,9 @@ bool IrcSession::handleReply(const IrcMessage &m, int reply)
 bool IrcSession::handleNickRefused(const IrcMessage &m, int reply)
 {
     const QString refused = m.params.size() >= 3 ? m.param(1) : m_nick;
-    const QString why = reply == 432 ? QStringLiteral(" is not accepted by the server (") + m.last() +
-                                           QStringLiteral(").")
-                                     : QStringLiteral(" is already in use.");
+    const QString why =
+        reply == 432 ? QStringLiteral(" is not accepted by the server (") + m.last() + QStringLiteral(").")
+                     : QStringLiteral(" is already in use.");
     display(colour(6) + QStringLiteral("* ") + refused + why);
     if (m_registered)
         return true; // a refused /nick: we keep the name we have
@@ -1007,9 +1019,10 @@ void IrcSession::handleCap(const IrcMessage &m)
             if (m_encrypted || m_saslOverPlain)
                 ask << QStringLiteral("sasl");
             else
-                notice(QStringLiteral("Not logging in as ") + m_saslAccount +
-                       QStringLiteral(": the connection is not encrypted, and the password would travel in the "
-                                      "clear. Turn on TLS in Options > Chat (or allow logging in without it)."));
+                notice(
+                    QStringLiteral("Not logging in as ") + m_saslAccount +
+                    QStringLiteral(": the connection is not encrypted, and the password would travel in the "
+                                   "clear. Turn on TLS in Options > Chat (or allow logging in without it)."));
         }
         if (ask.isEmpty())
             endCapNegotiation();
@@ -1042,7 +1055,8 @@ void IrcSession::handleAuthenticate(const IrcMessage &m)
     // PLAIN: authorisation identity, login and password, NUL-separated, in
     // base64, sent in pieces of 400 characters (an empty "+" ends an exact
     // multiple).
-    const QByteArray plain = m_saslAccount.toUtf8() + '\0' + m_saslAccount.toUtf8() + '\0' + m_saslPassword.toUtf8();
+    const QByteArray plain =
+        m_saslAccount.toUtf8() + '\0' + m_saslAccount.toUtf8() + '\0' + m_saslPassword.toUtf8();
     const QByteArray encoded = plain.toBase64();
     for (qsizetype at = 0; at < encoded.size(); at += 400)
         send(QStringLiteral("AUTHENTICATE ") + QString::fromLatin1(encoded.mid(at, 400)));
@@ -1078,9 +1092,9 @@ QString IrcSession::submitInput(const QString &text)
     auto notInChannel = [&] {
         if (!m_kickedFrom.isEmpty())
             notice(QStringLiteral("Not sent: you were kicked from ") + m_kickedFrom +
-                   (m_rejoin.isActive() ? QStringLiteral(" and are rejoining it in a moment.")
-                                        : QStringLiteral(". Type /join ") + m_kickedFrom +
-                                              QStringLiteral(" to go back.")));
+                   (m_rejoin.isActive()
+                        ? QStringLiteral(" and are rejoining it in a moment.")
+                        : QStringLiteral(". Type /join ") + m_kickedFrom + QStringLiteral(" to go back.")));
         else if (m_joinState == JoinSent)
             notice(QStringLiteral("Not sent: still joining ") + m_channel + QLatin1Char('.'));
         else

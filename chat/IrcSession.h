@@ -1,5 +1,5 @@
 #pragma once
-#include "IrcMessage.h"
+#include "chat/IrcMessage.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -186,7 +186,10 @@ private:
     void handleSupport(const IrcMessage &m);
     void endCapNegotiation();
     QString replySentence(const IrcMessage &m, int reply) const;
-    bool isMe(const QString &name) const { return !m_nick.isEmpty() && sameName(name, m_nick, m_caseMapping); }
+    bool isMe(const QString &name) const
+    {
+        return !m_nick.isEmpty() && sameName(name, m_nick, m_caseMapping);
+    }
     bool isOurChannel(const QString &name) const
     {
         return !m_channel.isEmpty() && sameName(name, m_channel, m_caseMapping);
@@ -238,9 +241,9 @@ private:
     bool m_handling = false;
 
     CaseMapping m_caseMapping = CaseMapping::Rfc1459;
-    QString m_prefixModes = QStringLiteral("ov");  // channel modes that mark a name
-    QString m_prefixMarks = QStringLiteral("@+");  // and their marks, in the same order
-    QString m_stamp;                                // the server's time of the line being handled
+    QString m_prefixModes = QStringLiteral("ov"); // channel modes that mark a name
+    QString m_prefixMarks = QStringLiteral("@+"); // and their marks, in the same order
+    QString m_stamp;                              // the server's time of the line being handled
     QString m_kickedFrom;
     QTimer m_rejoin;
     bool m_autoRejoin = false;

@@ -1,5 +1,5 @@
-#include "CCodeItem.h"
-#include "Database.h"
+#include "cheatdb/CCodeItem.h"
+#include "cheatdb/Database.h"
 
 namespace kova::cheatdb
 {

@@ -1,5 +1,5 @@
 #pragma once
-#include "IDataObject.h"
+#include "cheatdb/IDataObject.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
-#include "CFileObject.h"
-#include "Database.h"
+#include "cheatdb/CFileObject.h"
+#include "cheatdb/Database.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
-#include "ChangeWatch.h"
-#include "Database.h"
+#include "cheatdb/ChangeWatch.h"
+#include "cheatdb/Database.h"
 
 #include <sqlite3.h>
 

@@ -1,5 +1,5 @@
-#include "CheatStore.h"
-#include "Database.h"
+#include "cheatdb/CheatStore.h"
+#include "cheatdb/Database.h"
 
 namespace kova::cheatdb
 {

@@ -1,5 +1,5 @@
-#include "ChtFile.h"
-#include "CodePage.h"
+#include "cheatdb/ChtFile.h"
+#include "common/CodePage.h"
 
 #include <QMap>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
-#include "ChtImport.h"
-#include "Database.h"
-#include "KovaError.h"
-#include "Trash.h"
-#include "TreeHistory.h"
+#include "cheatdb/ChtImport.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/Trash.h"
+#include "cheatdb/TreeHistory.h"
+#include "common/KovaError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #pragma once
-#include "ChtFile.h"
+#include "cheatdb/ChtFile.h"
 
 #include <QList>
 #include <QPair>

@@ -1,5 +1,5 @@
-#include "CodeTreeLayout.h"
-#include "Database.h"
+#include "cheatdb/CodeTreeLayout.h"
+#include "cheatdb/Database.h"
 
 #include <QHash>
 #include <algorithm>
@@ -136,7 +136,8 @@ enum class Read { Done, NotStarted, Stopped };
 
 // Every row the query gives, in its order; on an error the engine's code is
 // left in `rc`.
-Read readRows(sqlite3 *db, const char *sql, QVector<CodeRow> &rows, int *rc, const ExtraColumns *extra = nullptr)
+Read readRows(sqlite3 *db, const char *sql, QVector<CodeRow> &rows, int *rc,
+              const ExtraColumns *extra = nullptr)
 {
     const bool utf8 = KeepsUtf8(db);
     Statement s;
@@ -176,7 +177,8 @@ bool fillWalksParentIndex(sqlite3 *db)
         while (sqlite3_step(s.st) == SQLITE_ROW) {
             if (++steps > 1)
                 return false;
-            const QString detail = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.st, 3)));
+            const QString detail =
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.st, 3)));
             for (const QLatin1String head : {QLatin1String("SCAN codeitems USING INDEX "),
                                              QLatin1String("SCAN TABLE codeitems USING INDEX ")})
                 if (detail.startsWith(head))
@@ -188,8 +190,8 @@ bool fillWalksParentIndex(sqlite3 *db)
     {
         // index_xinfo: seqno, cid, name, desc, coll, key.
         Statement s;
-        if (sqlite3_prepare_v2(db, "select name, desc, coll from pragma_index_xinfo(?) where key = 1", -1, &s.st,
-                               nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(db, "select name, desc, coll from pragma_index_xinfo(?) where key = 1", -1,
+                               &s.st, nullptr) != SQLITE_OK)
             return false;
         const QByteArray name = index.toUtf8();
         sqlite3_bind_text(s.st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
@@ -200,7 +202,8 @@ bool fillWalksParentIndex(sqlite3 *db)
                 return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.st, i)));
             };
             if (text(0).compare(QLatin1String("ParentID"), Qt::CaseInsensitive) != 0 ||
-                sqlite3_column_int(s.st, 1) != 0 || text(2).compare(QLatin1String("BINARY"), Qt::CaseInsensitive) != 0)
+                sqlite3_column_int(s.st, 1) != 0 ||
+                text(2).compare(QLatin1String("BINARY"), Qt::CaseInsensitive) != 0)
                 return false;
         }
         if (columns != 1)
@@ -358,7 +361,8 @@ CodeTreeLayout BuildCodeTree(Database &db, ChildOrder order, const ExtraColumns 
     // it again and again.
     {
         Statement s;
-        if (sqlite3_prepare_v2(db.handle(), "select count(*) from codeitems", -1, &s.st, nullptr) == SQLITE_OK &&
+        if (sqlite3_prepare_v2(db.handle(), "select count(*) from codeitems", -1, &s.st, nullptr) ==
+                SQLITE_OK &&
             sqlite3_step(s.st) == SQLITE_ROW)
             rows.reserve(qsizetype(std::clamp<qint64>(sqlite3_column_int64(s.st, 0), 0, 1 << 26)));
     }

@@ -1,6 +1,6 @@
-#include "Database.h"
-#include "JetConverter.h"
-#include "TextSearch.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/JetConverter.h"
+#include "cheatdb/TextSearch.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,5 +1,5 @@
 #pragma once
-#include "KovaError.h"
+#include "common/KovaError.h"
 
 #include <QHash>
 #include <QList>

@@ -1,5 +1,5 @@
-#include "JetConverter.h"
-#include "Database.h"
+#include "cheatdb/JetConverter.h"
+#include "cheatdb/Database.h"
 
 #include <QFile>
 #include <QFileInfo>

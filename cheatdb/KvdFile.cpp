@@ -1,7 +1,7 @@
-#include "KvdFile.h"
-#include "CodePage.h"
-#include "Database.h"
-#include "KovaError.h"
+#include "cheatdb/KvdFile.h"
+#include "cheatdb/Database.h"
+#include "common/CodePage.h"
+#include "common/KovaError.h"
 
 #include <QHash>
 #include <QIODevice>
@@ -255,8 +255,8 @@ QByteArray columnBytes(sqlite3_stmt *st, int column)
 KvdExporter::KvdExporter(Database &db, QIODevice *file) : m_db(db), m_file(file), m_writer(file)
 {
     if (sqlite3_prepare_v3(db.handle(),
-                           "select ParentID, Description, Code, Notes, Example from codeitems where id = ?", -1,
-                           SQLITE_PREPARE_PERSISTENT, &m_read, nullptr) != SQLITE_OK) {
+                           "select ParentID, Description, Code, Notes, Example from codeitems where id = ?",
+                           -1, SQLITE_PREPARE_PERSISTENT, &m_read, nullptr) != SQLITE_OK) {
         const QString reason = QString::fromUtf8(sqlite3_errmsg(db.handle()));
         sqlite3_finalize(m_read);
         m_read = nullptr;

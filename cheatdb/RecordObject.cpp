@@ -1,5 +1,5 @@
-#include "IDataObject.h"
-#include "Database.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/IDataObject.h"
 
 namespace kova::cheatdb
 {

@@ -1,6 +1,6 @@
-#include "TextSearch.h"
-#include "Database.h"
-#include "KovaError.h"
+#include "cheatdb/TextSearch.h"
+#include "cheatdb/Database.h"
+#include "common/KovaError.h"
 
 #include <QFileInfo>
 #include <QHash>

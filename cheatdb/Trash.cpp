@@ -1,5 +1,5 @@
-#include "Trash.h"
-#include "Database.h"
+#include "cheatdb/Trash.h"
+#include "cheatdb/Database.h"
 
 #include <QHash>
 #include <QSet>
@@ -561,8 +561,8 @@ qint64 StoreIntoTrashedItem(Database &db, qint64 itemId, const QString &column, 
     if (!db.TableExists(copy))
         return 0;
     Transaction t(db);
-    const QVariant entry =
-        scalar(db, QStringLiteral("select max(TrashID) from ") + copy + QStringLiteral(" where ID = ?"), {itemId});
+    const QVariant entry = scalar(
+        db, QStringLiteral("select max(TrashID) from ") + copy + QStringLiteral(" where ID = ?"), {itemId});
     if (!entry.isValid() || entry.isNull())
         return 0;
     db.Execute(QStringLiteral("UPDATE ") + copy + QStringLiteral(" SET ") + Database::quoteIdentifier(field) +

@@ -1,6 +1,6 @@
-#include "TreeHistory.h"
-#include "Database.h"
-#include "Trash.h"
+#include "cheatdb/TreeHistory.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/Trash.h"
 
 #include <QSet>
 

@@ -1,5 +1,5 @@
-#include "TreeSearch.h"
-#include "KovaError.h"
+#include "cheatdb/TreeSearch.h"
+#include "common/KovaError.h"
 
 #include <QString>
 #include <QVarLengthArray>

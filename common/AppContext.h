@@ -2,7 +2,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace kova {
+namespace kova
+{
 
 class Prompter;
 class Shell;

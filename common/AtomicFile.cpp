@@ -1,8 +1,9 @@
-#include "AtomicFile.h"
+#include "common/AtomicFile.h"
 
 #include <QSaveFile>
 
-namespace kova {
+namespace kova
+{
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {

@@ -2,7 +2,8 @@
 #include <QByteArray>
 #include <QString>
 
-namespace kova {
+namespace kova
+{
 
 // Writes the bytes as the file's whole new content through a temporary file
 // that replaces the old one only when everything was written, so a failure

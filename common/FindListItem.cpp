@@ -1,6 +1,7 @@
-#include "FindListItem.h"
+#include "common/FindListItem.h"
 
-namespace kova {
+namespace kova
+{
 
 int FindListItem(const QStringList &items, const QString &text, int start, bool exact)
 {
@@ -11,8 +12,8 @@ int FindListItem(const QStringList &items, const QString &text, int start, bool 
     for (int step = 0; step < n; ++step) {
         const int i = (first + step) % n;
         const QString &item = items.at(i);
-        const bool hit = exact ? item.compare(text, Qt::CaseInsensitive) == 0
-                               : item.startsWith(text, Qt::CaseInsensitive);
+        const bool hit =
+            exact ? item.compare(text, Qt::CaseInsensitive) == 0 : item.startsWith(text, Qt::CaseInsensitive);
         if (hit)
             return i;
     }

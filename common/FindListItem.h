@@ -1,7 +1,8 @@
 #pragma once
 #include <QStringList>
 
-namespace kova {
+namespace kova
+{
 
 // Position of the first entry after `start` (-1: from the first entry) that
 // equals the text (exact) or begins with it, without regard to case; the

@@ -1,6 +1,6 @@
-#include "HtmlText.h"
+#include "common/HtmlText.h"
 
-#include "CodePage.h"
+#include "common/CodePage.h"
 
 #include <cstring>
 

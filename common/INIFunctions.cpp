@@ -1,12 +1,14 @@
-#include "INIFunctions.h"
-#include "ProfileFile.h"
-#include "Prompter.h"
+#include "common/INIFunctions.h"
+#include "common/ProfileFile.h"
+#include "common/Prompter.h"
 
 #include <QFileInfo>
 
-namespace kova {
+namespace kova
+{
 
-namespace {
+namespace
+{
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kVerify = QStringLiteral("Verify spelling and capitilization is correct.  Case-sensative.");
 
@@ -44,19 +46,20 @@ bool INIFunctions::checkFile(const QString &file)
 
 void INIFunctions::sectionMissing(const QString &section, const QString &context)
 {
-    m_prompter.message(QStringLiteral("Section, ") + section + QStringLiteral(", Not Found. ~(") + context
-                           + QLatin1Char(')') + kCrLf + kVerify,
+    m_prompter.message(QStringLiteral("Section, ") + section + QStringLiteral(", Not Found. ~(") + context +
+                           QLatin1Char(')') + kCrLf + kVerify,
                        QStringLiteral("Section Not Found."), Buttons::Ok, Icon::Information);
 }
 
 void INIFunctions::keyMissing(const QString &key, const QString &context)
 {
-    m_prompter.message(QStringLiteral("Key, ") + key + QStringLiteral(", Not Found. ~(") + context
-                           + QLatin1Char(')') + kCrLf + kVerify,
+    m_prompter.message(QStringLiteral("Key, ") + key + QStringLiteral(", Not Found. ~(") + context +
+                           QLatin1Char(')') + kCrLf + kVerify,
                        QStringLiteral("Key Not Found."), Buttons::Ok, Icon::Information);
 }
 
-qsizetype INIFunctions::requireSection(const QStringList &lines, const QString &section, const QString &context)
+qsizetype INIFunctions::requireSection(const QStringList &lines, const QString &section,
+                                       const QString &context)
 {
     const qsizetype header = sectionLine(lines, section);
     if (header < 0)
@@ -337,8 +340,8 @@ bool INIFunctions::KeyExists2(const QString &file, int sectionIndex, const QStri
         return false;
     const QStringList l = lines(file);
     if (sectionIndex > countSections(l) - 1) {
-        badIndex(QString::number(sectionIndex)
-                 + QStringLiteral(", not a valid Section Index Number. ~(KeyExists2)"));
+        badIndex(QString::number(sectionIndex) +
+                 QStringLiteral(", not a valid Section Index Number. ~(KeyExists2)"));
         return false;
     }
     const qsizetype header = sectionLineByIndex(l, sectionIndex);
@@ -367,8 +370,8 @@ int INIFunctions::GetKeyIndex2(const QString &file, int sectionIndex, const QStr
         return 0;
     const QStringList l = lines(file);
     if (sectionIndex > countSections(l) - 1) {
-        badIndex(QString::number(sectionIndex)
-                 + QStringLiteral(", not a valid Section Index Number. ~(GetKeyIndex2)"));
+        badIndex(QString::number(sectionIndex) +
+                 QStringLiteral(", not a valid Section Index Number. ~(GetKeyIndex2)"));
         return 0;
     }
     // The section is found again by its name, as the first line of that name.
@@ -429,8 +432,8 @@ int INIFunctions::RenameKey(const QString &file, const QString &section, const Q
     if (!writable(file, section, newKey))
         return 0;
     if (matchingKeyIndex(l, header, newKey) >= 0) {
-        m_prompter.message(newKey + QStringLiteral(" allready exists in the section, ") + section
-                               + QStringLiteral(".  ~(RenameKey)"),
+        m_prompter.message(newKey + QStringLiteral(" allready exists in the section, ") + section +
+                               QStringLiteral(".  ~(RenameKey)"),
                            QStringLiteral("Duplicate Key."), Buttons::Ok, Icon::Information);
         return 0;
     }

@@ -2,7 +2,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace kova {
+namespace kova
+{
 
 class Prompter;
 
@@ -11,7 +12,8 @@ class Prompter;
 // that enumerates, counts, tests or renames scans the lines itself and
 // compares names exactly. Failures are shown through the prompter and the
 // result says that nothing was done; nothing is thrown.
-class INIFunctions {
+class INIFunctions
+{
 public:
     explicit INIFunctions(Prompter &prompter);
 
@@ -41,8 +43,7 @@ public:
     int GetKeyIndex(const QString &file, const QString &section, const QString &key);
     int GetKeyIndex2(const QString &file, int sectionIndex, const QString &key);
     int RenameSection(const QString &file, const QString &oldName, const QString &newName);
-    int RenameKey(const QString &file, const QString &section, const QString &oldKey,
-                  const QString &newKey);
+    int RenameKey(const QString &file, const QString &section, const QString &oldKey, const QString &newKey);
 
     static bool IsSectionLine(const QString &line);
     static bool IsKeyLine(const QString &line);

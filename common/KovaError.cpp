@@ -1,7 +1,8 @@
-#include "KovaError.h"
-#include "Prompter.h"
+#include "common/KovaError.h"
+#include "common/Prompter.h"
 
-namespace kova {
+namespace kova
+{
 
 KovaError::KovaError(long number, const QString &description, const QString &source)
     : std::runtime_error(description.toStdString()), m_number(number), m_description(description),
@@ -16,8 +17,8 @@ QString kovaContext(const QString &procedure)
 
 QString standardErrorText(const KovaError &error, const QString &context)
 {
-    return QString::number(error.number()) + QLatin1Char(' ') + error.description() + QLatin1Char(' ')
-           + error.source() + context;
+    return QString::number(error.number()) + QLatin1Char(' ') + error.description() + QLatin1Char(' ') +
+           error.source() + context;
 }
 
 void showStandardError(Prompter &prompter, const KovaError &error, const QString &context,

@@ -2,12 +2,14 @@
 #include <QString>
 #include <stdexcept>
 
-namespace kova {
+namespace kova
+{
 
 // A failure with the number, description and source that the standard error
 // message shows. Record objects and the engine throw it; windows catch it at
 // their event handlers.
-class KovaError : public std::runtime_error {
+class KovaError : public std::runtime_error
+{
 public:
     KovaError(long number, const QString &description, const QString &source = QString());
 
@@ -23,7 +25,8 @@ private:
 };
 
 // Error numbers shared by several libraries.
-namespace Err {
+namespace Err
+{
 constexpr long ObjectErrorBase = -2147221504; // vbObjectError
 constexpr long InvalidProcedureCall = 5;
 constexpr long SubscriptOutOfRange = 9;

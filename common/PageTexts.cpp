@@ -1,6 +1,6 @@
-#include "PageTexts.h"
-#include "HtmlText.h"
-#include "SettingsStore.h"
+#include "common/PageTexts.h"
+#include "common/HtmlText.h"
+#include "common/SettingsStore.h"
 
 #include <initializer_list>
 

@@ -1,13 +1,15 @@
 #pragma once
 #include <QString>
 
-namespace kova {
+namespace kova
+{
 
 class SettingsStore;
 
 // The pieces of generated cheat pages that the settings dialog shows and the
 // exporters use: one copy for the whole program.
-namespace PageTexts {
+namespace PageTexts
+{
 
 // The product's addresses, settings "Settings"/"HomePage" and
 // "Settings"/"DownloadPage" (the defaults when no store is given).

@@ -1,10 +1,11 @@
-#include "ProfileFile.h"
-#include "AtomicFile.h"
-#include "CodePage.h"
+#include "common/ProfileFile.h"
+#include "common/AtomicFile.h"
+#include "common/CodePage.h"
 
 #include <QFile>
 
-namespace kova::Profile {
+namespace kova::Profile
+{
 
 QStringList readLines(const QString &file, bool *ok)
 {
@@ -44,7 +45,8 @@ bool writeLines(const QString &file, const QStringList &lines)
     return writeFileAtomically(file, CodePage::encode(text));
 }
 
-namespace {
+namespace
+{
 
 bool isSection(const QString &line, QString *name)
 {

@@ -2,7 +2,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace kova::Profile {
+namespace kova::Profile
+{
 
 // The profile-file equivalent under the INI library: names are matched
 // without regard to case and with blanks trimmed, values are trimmed, and

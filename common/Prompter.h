@@ -4,7 +4,8 @@
 
 class QPrinter;
 
-namespace kova {
+namespace kova
+{
 
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
 enum class Icon { None, Critical, Question, Exclamation, Information };
@@ -12,11 +13,11 @@ enum class Answer { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
 
 struct FileDialogOptions {
     QString title;
-    QString fileName;     // proposed name
-    QString filter;       // "Description|*.ext|Other|*.a;*.b"
+    QString fileName; // proposed name
+    QString filter;   // "Description|*.ext|Other|*.a;*.b"
     QString startFolder;
     bool overwritePrompt = false;
-    int filterIndex = 1;  // in: filter shown first (1-based); out: the one chosen
+    int filterIndex = 1; // in: filter shown first (1-based); out: the one chosen
 };
 
 struct PrintRequest {
@@ -27,7 +28,8 @@ struct PrintRequest {
 
 // The only way any code asks the user something. The real one shows Qt
 // dialogs; tests queue answers and read back every question asked.
-class Prompter {
+class Prompter
+{
 public:
     virtual ~Prompter() = default;
 

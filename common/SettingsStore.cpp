@@ -1,12 +1,14 @@
-#include "SettingsStore.h"
+#include "common/SettingsStore.h"
 
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 
-namespace kova {
+namespace kova
+{
 
-namespace {
+namespace
+{
 QString path(const QString &section, const QString &key)
 {
     return section + QLatin1Char('/') + key;

@@ -4,13 +4,15 @@
 
 class QSettings;
 
-namespace kova {
+namespace kova
+{
 
 // The per-user settings store shared by the three programs under the
 // application name "Kovador!": text values addressed by section and key.
 // It lives in an INI file in the user's configuration folder (which tests
 // redirect through XDG_CONFIG_HOME, or by naming a file).
-class SettingsStore {
+class SettingsStore
+{
 public:
     static constexpr const char *ApplicationName = "Kovador!";
 

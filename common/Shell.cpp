@@ -1,4 +1,4 @@
-#include "Shell.h"
+#include "common/Shell.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

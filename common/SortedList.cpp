@@ -1,11 +1,13 @@
-#include "SortedList.h"
-#include "KovaError.h"
+#include "common/SortedList.h"
+#include "common/KovaError.h"
 
 #include <cmath>
 
-namespace kova {
+namespace kova
+{
 
-namespace {
+namespace
+{
 const QString kSource = QStringLiteral("SortedList");
 
 // (low + high) / 2 rounded to the nearest integer, halves to even.
@@ -21,9 +23,9 @@ long middleOf(long low, long high)
 
 void SortedList::absent(int32_t key)
 {
-    throw KovaError(Err::InvalidProcedureCall,
-                    QStringLiteral("There is no item with the key ") + QString::number(key) + QLatin1Char('.'),
-                    kSource);
+    throw KovaError(
+        Err::InvalidProcedureCall,
+        QStringLiteral("There is no item with the key ") + QString::number(key) + QLatin1Char('.'), kSource);
 }
 
 void SortedList::checkIndex(long index) const

@@ -2,12 +2,14 @@
 #include <cstdint>
 #include <vector>
 
-namespace kova {
+namespace kova
+{
 
 // A sorted array of (item, key) pairs of 32-bit integers with binary search
 // by key; keys are unique. Indices are 1-based. Raises KovaError 457 for a
 // duplicate key, 5 for an absent key and 9 for an index out of range.
-class SortedList {
+class SortedList
+{
 public:
     void Add(int32_t item, int32_t key);
     int32_t Remove(int32_t key);

@@ -1,10 +1,11 @@
-#include "TextFile.h"
-#include "CodePage.h"
+#include "common/TextFile.h"
+#include "common/CodePage.h"
 
 #include <QFile>
 #include <QSaveFile>
 
-namespace kova {
+namespace kova
+{
 
 QString TextFile::Line(long index) const
 {
@@ -107,7 +108,8 @@ bool TextFile::readLines(const QString &fileName, const std::function<void()> &o
 void TextFile::Load(const QString &szFileName)
 {
     QStringList lines;
-    if (readLines(szFileName, [this] { m_lines.clear(); }, [&lines](QString &&s) { lines.append(std::move(s)); }))
+    if (readLines(
+            szFileName, [this] { m_lines.clear(); }, [&lines](QString &&s) { lines.append(std::move(s)); }))
         m_lines = std::move(lines);
 }
 

@@ -3,11 +3,13 @@
 #include <QStringList>
 #include <functional>
 
-namespace kova {
+namespace kova
+{
 
 // A text file held as an array of lines (1-based). Errors are reported through
 // ErrorNum and ErrorMsg; nothing is thrown.
-class TextFile {
+class TextFile
+{
 public:
     static constexpr long ErrBase = -2147221504;
     static constexpr long ErrFileDoesNotExist = ErrBase + 1;
@@ -32,7 +34,8 @@ public:
                      const std::function<void(const QString &)> &addItem);
     template <class List> void LoadListBox(const QString &szFileName, List &list)
     {
-        LoadListBox(szFileName, [&list] { list.clear(); }, [&list](const QString &s) { list.addItem(s); });
+        LoadListBox(
+            szFileName, [&list] { list.clear(); }, [&list](const QString &s) { list.addItem(s); });
     }
     void Save(const QString &szFileName);
     void CreateNew(long lLineCount);

@@ -1,15 +1,17 @@
-#include "objTimer.h"
-#include "SortedList.h"
+#include "common/objTimer.h"
+#include "common/SortedList.h"
 
 #include <QCoreApplication>
 #include <QHash>
 #include <QTimerEvent>
 
-namespace kova {
+namespace kova
+{
 
 // Receives every timer event of the timer objects and hands it on. Items in
 // the registry are small handles, since the list holds 32-bit integers.
-class TimerDispatcher : public QObject {
+class TimerDispatcher : public QObject
+{
 public:
     static TimerDispatcher &instance()
     {

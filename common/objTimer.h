@@ -1,12 +1,14 @@
 #pragma once
 #include <QObject>
 
-namespace kova {
+namespace kova
+{
 
 // A timer that needs no window. All timer objects of the program share one
 // registry (a SortedList keyed by the platform timer's identifier) and one
 // dispatcher that raises Timer on the object the identifier belongs to.
-class objTimer : public QObject {
+class objTimer : public QObject
+{
     Q_OBJECT
 public:
     explicit objTimer(QObject *parent = nullptr);

@@ -1,6 +1,6 @@
-#include "CheatFilesFolders.h"
+#include "details/CheatFilesFolders.h"
 
-#include "AppPaths.h"
+#include "common/AppPaths.h"
 
 #include <QDir>
 #include <QHash>

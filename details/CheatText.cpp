@@ -1,7 +1,7 @@
-#include "CheatText.h"
+#include "details/CheatText.h"
 
-#include "AtomicFile.h"
-#include "CodePage.h"
+#include "common/AtomicFile.h"
+#include "common/CodePage.h"
 
 #include <QDir>
 #include <QFile>

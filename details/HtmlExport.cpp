@@ -1,8 +1,8 @@
-#include "HtmlExport.h"
+#include "details/HtmlExport.h"
 
-#include "HtmlText.h"
-#include "PageTexts.h"
-#include "SettingsStore.h"
+#include "common/HtmlText.h"
+#include "common/PageTexts.h"
+#include "common/SettingsStore.h"
 
 #include <QFile>
 #include <cstring>
@@ -14,7 +14,6 @@ namespace
 {
 const QString CrLf = QStringLiteral("\r\n");
 } // namespace
-
 
 QString HomePageAddress(const SettingsStore *settings)
 {

@@ -1,4 +1,4 @@
-#include "LinkFinder.h"
+#include "details/LinkFinder.h"
 
 namespace kova::details::LinkFinder
 {

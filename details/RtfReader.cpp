@@ -1,7 +1,7 @@
 // Our own reader for rich text markup: enough of the format to show what word
 // processors and rich edit controls write, and never to show markup as text.
-#include "CodePage.h"
-#include "Rtf.h"
+#include "common/CodePage.h"
+#include "details/Rtf.h"
 
 #include <QHash>
 #include <QList>

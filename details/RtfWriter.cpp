@@ -1,7 +1,7 @@
 // Our own writer for rich text markup, in the code page Windows-1252 with
 // \uN for the characters it cannot hold.
-#include "CodePage.h"
-#include "Rtf.h"
+#include "common/CodePage.h"
+#include "details/Rtf.h"
 
 #include <QColor>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "SiteTexts.h"
+#include "details/SiteTexts.h"
 
-#include "Database.h"
+#include "cheatdb/Database.h"
 
 #include <sqlite3.h>
 

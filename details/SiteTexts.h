@@ -1,7 +1,7 @@
 #pragma once
-#include "WebsiteGenerator.h"
+#include "details/WebsiteGenerator.h"
 
-#include "CodeTreeLayout.h"
+#include "cheatdb/CodeTreeLayout.h"
 
 namespace kova::cheatdb
 {

@@ -1,7 +1,7 @@
-#include "WebsiteGenerator.h"
+#include "details/WebsiteGenerator.h"
 
-#include "CodePage.h"
-#include "HtmlText.h"
+#include "common/CodePage.h"
+#include "common/HtmlText.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,7 +78,8 @@ quint64 hashBytes(const void *data, qsizetype size, quint64 seed)
         return state ^ (state >> 29);
     };
     if (size >= 32) {
-        quint64 lane[4] = {h, h ^ 0x243F6A8885A308D3ull, h ^ 0x13198A2E03707344ull, h ^ 0xA4093822299F31D0ull};
+        quint64 lane[4] = {h, h ^ 0x243F6A8885A308D3ull, h ^ 0x13198A2E03707344ull,
+                           h ^ 0xA4093822299F31D0ull};
         while (size >= 32) {
             for (int k = 0; k < 4; ++k) {
                 quint64 w;
@@ -427,8 +428,8 @@ public:
             // for each page as it is first written costs more than the
             // reading itself.
             const size_t length = size_t(st.st_size) + 1;
-            void *p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
-                             -1, 0);
+            void *p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
             if (p != MAP_FAILED) {
                 std::shared_ptr<void> memory(p, [length](void *q) { ::munmap(q, length); });
                 size_t got = 0;
@@ -869,7 +870,7 @@ struct OldManifest {
     quint64 indexInputs = 0; // what the index showed: titles of the nodes with pages
     QByteArray bytes;
     std::shared_ptr<void> storage; // the memory of `bytes`, when it is not its own
-    qsizetype linesAt = -1; // where the page lines begin in `bytes`
+    qsizetype linesAt = -1;        // where the page lines begin in `bytes`
     // The file as read: its size, and where its state word and the hash of
     // the index's inputs stand. A manifest with this program's head and a
     // state word of 8 letters is marked and brought up to date in place.
@@ -1520,8 +1521,8 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
     // What a page is made of besides the template: its node's title, whether
     // the item has a record, and the text.
     auto contentOfHash = [&](int i, SitePhase phase, bool hasRecord, quint64 text) {
-        quint64 content =
-            hashBytes(&text, qsizetype(sizeof text), hashText(m_nodes.at(i).text, quint64(phase) * 2 + hasRecord + 1));
+        quint64 content = hashBytes(&text, qsizetype(sizeof text),
+                                    hashText(m_nodes.at(i).text, quint64(phase) * 2 + hasRecord + 1));
         return content + (content == 0);
     };
     auto contentOf = [&](int i, SitePhase phase, bool hasRecord, QByteArrayView utf8) {
@@ -1602,7 +1603,7 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
     if (hashFirst) {
         hashes.assign(slotCount, 0);
         hasRecord.assign(size_t(count), 0);
-        auto row = [&](qint64 id, const quint64 (&text)[3]) {
+        auto row = [&](qint64 id, const quint64(&text)[3]) {
             const int i = nodeOf(id);
             if (i < 0 || hasRecord[size_t(i)])
                 return;

@@ -1,5 +1,5 @@
 #pragma once
-#include "HtmlExport.h"
+#include "details/HtmlExport.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -2,7 +2,7 @@
 // Shared helpers of the fuzz targets: the Qt application they need, a scratch
 // folder in memory, a prompter that answers every question at once, and the
 // split of one input into several texts.
-#include "Prompter.h"
+#include "common/Prompter.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,11 +1,11 @@
-#include "ChtCommand.h"
-#include "CheatStore.h"
-#include "ChtImport.h"
-#include "CliSupport.h"
-#include "Database.h"
-#include "DbAccess.h"
-#include "KovaError.h"
-#include "Trash.h"
+#include "kovadb/ChtCommand.h"
+#include "cheatdb/CheatStore.h"
+#include "cheatdb/ChtImport.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/Trash.h"
+#include "common/KovaError.h"
+#include "kovadb/CliSupport.h"
+#include "kovadb/DbAccess.h"
 
 #include <QFileInfo>
 #include <cstdio>

@@ -1,5 +1,5 @@
 #pragma once
-#include "Kovadb.h"
+#include "kovadb/Kovadb.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "CliSupport.h"
+#include "kovadb/CliSupport.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "ConsolePrompter.h"
+#include "kovadb/ConsolePrompter.h"
 
 #include <QRegularExpression>
 
@@ -32,8 +32,7 @@ Answer ConsolePrompter::safeAnswer(Buttons buttons, bool assumeYes)
     return Answer::Cancel;
 }
 
-Answer ConsolePrompter::message(const QString &text, const QString &caption, Buttons buttons, Icon,
-                                int)
+Answer ConsolePrompter::message(const QString &text, const QString &caption, Buttons buttons, Icon, int)
 {
     const Answer answer = safeAnswer(buttons, m_assumeYes);
     QString line = caption.isEmpty() ? oneLine(text) : caption + QStringLiteral(": ") + oneLine(text);

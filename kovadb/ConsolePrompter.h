@@ -1,5 +1,5 @@
 #pragma once
-#include "Prompter.h"
+#include "common/Prompter.h"
 
 #include <QString>
 #include <cstdio>

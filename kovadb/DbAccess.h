@@ -1,5 +1,5 @@
 #pragma once
-#include "CodeTreeLayout.h"
+#include "cheatdb/CodeTreeLayout.h"
 
 #include <QString>
 #include <QStringList>

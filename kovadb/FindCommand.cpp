@@ -1,12 +1,12 @@
-#include "FindCommand.h"
-#include "AppPaths.h"
-#include "CliSupport.h"
-#include "ConsolePrompter.h"
-#include "Database.h"
-#include "DbAccess.h"
-#include "INIFunctions.h"
-#include "SettingsStore.h"
-#include "TextSearch.h"
+#include "kovadb/FindCommand.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/TextSearch.h"
+#include "common/AppPaths.h"
+#include "common/INIFunctions.h"
+#include "common/SettingsStore.h"
+#include "kovadb/CliSupport.h"
+#include "kovadb/ConsolePrompter.h"
+#include "kovadb/DbAccess.h"
 
 #include <QFileInfo>
 #include <memory>

@@ -1,21 +1,21 @@
-#include "Kovadb.h"
-#include "CliSupport.h"
-#include "ConsolePrompter.h"
+#include "kovadb/Kovadb.h"
+#include "kovadb/CliSupport.h"
+#include "kovadb/ConsolePrompter.h"
 
-#include "AppPaths.h"
-#include "CheatStore.h"
-#include "CodeTreeLayout.h"
-#include "Database.h"
-#include "DbAccess.h"
-#include "FindCommand.h"
-#include "INIFunctions.h"
-#include "JetConverter.h"
-#include "KvdFile.h"
-#include "ChtCommand.h"
-#include "SiteCommand.h"
-#include "TextSearch.h"
-#include "Trash.h"
-#include "TreeSearch.h"
+#include "cheatdb/CheatStore.h"
+#include "cheatdb/CodeTreeLayout.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/JetConverter.h"
+#include "cheatdb/KvdFile.h"
+#include "cheatdb/TextSearch.h"
+#include "cheatdb/Trash.h"
+#include "cheatdb/TreeSearch.h"
+#include "common/AppPaths.h"
+#include "common/INIFunctions.h"
+#include "kovadb/ChtCommand.h"
+#include "kovadb/DbAccess.h"
+#include "kovadb/FindCommand.h"
+#include "kovadb/SiteCommand.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,8 +161,9 @@ int cmdInfo(const QStringList &args, Console &console)
         scalar(*db, QStringLiteral("select count(*) from codeitems where ParentID = 0")).toLongLong();
     qint64 files = 0, bytes = 0;
     if (db->TableExists(QStringLiteral("codefiles"))) {
-        auto rs = db->OpenRecordset(QStringLiteral("select count(*), coalesce(sum(length(File)), 0) from codefiles"),
-                                    {}, RecordsetType::Snapshot);
+        auto rs = db->OpenRecordset(
+            QStringLiteral("select count(*), coalesce(sum(length(File)), 0) from codefiles"), {},
+            RecordsetType::Snapshot);
         files = rs->Field(0).toLongLong();
         bytes = rs->Field(1).toLongLong();
     }
@@ -178,15 +179,16 @@ int cmdInfo(const QStringList &args, Console &console)
     const QStringList systems = catalogueSystems(path, catalogue);
 
     out(console, QStringLiteral("Database: ") + QFileInfo(path).absoluteFilePath());
-    out(console, QStringLiteral("System: ") +
-                     (systems.isEmpty() ? QStringLiteral("(not in the catalogue)") : systems.join(QStringLiteral(", "))));
+    out(console, QStringLiteral("System: ") + (systems.isEmpty() ? QStringLiteral("(not in the catalogue)")
+                                                                 : systems.join(QStringLiteral(", "))));
     out(console, QStringLiteral("Version stamp: ") + version);
     out(console, QStringLiteral("Items: ") + QString::number(items));
     out(console, QStringLiteral("Top-level items: ") + QString::number(games));
     out(console, QStringLiteral("Tree depth: ") + depth);
     out(console, QStringLiteral("Attached files: ") + QString::number(files) + QStringLiteral(" (") +
                      QString::number(bytes) + QStringLiteral(" bytes)"));
-    out(console, QStringLiteral("File size: ") + QString::number(QFileInfo(path).size()) + QStringLiteral(" bytes"));
+    out(console,
+        QStringLiteral("File size: ") + QString::number(QFileInfo(path).size()) + QStringLiteral(" bytes"));
     return Success;
 }
 
@@ -233,7 +235,8 @@ int cmdConvert(const QStringList &args, Console &console)
     case FileKind::Missing:
         throw CliFailure(QStringLiteral("no such file: ") + jet);
     case FileKind::SQLite:
-        throw CliFailure(jet + QStringLiteral(" is not a Jet database (it is already in this program's format)"));
+        throw CliFailure(jet +
+                         QStringLiteral(" is not a Jet database (it is already in this program's format)"));
     case FileKind::Other:
         throw CliFailure(jet + QStringLiteral(" is not a Jet database"));
     case FileKind::Jet:
@@ -241,7 +244,8 @@ int cmdConvert(const QStringList &args, Console &console)
     }
     if (p.positional.size() == 1) {
         const QString backup = ConvertJetInPlace(jet);
-        out(console, QStringLiteral("Converted ") + jet + QStringLiteral("; the original is kept as ") + backup);
+        out(console,
+            QStringLiteral("Converted ") + jet + QStringLiteral("; the original is kept as ") + backup);
         return Success;
     }
     const QString target = p.positional.at(1);
@@ -344,8 +348,9 @@ int checkReport(const QString &path, Console &console)
     else if (CheckTextIndex(*db))
         out(console, QStringLiteral("  search index: ok"));
     else
-        out(console, QStringLiteral("  note: the search index is out of step or damaged; it is built again at the "
-                                    "next search"));
+        out(console,
+            QStringLiteral("  note: the search index is out of step or damaged; it is built again at the "
+                           "next search"));
 
     if (!db->TableExists(QStringLiteral("bookmarks")))
         problem(QStringLiteral("the table bookmarks is missing (items cannot be deleted without it)"));
@@ -392,7 +397,8 @@ int checkReport(const QString &path, Console &console)
         std::sort(ids->begin(), ids->end());
     out(console, QStringLiteral("  items: ") + QString::number(parentOf.size()));
     if (!noDescription.isEmpty())
-        problem(QStringLiteral("items without a description (the tree cannot be filled): ") + idList(noDescription));
+        problem(QStringLiteral("items without a description (the tree cannot be filled): ") +
+                idList(noDescription));
     if (!noParentValue.isEmpty())
         problem(QStringLiteral("items whose ParentID is not a number: ") + idList(noParentValue));
     if (!missingParent.isEmpty())
@@ -404,7 +410,8 @@ int checkReport(const QString &path, Console &console)
         if (!db->TableExists(table))
             return;
         QList<qint64> ids;
-        auto rs = db->OpenRecordset(QStringLiteral("select ID, CodeID from ") + table, {}, RecordsetType::Snapshot);
+        auto rs =
+            db->OpenRecordset(QStringLiteral("select ID, CodeID from ") + table, {}, RecordsetType::Snapshot);
         qint64 rows = 0;
         for (; !rs->IsEOF(); rs->MoveNext()) {
             ++rows;
@@ -487,7 +494,8 @@ int cmdSearch(const QStringList &args, Console &console)
     int found = 0;
     for (qsizetype i = 0; i < count; ++i) {
         const QString one = label(i);
-        if (FindTextIndex(1, [&](qsizetype) { return one; }, text, exact) != 0)
+        if (FindTextIndex(
+                1, [&](qsizetype) { return one; }, text, exact) != 0)
             continue;
         ++found;
         if (i == 0)
@@ -541,7 +549,8 @@ int cmdExport(const QStringList &args, Console &console)
     const qint32 N = qint32(order.size());
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
-        throw CliFailure(QStringLiteral("cannot write ") + target + QStringLiteral(": ") + file.errorString());
+        throw CliFailure(QStringLiteral("cannot write ") + target + QStringLiteral(": ") +
+                         file.errorString());
     Progress progress(console, QStringLiteral("Exporting Code Items...."), N);
     KvdExporter exporter(*db, &file);
     exporter.writeCount(N);
@@ -562,8 +571,10 @@ int cmdExport(const QStringList &args, Console &console)
     }
     progress.finish();
     if (!file.commit())
-        throw CliFailure(QStringLiteral("cannot write ") + target + QStringLiteral(": ") + file.errorString());
-    out(console, QStringLiteral("Exported ") + QString::number(N) + QStringLiteral(" Code snippets to ") + target);
+        throw CliFailure(QStringLiteral("cannot write ") + target + QStringLiteral(": ") +
+                         file.errorString());
+    out(console,
+        QStringLiteral("Exported ") + QString::number(N) + QStringLiteral(" Code snippets to ") + target);
     return Success;
 }
 
@@ -769,8 +780,8 @@ int Run(const QStringList &arguments, Console &console)
         } catch (const CliFailure &e) {
             return failure(console, e.reason);
         } catch (const KovaError &e) {
-            return failure(console, e.description() + QStringLiteral(" (error ") + QString::number(e.number()) +
-                                        QLatin1Char(')'));
+            return failure(console, e.description() + QStringLiteral(" (error ") +
+                                        QString::number(e.number()) + QLatin1Char(')'));
         }
     }
     return usageFailure(console, QString(), QStringLiteral("unknown command: ") + name);

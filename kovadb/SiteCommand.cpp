@@ -1,15 +1,15 @@
-#include "SiteCommand.h"
-#include "CliSupport.h"
+#include "kovadb/SiteCommand.h"
+#include "kovadb/CliSupport.h"
 
 #ifdef KOVADB_HAVE_SITE
-#include "AppPaths.h"
-#include "CodePage.h"
-#include "Database.h"
-#include "DbAccess.h"
-#include "HtmlExport.h"
-#include "SettingsStore.h"
-#include "SiteTexts.h"
-#include "WebsiteGenerator.h"
+#include "cheatdb/Database.h"
+#include "common/AppPaths.h"
+#include "common/CodePage.h"
+#include "common/SettingsStore.h"
+#include "details/HtmlExport.h"
+#include "details/SiteTexts.h"
+#include "details/WebsiteGenerator.h"
+#include "kovadb/DbAccess.h"
 
 #include <QDir>
 #include <QFile>

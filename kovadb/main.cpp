@@ -1,7 +1,7 @@
 // kovadb: the cheat database from the command line, on the same logic
 // libraries as the main program and without a screen.
-#include "AppPaths.h"
-#include "Kovadb.h"
+#include "common/AppPaths.h"
+#include "kovadb/Kovadb.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "PlayerController.h"
-#include "Playlist.h"
-#include "SettingsStore.h"
+#include "player/PlayerController.h"
+#include "common/SettingsStore.h"
+#include "player/Playlist.h"
 
 #include <QFileInfo>
 

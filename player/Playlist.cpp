@@ -1,6 +1,6 @@
-#include "Playlist.h"
-#include "AppPaths.h"
-#include "TextFile.h"
+#include "player/Playlist.h"
+#include "common/AppPaths.h"
+#include "common/TextFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "SingleInstance.h"
+#include "player/SingleInstance.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,7 +1,7 @@
-#include "CompanyFile.h"
+#include "resources/CompanyFile.h"
 
-#include "INIFunctions.h"
-#include "ReviewFile.h"
+#include "common/INIFunctions.h"
+#include "resources/ReviewFile.h"
 
 namespace kova::resources
 {

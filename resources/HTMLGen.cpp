@@ -1,7 +1,7 @@
-#include "HTMLGen.h"
+#include "resources/HTMLGen.h"
 
-#include "HtmlText.h"
-#include "SettingsStore.h"
+#include "common/HtmlText.h"
+#include "common/SettingsStore.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 #pragma once
-#include "SectionList.h"
+#include "resources/SectionList.h"
 
 #include <QString>
 

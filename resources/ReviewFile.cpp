@@ -1,8 +1,8 @@
-#include "ReviewFile.h"
+#include "resources/ReviewFile.h"
 
-#include "AppPaths.h"
-#include "INIFunctions.h"
-#include "ProfileFile.h"
+#include "common/AppPaths.h"
+#include "common/INIFunctions.h"
+#include "common/ProfileFile.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "SectionList.h"
+#include "resources/SectionList.h"
 
-#include "CodePage.h"
+#include "common/CodePage.h"
 
 #include <QFile>
 

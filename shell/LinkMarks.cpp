@@ -1,16 +1,19 @@
-#include "LinkMarks.h"
+#include "shell/LinkMarks.h"
 
-namespace kova::shell {
+namespace kova::shell
+{
 
-namespace {
+namespace
+{
 bool isBreak(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::ParagraphSeparator
-        || c == QChar::LineSeparator;
+    return c == QLatin1Char(' ') || c == QLatin1Char('\r') || c == QLatin1Char('\n') ||
+           c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
 }
 bool isLetter(QChar c)
 {
-    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
 }
 } // namespace
 
@@ -56,7 +59,8 @@ QList<TextRange> prefixedLinkRanges(const QString &text, const QString &prefix)
         qsizetype end = p;
         while (end < text.size()) {
             const QChar c = text.at(end);
-            if (c == QLatin1Char(' ') || c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::ParagraphSeparator)
+            if (c == QLatin1Char(' ') || c == QLatin1Char('\r') || c == QLatin1Char('\n') ||
+                c == QChar::ParagraphSeparator)
                 break;
             ++end;
         }

@@ -2,7 +2,8 @@
 #include <QList>
 #include <QString>
 
-namespace kova::shell {
+namespace kova::shell
+{
 
 // Where the link marking of a text falls (character positions in the plain
 // text, line breaks as "\n"). The about box uses these to colour its credits;
@@ -25,8 +26,8 @@ QString wordAt(const QString &text, int index);
 
 // The scroll counter of the about box's credits, in twips.
 struct CreditCounter {
-    int Max = 2085;    // the viewing area's height
-    int Min = -30240;  // minus the credits box's height
+    int Max = 2085;   // the viewing area's height
+    int Min = -30240; // minus the credits box's height
     int Value = 2085;
     // One timer tick: back to the bottom edge once the top has passed
     // Min + 30, else 20 twips up.

@@ -1,8 +1,9 @@
-#include "MenuModes.h"
+#include "shell/MenuModes.h"
 
 #include <QStringList>
 
-namespace kova::shell {
+namespace kova::shell
+{
 
 QList<QPair<QString, bool>> menuVisibility(const QString &mode)
 {

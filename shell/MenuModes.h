@@ -3,7 +3,8 @@
 #include <QPair>
 #include <QString>
 
-namespace kova::shell {
+namespace kova::shell
+{
 
 // The menu entries that FixMenu switches for a mode ("CheatDatabase",
 // "CheatFiles", "Other"), as (object name, visible) pairs. Any other mode

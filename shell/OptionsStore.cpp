@@ -1,14 +1,16 @@
-#include "OptionsStore.h"
+#include "shell/OptionsStore.h"
 
-#include "AppPaths.h"
-#include "INIFunctions.h"
-#include "SettingsStore.h"
+#include "common/AppPaths.h"
+#include "common/INIFunctions.h"
+#include "common/SettingsStore.h"
 
 #include <algorithm>
 
-namespace kova::shell {
+namespace kova::shell
+{
 
-namespace {
+namespace
+{
 const QString Settings = QStringLiteral("Settings");
 const QString Folders = QStringLiteral("Folders");
 const QString Music = QStringLiteral("MusicPlayer");
@@ -67,7 +69,8 @@ void loadOptions(const SettingsStore &store, LiveOptions &o)
     o.ChatHistoryLines = std::clamp(store.intValue(Chat, QStringLiteral("HistoryLines"), 5000), 100, 1000000);
     o.AcceptedCertificates =
         store.value(Chat, QStringLiteral("AcceptedCertificates")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    o.ChatReconnectAttempts = std::clamp(store.intValue(Chat, QStringLiteral("ReconnectAttempts"), 10), 1, 1000);
+    o.ChatReconnectAttempts =
+        std::clamp(store.intValue(Chat, QStringLiteral("ReconnectAttempts"), 10), 1, 1000);
     o.ChatAutoRejoin = flag(store, Chat, QStringLiteral("AutoRejoin"), false);
     o.ChatAccount = store.value(Chat, QStringLiteral("Account"));
     o.ChatLoginWithoutTls = flag(store, Chat, QStringLiteral("LoginWithoutTLS"), false);

@@ -1,14 +1,16 @@
 #pragma once
-#include "AppContext.h"
+#include "common/AppContext.h"
 
 #include <QString>
 
-namespace kova {
+namespace kova
+{
 class SettingsStore;
 class INIFunctions;
-}
+} // namespace kova
 
-namespace kova::shell {
+namespace kova::shell
+{
 
 // Design texts of the settings dialog that the product chooses itself.
 QString defaultChatServer();   // the one preset entry of the server list

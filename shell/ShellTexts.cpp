@@ -1,13 +1,15 @@
-#include "ShellTexts.h"
+#include "shell/ShellTexts.h"
 
-#include "AppPaths.h"
-#include "PageTexts.h"
+#include "common/AppPaths.h"
+#include "common/PageTexts.h"
 
 #include <QStringList>
 
-namespace kova::shell {
+namespace kova::shell
+{
 
-namespace {
+namespace
+{
 const QString Site = QStringLiteral("http://www.kovador.net");
 } // namespace
 
@@ -23,7 +25,10 @@ QString productPageAddress()
 
 QString techSupportAddress()
 {
-    return Site + QStringLiteral("/cgi-bin/UltimateBB/forumdisplay.cgi?action=topics&forum=Tech+Support!&number=3&DaysPrune=1000&LastLogin=");
+    return Site +
+           QStringLiteral(
+               "/cgi-bin/UltimateBB/"
+               "forumdisplay.cgi?action=topics&forum=Tech+Support!&number=3&DaysPrune=1000&LastLogin=");
 }
 
 QString contactMailAddress()
@@ -49,8 +54,8 @@ QString defaultClosingBlock()
 
 QString progressStatusText(qint64 progress, qint64 maximum)
 {
-    return QStringLiteral("Reading ") + QString::number(progress) + QStringLiteral(" Bytes  of  ")
-        + QString::number(double(maximum) / 1000.0, 'g', 15) + QStringLiteral(" KBytes");
+    return QStringLiteral("Reading ") + QString::number(progress) + QStringLiteral(" Bytes  of  ") +
+           QString::number(double(maximum) / 1000.0, 'g', 15) + QStringLiteral(" KBytes");
 }
 
 QString compiledHelpFile(const QString &programFolder)

@@ -1,17 +1,19 @@
 #pragma once
 #include <QString>
 
-namespace kova {
+namespace kova
+{
 class SettingsStore;
 }
 
-namespace kova::shell {
+namespace kova::shell
+{
 
 // The product's own addresses.
-QString homePageAddress();      // the web site's home page
-QString productPageAddress();   // the product's page: Help "KOVA &Updates" and the about box
-QString techSupportAddress();   // the technical-support forum
-QString contactMailAddress();   // "mailto:" + the maker's contact address
+QString homePageAddress();    // the web site's home page
+QString productPageAddress(); // the product's page: Help "KOVA &Updates" and the about box
+QString techSupportAddress(); // the technical-support forum
+QString contactMailAddress(); // "mailto:" + the maker's contact address
 
 // Default texts of the three page templates of the HTML export, each line
 // ending with CR LF.

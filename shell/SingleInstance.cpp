@@ -1,10 +1,11 @@
-#include "SingleInstance.h"
+#include "shell/SingleInstance.h"
 
 #include <QDir>
 #include <QLockFile>
 #include <QStandardPaths>
 
-namespace kova::shell {
+namespace kova::shell
+{
 
 InstanceGuard::InstanceGuard(const QString &name)
 {

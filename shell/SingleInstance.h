@@ -4,12 +4,14 @@
 
 class QLockFile;
 
-namespace kova::shell {
+namespace kova::shell
+{
 
 // One main program per user: the first instance holds a lock file in the
 // user's runtime folder until it ends. A lock left behind by a crashed
 // instance names a process that no longer runs and is taken over.
-class InstanceGuard {
+class InstanceGuard
+{
 public:
     explicit InstanceGuard(const QString &name = QStringLiteral("KOVA2k"));
     ~InstanceGuard();

@@ -51,8 +51,8 @@ int main(int argc, char **argv)
                   "Code = replace(replace(Code, char(13), ''), char(10), char(13) || char(10)), "
                   "Notes = replace(replace(Notes, char(13), ''), char(10), char(13) || char(10)), "
                   "Example = replace(replace(Example, char(13), ''), char(10), char(13) || char(10));",
-                  "line breaks")
-             && exec(db, "VACUUM;", "vacuum");
+                  "line breaks") &&
+             exec(db, "VACUUM;", "vacuum");
     }
     sqlite3_close(db);
     if (!ok) {

@@ -1,4 +1,4 @@
-#include "ByteFormat.h"
+#include "updater/ByteFormat.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "Catalogue.h"
-#include "CodePage.h"
-#include "ProfileFile.h"
+#include "updater/Catalogue.h"
+#include "common/CodePage.h"
+#include "common/ProfileFile.h"
 
 #include <QFile>
 #include <QRegularExpression>

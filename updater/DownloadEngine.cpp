@@ -1,5 +1,5 @@
-#include "DownloadEngine.h"
-#include "AtomicFile.h"
+#include "updater/DownloadEngine.h"
+#include "common/AtomicFile.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -69,8 +69,9 @@ DownloadEngine::DownloadEngine(QNetworkAccessManager &manager, QObject *parent)
 
 qint64 DownloadEngine::capFromSizeText(const QString &size)
 {
-    static const QRegularExpression re(QStringLiteral("^\\s*([0-9]+(?:[.,][0-9]+)?)\\s*(bytes?|b|kb|k|mb|m|gb|g)?\\s*$"),
-                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*([0-9]+(?:[.,][0-9]+)?)\\s*(bytes?|b|kb|k|mb|m|gb|g)?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(size);
     if (!m.hasMatch())
         return 0;
@@ -95,7 +96,8 @@ void DownloadEngine::checkPace()
         return;
     const qint64 now = m_clock.elapsed();
     if (m_limits.deadlineMs > 0 && now > m_limits.deadlineMs) {
-        m_errorText = QStringLiteral("the transfer took longer than %1 seconds.").arg(m_limits.deadlineMs / 1000.0);
+        m_errorText =
+            QStringLiteral("the transfer took longer than %1 seconds.").arg(m_limits.deadlineMs / 1000.0);
         finish(Result::TooSlow);
         return;
     }
@@ -274,7 +276,8 @@ DownloadEngine::Result DownloadEngine::openBody()
                                 m_url.toString().toUtf8() + '\n' + m_validator + '\n');
     }
     if (m_maxBytes > 0 && m_total > m_maxBytes) {
-        m_errorText = QStringLiteral("the server announced %1 bytes, more than the catalogue allows.").arg(m_total);
+        m_errorText =
+            QStringLiteral("the server announced %1 bytes, more than the catalogue allows.").arg(m_total);
         m_validator.clear();
         return Result::TooLarge;
     }
@@ -351,9 +354,9 @@ void DownloadEngine::onFinished()
         // A server that answers with no HTTP status at all (or hangs up at
         // once) is the "no connection" case; a connection refused, a host not
         // found or a time-out is reported with its reason.
-        const bool notHttp = error == QNetworkReply::ProtocolFailure || error == QNetworkReply::NoError
-                             || error == QNetworkReply::UnknownNetworkError
-                             || error == QNetworkReply::RemoteHostClosedError;
+        const bool notHttp = error == QNetworkReply::ProtocolFailure || error == QNetworkReply::NoError ||
+                             error == QNetworkReply::UnknownNetworkError ||
+                             error == QNetworkReply::RemoteHostClosedError;
         finish(notHttp ? Result::NoConnection : Result::TransportError);
         return;
     }
@@ -423,9 +426,8 @@ void DownloadEngine::onFinished()
 
 bool DownloadEngine::keepPartialForResume() const
 {
-    const bool broken =
-        m_result == Result::Incomplete || m_result == Result::Stalled || m_result == Result::TooSlow ||
-        m_result == Result::TransportError;
+    const bool broken = m_result == Result::Incomplete || m_result == Result::Stalled ||
+                        m_result == Result::TooSlow || m_result == Result::TransportError;
     return broken && !m_validator.isEmpty() && QFileInfo(partPath(m_localPath)).size() > 0;
 }
 

@@ -9,7 +9,7 @@
 #include <QUrl>
 #include <memory>
 
-#include "UpdaterConfig.h"
+#include "updater/UpdaterConfig.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;

@@ -1,4 +1,4 @@
-#include "HttpFetch.h"
+#include "updater/HttpFetch.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

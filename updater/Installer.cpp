@@ -1,11 +1,11 @@
-#include "Installer.h"
-#include "AppPaths.h"
-#include "ByteFormat.h"
-#include "Prompter.h"
-#include "RarAdapter.h"
-#include "SettingsStore.h"
-#include "UpdateChecks.h"
-#include "UpdaterConfig.h"
+#include "updater/Installer.h"
+#include "common/AppPaths.h"
+#include "common/Prompter.h"
+#include "common/SettingsStore.h"
+#include "updater/ByteFormat.h"
+#include "updater/RarAdapter.h"
+#include "updater/UpdateChecks.h"
+#include "updater/UpdaterConfig.h"
 
 #include <QDir>
 #include <QDirIterator>

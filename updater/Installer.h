@@ -1,5 +1,5 @@
 #pragma once
-#include "Catalogue.h"
+#include "updater/Catalogue.h"
 
 #include <QList>
 #include <QString>

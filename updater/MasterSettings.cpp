@@ -1,10 +1,10 @@
-#include "MasterSettings.h"
-#include "HttpFetch.h"
-#include "INIFunctions.h"
-#include "Prompter.h"
-#include "StoredText.h"
-#include "UpdateChecks.h"
-#include "UpdaterConfig.h"
+#include "updater/MasterSettings.h"
+#include "common/INIFunctions.h"
+#include "common/Prompter.h"
+#include "updater/HttpFetch.h"
+#include "updater/StoredText.h"
+#include "updater/UpdateChecks.h"
+#include "updater/UpdaterConfig.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "UpdateChecks.h"
+#include "updater/UpdateChecks.h"
 
 class QNetworkAccessManager;
 

@@ -1,5 +1,5 @@
-#include "RarAdapter.h"
-#include "UpdaterConfig.h"
+#include "updater/RarAdapter.h"
+#include "updater/UpdaterConfig.h"
 
 #include <QDir>
 #include <QFile>

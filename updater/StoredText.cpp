@@ -1,5 +1,5 @@
-#include "StoredText.h"
-#include "AtomicFile.h"
+#include "updater/StoredText.h"
+#include "common/AtomicFile.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "UpdateChecks.h"
-#include "Catalogue.h"
-#include "ProfileFile.h"
+#include "updater/UpdateChecks.h"
+#include "common/ProfileFile.h"
+#include "updater/Catalogue.h"
 
 #include <QFileInfo>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "UpdaterConfig.h"
-#include "SettingsStore.h"
-#include "UpdateChecks.h"
+#include "updater/UpdaterConfig.h"
+#include "common/SettingsStore.h"
+#include "updater/UpdateChecks.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,28 +1,28 @@
 // The three programs' artwork on a screen scaled twice (QT_SCALE_FACTOR=2):
 // every picture the real windows show is drawn with twice the pixels and a
 // device pixel ratio of 2, not a plain picture blown up.
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "INIFunctions.h"
-#include "KnownWindows.h"
-#include "KovaProgram.h"
-#include "ListBar.h"
-#include "MdiMain.h"
-#include "MusicPlay.h"
-#include "RecordingShell.h"
-#include "ScriptedPrompter.h"
-#include "SettingsStore.h"
-#include "TestUtil.h"
-#include "WindowRegistry.h"
-#include "axButton.h"
-#include "frmMenu.h"
-#include "objTimer.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/INIFunctions.h"
+#include "common/SettingsStore.h"
+#include "common/objTimer.h"
+#include "common/testsupport/RecordingShell.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
+#include "common/ui/axButton.h"
+#include "player/ui/MusicPlay.h"
+#include "shell/ui/KnownWindows.h"
+#include "shell/ui/KovaProgram.h"
+#include "shell/ui/ListBar.h"
+#include "shell/ui/MdiMain.h"
+#include "shell/ui/WindowRegistry.h"
+#include "shell/ui/frmMenu.h"
 
 // Both programs have a splash window of that name.
-#include "../../shell/ui/frmSplash.h"
-#include "../../updater/ui/DownloadForm.h"
-#include "../../updater/ui/frmSplash.h"
-#include "../../updater/ui/frmTest.h"
+#include "shell/ui/frmSplash.h"
+#include "updater/ui/DownloadForm.h"
+#include "updater/ui/frmSplash.h"
+#include "updater/ui/frmTest.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 // The three programs start from the output tree and find their shipped files.
-#include "TestUtil.h"
+#include "common/testsupport/TestUtil.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,7 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QString out(const QString &rel)
 {
@@ -20,8 +21,9 @@ TEST(ProgramsTest, OutputTreeHoldsProgramsAndShippedData)
         const QFileInfo info(out(QString::fromLatin1(rel)));
         EXPECT_TRUE(info.isFile() && info.isExecutable()) << rel;
     }
-    for (const char *rel : {"CheatDB.ini", "Empty.mdb", "Companys.ini", "mini/welcome.htm", "data/cracks.kova",
-                            "data/trainers.kova", "data/patches.kova", "data/uhsfiles.kova"})
+    for (const char *rel :
+         {"CheatDB.ini", "Empty.mdb", "Companys.ini", "mini/welcome.htm", "data/cracks.kova",
+          "data/trainers.kova", "data/patches.kova", "data/uhsfiles.kova"})
         EXPECT_TRUE(QFileInfo(out(QString::fromLatin1(rel))).isFile()) << rel;
     for (const char *rel : {"CheatLibs", "Cheats", "Reviews", "html"})
         EXPECT_TRUE(QFileInfo(out(QString::fromLatin1(rel))).isDir()) << rel;

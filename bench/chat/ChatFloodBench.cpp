@@ -5,12 +5,12 @@
 // own (so that one side's freed memory does not flatter the other), several
 // times; the medians are printed.
 //   bench_chat_flood [lines] [runs]
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "Prompter.h"
-#include "frmChat.h"
+#include "chat/ui/frmChat.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/Prompter.h"
 
-#include "../BenchSupport.h"
+#include "bench/BenchSupport.h"
 
 #include <QApplication>
 #include <QDir>

@@ -11,19 +11,19 @@
 //    value), and beside reading every row and value of it through the same
 //    library in-process without writing anything (rows per second).
 // 3. attach: attaching and exporting a large file: time and peak memory.
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CFileObject.h"
-#include "CheatStore.h"
-#include "CodeTreeLayout.h"
-#include "CodeTreeWidget.h"
-#include "Database.h"
-#include "JetConverter.h"
-#include "QtPrompter.h"
-#include "SettingsStore.h"
-#include "frmDatabase.h"
+#include "cheatdb/CFileObject.h"
+#include "cheatdb/CheatStore.h"
+#include "cheatdb/CodeTreeLayout.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/JetConverter.h"
+#include "cheatdb/ui/CodeTreeWidget.h"
+#include "cheatdb/ui/frmDatabase.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/ui/QtPrompter.h"
 
-#include "../BenchSupport.h"
+#include "bench/BenchSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -241,7 +241,8 @@ void treeBench(const QString &folder, int items)
         if (targets)
             benchLine(underFigure, o.fillMs, -1, "ms", "ours < 1000");
         else if (items <= 300000) // the largest public collection's size
-            benchLine("code tree: open + FillTree, " + n + " items, under 0.4 s", o.fillMs, -1, "ms", "ours < 400");
+            benchLine("code tree: open + FillTree, " + n + " items, under 0.4 s", o.fillMs, -1, "ms",
+                      "ours < 400");
         benchLine(peakFigure, o.peakMb, b.peakMb, "MB", "-");
     }
 }
@@ -322,8 +323,10 @@ QStringList tableContents(const QString &path)
     std::vector<QByteArray> tables;
     {
         sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(h, "select name from sqlite_master where type = 'table' and name not like 'sqlite_%' "
-                              "order by name", -1, &st, nullptr);
+        sqlite3_prepare_v2(h,
+                           "select name from sqlite_master where type = 'table' and name not like 'sqlite_%' "
+                           "order by name",
+                           -1, &st, nullptr);
         while (st && sqlite3_step(st) == SQLITE_ROW)
             tables.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
         sqlite3_finalize(st);
@@ -331,8 +334,9 @@ QStringList tableContents(const QString &path)
     for (const QByteArray &table : tables) {
         out << QStringLiteral("table ") + QString::fromUtf8(table);
         sqlite3_stmt *st = nullptr;
-        const QByteArray sql =
-            "select * from " + Database::quoteIdentifier(QString::fromUtf8(table)).toUtf8() + " order by rowid";
+        const QByteArray sql = "select * from " +
+                               Database::quoteIdentifier(QString::fromUtf8(table)).toUtf8() +
+                               " order by rowid";
         if (sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
             out << QStringLiteral("unreadable");
             continue;
@@ -404,19 +408,19 @@ void jetBench(const QString &folder)
         qsizetype at = 0;
         while (at < ours.size() && at < theirs.size() && ours.at(at) == theirs.at(at))
             ++at;
-        benchFailed(figure, QStringLiteral("the converted files differ at line %1: ours \"%2\", mdbtools \"%3\"")
-                                .arg(at + 1)
-                                .arg(ours.value(at).left(200), theirs.value(at).left(200)));
+        benchFailed(figure,
+                    QStringLiteral("the converted files differ at line %1: ours \"%2\", mdbtools \"%3\"")
+                        .arg(at + 1)
+                        .arg(ours.value(at).left(200), theirs.value(at).left(200)));
         return;
     }
     // The file is small: each sample is many conversions, so the timer's
     // resolution and one-off costs do not decide the figure. The pipeline
     // starts four programs each time, so fewer of its runs make a sample.
     const int repeats = 200, pipelineRepeats = 10;
-    std::printf(
-        "\nJet conversion of the largest fixture %s (%lld bytes, %lld rows, same values both ways), "
-        "%d conversions a sample, %d runs of the mdbtools pipeline:\n",
-        qPrintable(QFileInfo(largest).fileName()), size, rows, repeats, pipelineRepeats);
+    std::printf("\nJet conversion of the largest fixture %s (%lld bytes, %lld rows, same values both ways), "
+                "%d conversions a sample, %d runs of the mdbtools pipeline:\n",
+                qPrintable(QFileInfo(largest).fileName()), size, rows, repeats, pipelineRepeats);
     for (int round = 0; round < rounds(); ++round) {
         QElapsedTimer t;
         t.start();
@@ -426,8 +430,8 @@ void jetBench(const QString &folder)
         double pipelineSeconds = 0;
         for (int i = 0; i < pipelineRepeats; ++i) {
             const ChildRun run = jetPipeline(largest, ref);
-            if (!benchCheck(run.ok(), figure, QStringLiteral("the mdbtools pipeline failed: ") +
-                                                  QString::fromUtf8(run.errors)))
+            if (!benchCheck(run.ok(), figure,
+                            QStringLiteral("the mdbtools pipeline failed: ") + QString::fromUtf8(run.errors)))
                 return;
             pipelineSeconds += run.seconds;
         }
@@ -436,9 +440,10 @@ void jetBench(const QString &folder)
         for (int i = 0; i < repeats; ++i)
             readAllRows(largest);
         const double readRate = rows * repeats / (t.nsecsElapsed() / 1e9);
-        std::printf("  ConvertJetFile into SQLite: %10.0f rows/s; mdb-schema + mdb-export | sqlite3: %10.0f rows/s; "
-                    "reading through libmdb only: %10.0f rows/s\n",
-                    oursRate, pipelineRate, readRate);
+        std::printf(
+            "  ConvertJetFile into SQLite: %10.0f rows/s; mdb-schema + mdb-export | sqlite3: %10.0f rows/s; "
+            "reading through libmdb only: %10.0f rows/s\n",
+            oursRate, pipelineRate, readRate);
         benchLine(figure, oursRate, pipelineRate, "rows/s", "ratio >= 1");
         benchLine(readFigure, oursRate, readRate, "rows/s", "-");
     }

@@ -4,9 +4,9 @@
 // and the import's peak memory for 1,000 files beside 250.
 //
 //   kova_cht_bench [FOLDER]   (FOLDER keeps the generated inputs; default: the current folder)
-#include "../BenchSupport.h"
-#include "ChtImport.h"
-#include "Database.h"
+#include "bench/BenchSupport.h"
+#include "cheatdb/ChtImport.h"
+#include "cheatdb/Database.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,12 +2,12 @@
 // and the type-time marking at the end of that text, in a hidden box and in
 // a shown one (which lays its text out as it changes).
 //   bench_details_links [megabytes] [addresses]
-#include "AppContext.h"
-#include "HyperLinkFinder.h"
-#include "LinkFinder.h"
-#include "RichTextBox.h"
+#include "common/AppContext.h"
+#include "details/LinkFinder.h"
+#include "details/ui/HyperLinkFinder.h"
+#include "details/ui/RichTextBox.h"
 
-#include "../BenchSupport.h"
+#include "bench/BenchSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

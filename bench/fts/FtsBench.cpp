@@ -7,13 +7,13 @@
 //    beside the same words looked for with LIKE '%word%' over the four texts.
 // 3. One query over 45 databases of 2,000 items each, opening them included.
 // 4. What the index's triggers cost the .kvd import and a subtree delete.
-#include "CCodeItem.h"
-#include "CheatStore.h"
-#include "Database.h"
-#include "KvdFile.h"
-#include "TextSearch.h"
+#include "cheatdb/CCodeItem.h"
+#include "cheatdb/CheatStore.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/KvdFile.h"
+#include "cheatdb/TextSearch.h"
 
-#include "../BenchSupport.h"
+#include "bench/BenchSupport.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -217,8 +217,8 @@ int main(int argc, char **argv)
                 std::printf("two-word query: %d items shown (the best 50), LIKE finds %lld rows\n", shown,
                             likeRows);
             benchLine(queryFigure, median(ours), like, "ms", "ratio <= 0.05");
-            benchLine(QStringLiteral("fts: two-word query, %1, median of 31").arg(label).toUtf8(), median(ours), -1,
-                      "ms", "ours < 5");
+            benchLine(QStringLiteral("fts: two-word query, %1, median of 31").arg(label).toUtf8(),
+                      median(ours), -1, "ms", "ours < 5");
         }
     } catch (const KovaError &e) {
         benchFailed(queryFigure, e.description());

@@ -15,13 +15,13 @@
 // run, which shows its progress); "edits" times thirty one-edit runs after one
 // full run, nothing else (to profile them). Beside each time the CPU time (user and
 // system) is printed, which a busy machine disturbs less.
-#include "CodeTreeLayout.h"
-#include "Database.h"
-#include "HtmlExport.h"
-#include "SiteTexts.h"
-#include "WebsiteGenerator.h"
+#include "cheatdb/CodeTreeLayout.h"
+#include "cheatdb/Database.h"
+#include "details/HtmlExport.h"
+#include "details/SiteTexts.h"
+#include "details/WebsiteGenerator.h"
 
-#include "../BenchSupport.h"
+#include "bench/BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -328,10 +328,11 @@ double editFloor(const QString &site, const QString &floorFolder, const QStringL
 // index and the manifest.
 QStringList editedFiles(const QString &dbPath, const QString &html, int id)
 {
-    const QString title = cheatdb::Database::Open(dbPath)
-                              ->QueryRow(QStringLiteral("select Description from codeitems where ID = ?"), {id})
-                              .value(0)
-                              .toString();
+    const QString title =
+        cheatdb::Database::Open(dbPath)
+            ->QueryRow(QStringLiteral("select Description from codeitems where ID = ?"), {id})
+            .value(0)
+            .toString();
     QStringList names;
     for (SitePhase phase : {SitePhase::Cheats, SitePhase::Strategy, SitePhase::Tips})
         names << HtmlExport::PageName(title) + WebsiteGenerator::Suffix(phase) + QStringLiteral(".htm");
@@ -618,14 +619,15 @@ int main(int argc, char **argv)
             break;
         // The least an edit must write, beside it (a floor that does not
         // move when the full run gets faster).
-        const double floor = editFloor(html, folder + QStringLiteral("/edit-floor"),
-                                       editedFiles(dbPath, html, edited));
+        const double floor =
+            editFloor(html, folder + QStringLiteral("/edit-floor"), editedFiles(dbPath, html, edited));
         std::printf("         its floor (three pages, the index and the manifest written): %.2f ms\n",
                     floor * 1000);
         if (!benchCheck(floor > 0, editFloorFigure,
                         QStringLiteral("the edited item's pages, index or manifest are not in the site")))
             break;
-        benchLine(editFloorFigure, edit.seconds * 1000, floor * 1000, "ms", items <= 10000 ? "ours <= 15" : "-");
+        benchLine(editFloorFigure, edit.seconds * 1000, floor * 1000, "ms",
+                  items <= 10000 ? "ours <= 15" : "-");
         benchLine(editCpuFigure, edit.cpu * 1000, -1, "ms", "-");
         if (items <= 10000)
             samples[editFloorFigure].push_back(edit.seconds * 1000);

@@ -15,21 +15,21 @@
 //    writing it back with writefile() (same page size, journal mode and
 //    synchronous setting): throughput and peak memory. cp of the same file
 //    stands beside them without a target: the disk's limit.
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CFileObject.h"
-#include "CheatStore.h"
-#include "CodeTreeLayout.h"
-#include "CodeTreeWidget.h"
-#include "Database.h"
-#include "EditMenu.h"
-#include "KvdFile.h"
-#include "Prompter.h"
-#include "SettingsStore.h"
-#include "Shell.h"
-#include "frmDatabase.h"
+#include "cheatdb/CFileObject.h"
+#include "cheatdb/CheatStore.h"
+#include "cheatdb/CodeTreeLayout.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/KvdFile.h"
+#include "cheatdb/ui/CodeTreeWidget.h"
+#include "cheatdb/ui/EditMenu.h"
+#include "cheatdb/ui/frmDatabase.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/Prompter.h"
+#include "common/SettingsStore.h"
+#include "common/Shell.h"
 
-#include "../BenchSupport.h"
+#include "bench/BenchSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -225,8 +225,9 @@ void benchKvd(const QString &folder, int count)
     w.Load();
 
     const QByteArray n = QByteArray::number(count);
-    const QByteArray exportFigure = ".kvd export (window command), " + n +
-                                    " records, vs sqlite3 CSV export of the same rows made durable as ours is";
+    const QByteArray exportFigure =
+        ".kvd export (window command), " + n +
+        " records, vs sqlite3 CSV export of the same rows made durable as ours is";
     const QByteArray exportPlainFigure = ".kvd export (window command), " + n +
                                          " records, vs sqlite3 CSV export left in the page cache (no target)";
     const QByteArray importFigure = ".kvd import (window command), " + n + " records, vs sqlite3 .import";
@@ -335,8 +336,8 @@ void benchKvd(const QString &folder, int count)
             exportSeconds, count / exportSeconds, exportPeak, QFileInfo(file).size() / 1048576.0);
         std::printf("  sqlite3 export of the rows as CSV:     %.2f s  %8.0f records/s  file %.1f MB\n",
                     sqliteExport, count / sqliteExport, QFileInfo(csv).size() / 1048576.0);
-        std::printf("    and its file made durable (fdatasync): %.2f s more, %8.0f records/s in all\n", csvSync,
-                    count / (sqliteExport + csvSync));
+        std::printf("    and its file made durable (fdatasync): %.2f s more, %8.0f records/s in all\n",
+                    csvSync, count / (sqliteExport + csvSync));
         std::printf("  import (window command, with refill): %.2f s  %8.0f records/s  peak +%.1f MB\n",
                     importSeconds, count / importSeconds, importPeak);
         std::printf("    of which the tree's refill (%d nodes, old ones removed): about %.2f s\n", count,
@@ -394,7 +395,8 @@ void benchAttach(const QString &folder, int megabytes)
     const QByteArray saveFigure =
         "save an attached " + n + " MB file back vs sqlite3 shell writefile() of the same row";
     const QByteArray attachCpFigure = "attach a " + n + " MB file vs cp (the disk's limit, no target)";
-    const QByteArray saveCpFigure = "save an attached " + n + " MB file back vs cp (the disk's limit, no target)";
+    const QByteArray saveCpFigure =
+        "save an attached " + n + " MB file back vs cp (the disk's limit, no target)";
     const QByteArray peakFigure = "attach and save a " + n + " MB file: peak memory above idle";
     const QByteArray attachPeakFigure =
         "attach a " + n + " MB file: peak memory, ours above idle vs the whole sqlite3 shell";
@@ -518,8 +520,9 @@ void benchAttach(const QString &folder, int megabytes)
                     qPrintable(journal), qPrintable(synchronous));
         std::printf("    insert of readfile():  %.2f s  %7.1f MB/s  peak %.1f MB (whole process)\n",
                     refIn.seconds, mb / refIn.seconds, refIn.peakMb);
-        std::printf("    writefile() back:      %.2f s  %7.1f MB/s  peak %.1f MB (whole process, same bytes: yes)\n",
-                    refOut.seconds, mb / refOut.seconds, refOut.peakMb);
+        std::printf(
+            "    writefile() back:      %.2f s  %7.1f MB/s  peak %.1f MB (whole process, same bytes: yes)\n",
+            refOut.seconds, mb / refOut.seconds, refOut.peakMb);
         std::printf("  cp:      %.2f s  %7.1f MB/s   (cp + sync of the copy: %.2f s, %.1f MB/s)\n", cpSeconds,
                     mb / cpSeconds, cpSyncSeconds, mb / cpSyncSeconds);
         std::printf("  peak above idle over both phases: %.1f MB\n", peakAboveIdle);
@@ -665,7 +668,8 @@ void benchSearch(int count)
                         plainFound >= 0 ? plainText.toUtf8().constData() : "not found");
             // The reference must find the same label, or it measures other work.
             benchCheck(plainText == foundText, figure,
-                       QStringLiteral("the plain loop found \"%1\", the tree search \"%2\"").arg(plainText, foundText));
+                       QStringLiteral("the plain loop found \"%1\", the tree search \"%2\"")
+                           .arg(plainText, foundText));
             if (!s.expected)
                 benchCheck(!found, figure, QStringLiteral("found \"") + foundText + QStringLiteral("\""));
             else if (qstrcmp(s.expected, "?") != 0)

@@ -2,15 +2,15 @@
 // with its capability modules, linked to real Atheme services that hold a
 // registered account, and the account's password in a Secret Service of the
 // test's own (see with-secret-service.sh).
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "IrcTestServer.h"
-#include "QtPrint.h"
-#include "RecordingShell.h"
-#include "ScriptedPrompter.h"
-#include "SecretStore.h"
-#include "SettingsStore.h"
-#include "frmChat.h"
+#include "chat/tests/IrcTestServer.h"
+#include "chat/tests/QtPrint.h"
+#include "chat/ui/frmChat.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/RecordingShell.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/ui/SecretStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,64 +62,66 @@ public:
         m_linkPort = freePort();
         const QString d = m_dir.path();
         // A self-signed certificate for the TLS port.
-        const int made = QProcess::execute("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj",
-                                                       "/CN=127.0.0.1", "-days", "2", "-keyout", d + "/key.pem",
-                                                       "-out", d + "/cert.pem"});
+        const int made = QProcess::execute("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes",
+                                                       "-subj", "/CN=127.0.0.1", "-days", "2", "-keyout",
+                                                       d + "/key.pem", "-out", d + "/cert.pem"});
         if (made != 0)
             return "openssl could not make a certificate";
         writeFile("motd", "Welcome to the Kovador IRCv3 test network\n");
-        writeFile("inspircd.conf",
-                  QString("<server name=\"irc3.kova.test\" description=\"Kovador IRCv3 test\" network=\"KovaTest\" "
-                          "id=\"42X\">\n"
-                          "<admin name=\"Test\" nick=\"test\" email=\"test@kova.example\">\n"
-                          "<bind address=\"127.0.0.1\" port=\"%1\" type=\"clients\">\n"
-                          "<bind address=\"127.0.0.1\" port=\"%2\" type=\"servers\">\n"
-                          "<module name=\"ssl_gnutls\">\n"
-                          "<sslprofile name=\"Clients\" provider=\"gnutls\" certfile=\"%3/cert.pem\" "
-                          "keyfile=\"%3/key.pem\" hash=\"sha256\" requestclientcert=\"no\">\n"
-                          "<bind address=\"127.0.0.1\" port=\"%4\" type=\"clients\" sslprofile=\"Clients\">\n"
-                          "<connect name=\"main\" allow=\"*\" maxchans=\"20\" localmax=\"1000\" globalmax=\"1000\" "
-                          "useident=\"no\" pingfreq=\"120\" timeout=\"60\" threshold=\"100000\" "
-                          "commandrate=\"1000000\" fakelag=\"off\" hardsendq=\"1M\" softsendq=\"1M\" "
-                          "recvq=\"16384\" limit=\"1000\" resolvehostnames=\"no\">\n"
-                          "<files motd=\"%3/motd\">\n<pid file=\"%3/inspircd.pid\">\n"
-                          "<log method=\"file\" type=\"* -USERINPUT -USEROUTPUT\" level=\"default\" "
-                          "target=\"%3/ircd.log\">\n"
-                          "<performance clonesonconnect=\"no\" nouserdns=\"yes\" softlimit=\"1000\">\n"
-                          "<limits maxnick=\"30\">\n<dns timeout=\"1\">\n"
-                          "<module name=\"cap\">\n<module name=\"ircv3\">\n<module name=\"ircv3_servertime\">\n"
-                          "<module name=\"ircv3_ctctags\">\n<module name=\"namesx\">\n<module name=\"sasl\">\n"
-                          "<module name=\"services_account\">\n<module name=\"spanningtree\">\n"
-                          "<link name=\"services.kova.test\" ipaddr=\"127.0.0.1\" port=\"%2\" "
-                          "allowmask=\"127.0.0.0/8\" sendpass=\"linkpass\" recvpass=\"linkpass\">\n"
-                          "<uline server=\"services.kova.test\" silent=\"yes\">\n"
-                          "<sasl target=\"services.kova.test\" requiressl=\"no\">\n")
-                      .arg(m_port)
-                      .arg(m_linkPort)
-                      .arg(d)
-                      .arg(m_tlsPort));
-        writeFile("atheme.conf",
-                  QString("loadmodule \"modules/protocol/inspircd\";\nloadmodule \"modules/backend/opensex\";\n"
-                          "loadmodule \"modules/crypto/pbkdf2v2\";\nloadmodule \"modules/nickserv/main\";\n"
-                          "loadmodule \"modules/nickserv/register\";\nloadmodule \"modules/nickserv/identify\";\n"
-                          "loadmodule \"modules/saslserv/main\";\nloadmodule \"modules/saslserv/plain\";\n"
-                          "serverinfo { name = \"services.kova.test\"; desc = \"Kovador test services\"; "
-                          "numeric = \"00A\"; recontime = 1; netname = \"KovaTest\"; "
-                          "hidehostsuffix = \"users.kova.test\"; adminname = \"test\"; "
-                          "adminemail = \"test@kova.example\"; registeremail = \"test@kova.example\"; "
-                          "mta = \"/bin/true\"; loglevel = { error; info; admin; network; }; maxlogins = 5; "
-                          "maxusers = 5; mdlimit = 30; emaillimit = 10; emailtime = 300; auth = none; "
-                          "casemapping = rfc1459; };\n"
-                          "uplink \"irc3.kova.test\" { host = \"127.0.0.1\"; send_password = \"linkpass\"; "
-                          "receive_password = \"linkpass\"; port = %1; };\n"
-                          "nickserv { nick = \"NickServ\"; user = \"NickServ\"; host = \"services.kova.test\"; "
-                          "real = \"Nickname Services\"; maxnicks = 5; expire = 30; };\n"
-                          "saslserv { nick = \"SaslServ\"; user = \"SaslServ\"; host = \"services.kova.test\"; "
-                          "real = \"SASL Authentication Agent\"; };\n"
-                          "general { flood_msgs = 0; flood_time = 10; ratelimit_uses = 0; ratelimit_period = 60; "
-                          "kline_time = 7; clone_time = 0; commit_interval = 5; uplink_sendq_limit = 1048576; "
-                          "language = \"en\"; immune_level = immune; };\n")
-                      .arg(m_linkPort));
+        writeFile(
+            "inspircd.conf",
+            QString("<server name=\"irc3.kova.test\" description=\"Kovador IRCv3 test\" network=\"KovaTest\" "
+                    "id=\"42X\">\n"
+                    "<admin name=\"Test\" nick=\"test\" email=\"test@kova.example\">\n"
+                    "<bind address=\"127.0.0.1\" port=\"%1\" type=\"clients\">\n"
+                    "<bind address=\"127.0.0.1\" port=\"%2\" type=\"servers\">\n"
+                    "<module name=\"ssl_gnutls\">\n"
+                    "<sslprofile name=\"Clients\" provider=\"gnutls\" certfile=\"%3/cert.pem\" "
+                    "keyfile=\"%3/key.pem\" hash=\"sha256\" requestclientcert=\"no\">\n"
+                    "<bind address=\"127.0.0.1\" port=\"%4\" type=\"clients\" sslprofile=\"Clients\">\n"
+                    "<connect name=\"main\" allow=\"*\" maxchans=\"20\" localmax=\"1000\" globalmax=\"1000\" "
+                    "useident=\"no\" pingfreq=\"120\" timeout=\"60\" threshold=\"100000\" "
+                    "commandrate=\"1000000\" fakelag=\"off\" hardsendq=\"1M\" softsendq=\"1M\" "
+                    "recvq=\"16384\" limit=\"1000\" resolvehostnames=\"no\">\n"
+                    "<files motd=\"%3/motd\">\n<pid file=\"%3/inspircd.pid\">\n"
+                    "<log method=\"file\" type=\"* -USERINPUT -USEROUTPUT\" level=\"default\" "
+                    "target=\"%3/ircd.log\">\n"
+                    "<performance clonesonconnect=\"no\" nouserdns=\"yes\" softlimit=\"1000\">\n"
+                    "<limits maxnick=\"30\">\n<dns timeout=\"1\">\n"
+                    "<module name=\"cap\">\n<module name=\"ircv3\">\n<module name=\"ircv3_servertime\">\n"
+                    "<module name=\"ircv3_ctctags\">\n<module name=\"namesx\">\n<module name=\"sasl\">\n"
+                    "<module name=\"services_account\">\n<module name=\"spanningtree\">\n"
+                    "<link name=\"services.kova.test\" ipaddr=\"127.0.0.1\" port=\"%2\" "
+                    "allowmask=\"127.0.0.0/8\" sendpass=\"linkpass\" recvpass=\"linkpass\">\n"
+                    "<uline server=\"services.kova.test\" silent=\"yes\">\n"
+                    "<sasl target=\"services.kova.test\" requiressl=\"no\">\n")
+                .arg(m_port)
+                .arg(m_linkPort)
+                .arg(d)
+                .arg(m_tlsPort));
+        writeFile(
+            "atheme.conf",
+            QString("loadmodule \"modules/protocol/inspircd\";\nloadmodule \"modules/backend/opensex\";\n"
+                    "loadmodule \"modules/crypto/pbkdf2v2\";\nloadmodule \"modules/nickserv/main\";\n"
+                    "loadmodule \"modules/nickserv/register\";\nloadmodule \"modules/nickserv/identify\";\n"
+                    "loadmodule \"modules/saslserv/main\";\nloadmodule \"modules/saslserv/plain\";\n"
+                    "serverinfo { name = \"services.kova.test\"; desc = \"Kovador test services\"; "
+                    "numeric = \"00A\"; recontime = 1; netname = \"KovaTest\"; "
+                    "hidehostsuffix = \"users.kova.test\"; adminname = \"test\"; "
+                    "adminemail = \"test@kova.example\"; registeremail = \"test@kova.example\"; "
+                    "mta = \"/bin/true\"; loglevel = { error; info; admin; network; }; maxlogins = 5; "
+                    "maxusers = 5; mdlimit = 30; emaillimit = 10; emailtime = 300; auth = none; "
+                    "casemapping = rfc1459; };\n"
+                    "uplink \"irc3.kova.test\" { host = \"127.0.0.1\"; send_password = \"linkpass\"; "
+                    "receive_password = \"linkpass\"; port = %1; };\n"
+                    "nickserv { nick = \"NickServ\"; user = \"NickServ\"; host = \"services.kova.test\"; "
+                    "real = \"Nickname Services\"; maxnicks = 5; expire = 30; };\n"
+                    "saslserv { nick = \"SaslServ\"; user = \"SaslServ\"; host = \"services.kova.test\"; "
+                    "real = \"SASL Authentication Agent\"; };\n"
+                    "general { flood_msgs = 0; flood_time = 10; ratelimit_uses = 0; ratelimit_period = 60; "
+                    "kline_time = 7; clone_time = 0; commit_interval = 5; uplink_sendq_limit = 1048576; "
+                    "language = \"en\"; immune_level = immune; };\n")
+                .arg(m_linkPort));
         QDir(d).mkpath("data");
         m_ircd.setProcessChannelMode(QProcess::MergedChannels);
         // It refuses to run as root without being told that it may.
@@ -131,7 +133,7 @@ public:
             return "inspircd is not listening: " + QString::fromLocal8Bit(m_ircd.readAll());
         m_services.setProcessChannelMode(QProcess::MergedChannels);
         m_services.start("atheme-services", {"-n", "-c", d + "/atheme.conf", "-D", d + "/data", "-l",
-                                              d + "/atheme.log", "-p", d + "/atheme.pid"});
+                                             d + "/atheme.log", "-p", d + "/atheme.pid"});
         if (!m_services.waitForStarted(10000))
             return "atheme-services did not start: " + m_services.errorString();
         QByteArray servicesOutput;
@@ -218,7 +220,10 @@ struct ChatIrcv3Test : ::testing::Test {
         context.settings = settings.get();
         context.options.Server = "127.0.0.1";
     }
-    static bool shows(frmChat &chat, const QString &text) { return chat.Incoming->toPlainText().contains(text); }
+    static bool shows(frmChat &chat, const QString &text)
+    {
+        return chat.Incoming->toPlainText().contains(text);
+    }
     static bool waitShown(frmChat &chat, const QString &text, int timeoutMs = 20000)
     {
         return waitUntil([&] { return shows(chat, text); }, timeoutMs);
@@ -260,7 +265,8 @@ TEST_F(ChatIrcv3Test, CapabilitiesAndASaslLoginWithAGoodAndABadPassword)
         EXPECT_TRUE(chat.connection().isEncrypted());
         EXPECT_TRUE(shows(chat, "*** You are logged in as kovauser.")) << dump(chat);
         EXPECT_EQ(chat.session().account(), "kovauser");
-        for (const char *cap : {"multi-prefix", "server-time", "message-tags", "away-notify", "account-notify"})
+        for (const char *cap :
+             {"multi-prefix", "server-time", "message-tags", "away-notify", "account-notify"})
             EXPECT_TRUE(chat.session().capabilities().contains(cap)) << cap;
         // multi-prefix: every mark of a name.
         EXPECT_EQ(chat.session().names(), QStringList({"@+opal", "KOVA2kBeta5a"}));
@@ -268,8 +274,10 @@ TEST_F(ChatIrcv3Test, CapabilitiesAndASaslLoginWithAGoodAndABadPassword)
         opal.send("PRIVMSG #kova :stamped by the server");
         ASSERT_TRUE(waitShown(chat, "<opal> stamped by the server")) << dump(chat);
         const QString text = chat.Incoming->toPlainText();
-        const QString line = text.mid(text.lastIndexOf('\n', text.indexOf("<opal> stamped")) + 1).section('\n', 0, 0);
-        EXPECT_TRUE(QRegularExpression("^\\[\\d\\d:\\d\\d\\] <opal> stamped by the server$").match(line).hasMatch())
+        const QString line =
+            text.mid(text.lastIndexOf('\n', text.indexOf("<opal> stamped")) + 1).section('\n', 0, 0);
+        EXPECT_TRUE(
+            QRegularExpression("^\\[\\d\\d:\\d\\d\\] <opal> stamped by the server$").match(line).hasMatch())
             << line.toStdString();
         // away-notify.
         opal.send("AWAY :gone for lunch");
@@ -293,7 +301,8 @@ TEST_F(ChatIrcv3Test, CapabilitiesAndASaslLoginWithAGoodAndABadPassword)
     {
         frmChat chat(context);
         ASSERT_TRUE(waitInChannel(chat)) << dump(chat);
-        EXPECT_TRUE(shows(chat, "*** Not logging in as kovauser: the connection is not encrypted")) << dump(chat);
+        EXPECT_TRUE(shows(chat, "*** Not logging in as kovauser: the connection is not encrypted"))
+            << dump(chat);
         EXPECT_TRUE(chat.session().account().isEmpty());
         EXPECT_TRUE(chat.session().capabilities().contains("multi-prefix"));
     }

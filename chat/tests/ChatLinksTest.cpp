@@ -1,5 +1,5 @@
-#include "ChatLinks.h"
-#include "QtPrint.h"
+#include "chat/ChatLinks.h"
+#include "chat/tests/QtPrint.h"
 
 #include <gtest/gtest.h>
 

@@ -2,19 +2,20 @@
 // ngircd (plain and TLS) for joins, refusals, nicknames, long messages,
 // encodings and a server that dies; the tests' own line server for what
 // ngircd will not do (both ping forms, a flood, a huge channel).
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "IrcTestServer.h"
-#include "QtPrint.h"
-#include "RecordingShell.h"
-#include "ScriptedPrompter.h"
-#include "SettingsStore.h"
-#include "frmChat.h"
+#include "chat/tests/IrcTestServer.h"
+#include "chat/tests/QtPrint.h"
+#include "chat/ui/frmChat.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/RecordingShell.h"
+#include "common/testsupport/ScriptedPrompter.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -25,7 +26,6 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
-#include <QFileInfo>
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTest>
@@ -484,8 +484,9 @@ TEST_F(ChatPeerTest, ANickBeginningWithOursIsSomeoneElseAndKicksAreReadRight)
     ASSERT_TRUE(waitShown(chat, "*** carol was kicked by opal (kick test)")) << dump(chat);
     EXPECT_EQ(chat.session().names(), QStringList({"@opal", "bob", "Kova"}));
     opal.send("KICK #kovador Kova :you too");
-    ASSERT_TRUE(waitShown(chat, "*** You were kicked from #kovador by opal (you too). Type /join #kovador to go "
-                                "back."))
+    ASSERT_TRUE(waitShown(chat,
+                          "*** You were kicked from #kovador by opal (you too). Type /join #kovador to go "
+                          "back."))
         << dump(chat);
     EXPECT_EQ(chat.session().joinState(), IrcSession::NotInChannel);
     EXPECT_EQ(chat.NameList->count(), 0);
@@ -575,9 +576,11 @@ TEST_F(ChatPeerTest, ACertificateIsTrustedForItsServerOnlyAndAChangeIsWarnedAbou
         prompter.clear();
         prompter.queueAnswer(Answer::No);
         frmChat chat(context);
-        ASSERT_TRUE(waitShown(chat, "*** Not connected: the certificate of 127.0.0.1 was not accepted (")) << dump(chat);
+        ASSERT_TRUE(waitShown(chat, "*** Not connected: the certificate of 127.0.0.1 was not accepted ("))
+            << dump(chat);
         ASSERT_EQ(prompter.messages().size(), 1);
-        EXPECT_TRUE(prompter.messages()[0].text.contains("127.0.0.1:" + QString::number(elsewhere.serverPort())));
+        EXPECT_TRUE(
+            prompter.messages()[0].text.contains("127.0.0.1:" + QString::number(elsewhere.serverPort())));
         EXPECT_TRUE(prompter.messages()[0].text.contains(fingerprint));
         context.options.Port = QString::number(server.tlsPort());
     }
@@ -590,10 +593,12 @@ TEST_F(ChatPeerTest, ACertificateIsTrustedForItsServerOnlyAndAChangeIsWarnedAbou
     context.options.Server = "localhost";
     {
         frmChat chat(context);
-        ASSERT_TRUE(waitShown(chat, "*** Not connected: the certificate of localhost was not accepted (")) << dump(chat);
+        ASSERT_TRUE(waitShown(chat, "*** Not connected: the certificate of localhost was not accepted ("))
+            << dump(chat);
         ASSERT_EQ(prompter.messages().size(), 1);
         const QString question = prompter.messages()[0].text;
-        EXPECT_TRUE(question.contains("localhost:" + QString::number(server.tlsPort()))) << question.toStdString();
+        EXPECT_TRUE(question.contains("localhost:" + QString::number(server.tlsPort())))
+            << question.toStdString();
         EXPECT_TRUE(question.contains("host name")) << question.toStdString();
         EXPECT_FALSE(chat.connection().isConnected());
     }
@@ -608,9 +613,11 @@ TEST_F(ChatPeerTest, ACertificateIsTrustedForItsServerOnlyAndAChangeIsWarnedAbou
     prompter.queueAnswer(Answer::No);
     {
         frmChat chat(context);
-        ASSERT_TRUE(waitShown(chat, "*** Not connected: the certificate of 127.0.0.1 was not accepted (")) << dump(chat);
-        EXPECT_TRUE(shows(chat, "*** WARNING: the certificate of 127.0.0.1:" + QString::number(server.tlsPort()) +
-                                    " has changed since you accepted it."));
+        ASSERT_TRUE(waitShown(chat, "*** Not connected: the certificate of 127.0.0.1 was not accepted ("))
+            << dump(chat);
+        EXPECT_TRUE(
+            shows(chat, "*** WARNING: the certificate of 127.0.0.1:" + QString::number(server.tlsPort()) +
+                            " has changed since you accepted it."));
         ASSERT_EQ(prompter.messages().size(), 1);
         const auto warning = prompter.messages()[0];
         EXPECT_TRUE(warning.text.startsWith("WARNING: the certificate of the chat server 127.0.0.1:"));

@@ -1,11 +1,11 @@
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "IrcTestServer.h"
-#include "QtPrint.h"
-#include "RecordingShell.h"
-#include "ScriptedPrompter.h"
-#include "TestUtil.h"
-#include "frmChat.h"
+#include "chat/tests/IrcTestServer.h"
+#include "chat/tests/QtPrint.h"
+#include "chat/ui/frmChat.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/testsupport/RecordingShell.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "ColourText.h"
-#include "QtPrint.h"
+#include "chat/ColourText.h"
+#include "chat/tests/QtPrint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "IrcSession.h"
-#include "QtPrint.h"
-#include "ScriptedPrompter.h"
+#include "chat/IrcSession.h"
+#include "chat/tests/QtPrint.h"
+#include "common/testsupport/ScriptedPrompter.h"
 
 #include <QDateTime>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace kova;
@@ -140,8 +140,8 @@ TEST_F(SessionTest, WelcomeRenamesTheServer)
     EXPECT_EQ(session.server(), "irc.test");
     // A server notice before the welcome is shown, whatever the server's name.
     EXPECT_EQ(rec.events, ctls({"show ^C12before the welcome", "show ^C12Welcome to the net",
-                                "show ^C12Your host is irc.test",
-                                "show ^C12*** Looking up your hostname", "send PONG :tok"}));
+                                "show ^C12Your host is irc.test", "show ^C12*** Looking up your hostname",
+                                "send PONG :tok"}));
     EXPECT_TRUE(session.isRegistered());
 }
 
@@ -332,10 +332,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   ":irc.test 401 KOVA2kBeta5a nobody :No such nick",
                                   {"^C4*** Nobody called nobody is here (No such nick).^C1"},
                                   {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
-                      ChannelCase{"CannotSendReadAsASentence",
-                                  ":irc.test 404 KOVA2kBeta5a #kova :Cannot send to channel",
-                                  {"^C4*** Your message to #kova was not delivered: Cannot send to channel.^C1"},
-                                  {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
+                      ChannelCase{
+                          "CannotSendReadAsASentence",
+                          ":irc.test 404 KOVA2kBeta5a #kova :Cannot send to channel",
+                          {"^C4*** Your message to #kova was not delivered: Cannot send to channel.^C1"},
+                          {"+carol", "@bob", "dave", "KOVA2kBeta5a"}},
                       ChannelCase{"NotOnChannelReadAsASentence",
                                   ":irc.test 442 KOVA2kBeta5a #else :You're not on that channel",
                                   {"^C4*** You are not in #else: You're not on that channel.^C1"},
@@ -803,12 +804,30 @@ TEST(IrcMessageTest, TheGrammarTakesTagsPrefixCommandAndParameters)
         bool trailing;
     };
     const Case cases[] = {
-        {":bob!~b@host.example PRIVMSG #kova :hello :there", {}, "bob", "~b", "host.example", "PRIVMSG",
-         {"#kova", "hello :there"}, true},
-        {"@time=2026-12-13T10:05:00.000Z;msgid=a\\sb\\:c :bob!b@h JOIN #kova", {{"time", "2026-12-13T10:05:00.000Z"},
-         {"msgid", "a b;c"}}, "bob", "b", "h", "JOIN", {"#kova"}, false},
-        {":irc.test 005 Kova CASEMAPPING=ascii PREFIX=(ov)@+ :are supported", {}, "irc.test", "", "", "005",
-         {"Kova", "CASEMAPPING=ascii", "PREFIX=(ov)@+", "are supported"}, true},
+        {":bob!~b@host.example PRIVMSG #kova :hello :there",
+         {},
+         "bob",
+         "~b",
+         "host.example",
+         "PRIVMSG",
+         {"#kova", "hello :there"},
+         true},
+        {"@time=2026-12-13T10:05:00.000Z;msgid=a\\sb\\:c :bob!b@h JOIN #kova",
+         {{"time", "2026-12-13T10:05:00.000Z"}, {"msgid", "a b;c"}},
+         "bob",
+         "b",
+         "h",
+         "JOIN",
+         {"#kova"},
+         false},
+        {":irc.test 005 Kova CASEMAPPING=ascii PREFIX=(ov)@+ :are supported",
+         {},
+         "irc.test",
+         "",
+         "",
+         "005",
+         {"Kova", "CASEMAPPING=ascii", "PREFIX=(ov)@+", "are supported"},
+         true},
         {"PING :token", {}, "", "", "", "PING", {"token"}, true},
         {"ping  many   blanks", {}, "", "", "", "PING", {"many", "blanks"}, false},
         {":nick@host QUIT :", {}, "nick", "", "host", "QUIT", {""}, true},
@@ -848,7 +867,8 @@ TEST_F(SessionTest, ANickThatBeginsWithOursIsAnotherPerson)
     session.setNick("Kova");
     feed(":irc.test 001 Kova :Welcome\r\n");
     session.submitInput("/join #kovador");
-    feed(":Kova!~k@h JOIN :#kovador\r\n:irc.test 353 Kova = #kovador :@Kova\r\n:irc.test 366 Kova #kovador :End\r\n");
+    feed(":Kova!~k@h JOIN :#kovador\r\n:irc.test 353 Kova = #kovador :@Kova\r\n:irc.test 366 Kova #kovador "
+         ":End\r\n");
     rec.events.clear();
     feed(":Kova_!~u@h JOIN :#kovador\r\n"
          ":Kova_!~u@h PRIVMSG #kovador :hello all\r\n"
@@ -884,17 +904,19 @@ TEST_F(SessionTest, BeingKickedLeavesTheChannelAndRefusesTypedLines)
     enterChannel("KOVA2kBeta5a @opal carol");
     feed(":opal!~o@h KICK #kova carol :kick test\r\n"
          ":opal!~o@h KICK #kova KOVA2kBeta5a :you too\r\n");
-    EXPECT_EQ(rec.events, ctls({"show *** carol was kicked by opal (kick test)",
-                                "show ^C4*** You were kicked from #kova by opal (you too). Type /join #kova to "
-                                "go back.^C1"}));
+    EXPECT_EQ(rec.events,
+              ctls({"show *** carol was kicked by opal (kick test)",
+                    "show ^C4*** You were kicked from #kova by opal (you too). Type /join #kova to "
+                    "go back.^C1"}));
     EXPECT_EQ(session.joinState(), IrcSession::NotInChannel);
     EXPECT_TRUE(session.names().isEmpty());
     EXPECT_FALSE(session.rejoinPending());
     rec.events.clear();
     EXPECT_EQ(session.submitInput("still here?"), "still here?");
     EXPECT_EQ(session.submitInput("/me waves"), "/me waves");
-    EXPECT_EQ(rec.events, ctls({"show ^C4*** Not sent: you were kicked from #kova. Type /join #kova to go back.^C1",
-                                "show ^C4*** Not sent: you were kicked from #kova. Type /join #kova to go back.^C1"}));
+    EXPECT_EQ(rec.events,
+              ctls({"show ^C4*** Not sent: you were kicked from #kova. Type /join #kova to go back.^C1",
+                    "show ^C4*** Not sent: you were kicked from #kova. Type /join #kova to go back.^C1"}));
     // Back by hand.
     rec.events.clear();
     session.submitInput("/join #kova");
@@ -908,8 +930,9 @@ TEST_F(SessionTest, RejoiningAfterAKickWhenTheUserAskedForIt)
     session.setAutoRejoin(true);
     enterChannel("KOVA2kBeta5a @opal");
     feed(":opal!~o@h KICK #kova KOVA2kBeta5a\r\n");
-    EXPECT_EQ(rec.events, ctls({"show ^C4*** You were kicked from #kova by opal. Type /join #kova to go back.^C1",
-                                "show ^C4*** Rejoining #kova in 3 seconds...^C1"}));
+    EXPECT_EQ(rec.events,
+              ctls({"show ^C4*** You were kicked from #kova by opal. Type /join #kova to go back.^C1",
+                    "show ^C4*** Rejoining #kova in 3 seconds...^C1"}));
     EXPECT_TRUE(session.rejoinPending());
     rec.events.clear();
     EXPECT_EQ(session.submitInput("hello?"), "hello?");
@@ -928,7 +951,8 @@ TEST_F(SessionTest, WelcomeAndStatisticsReadAsSentences)
          ":irc.test 002 KOVA2kBeta5a :Your host is irc.test, running version ngircd-26.1\r\n"
          ":irc.test 003 KOVA2kBeta5a :This server has been started Sun Dec 13 2026\r\n"
          ":irc.test 004 KOVA2kBeta5a irc.test ngircd-26.1 abBcCFiIoqrRswx abehiIklmMnoOPqQrRstvVz\r\n"
-         ":irc.test 005 KOVA2kBeta5a RFC2812 IRCD=ngIRCd CASEMAPPING=ascii PREFIX=(qaohv)~&@%+ :are supported on "
+         ":irc.test 005 KOVA2kBeta5a RFC2812 IRCD=ngIRCd CASEMAPPING=ascii PREFIX=(qaohv)~&@%+ :are "
+         "supported on "
          "this server\r\n"
          ":irc.test 251 KOVA2kBeta5a :There are 2 users and 0 services on 1 servers\r\n"
          ":irc.test 252 KOVA2kBeta5a 1 :operator(s) online\r\n"
@@ -944,26 +968,23 @@ TEST_F(SessionTest, WelcomeAndStatisticsReadAsSentences)
     for (const QString &e : rec.events)
         if (e.startsWith("show "))
             shown << e.mid(5);
-    EXPECT_EQ(shown, ctls({"^C12Welcome to the Internet Relay Network KOVA2kBeta5a!~email@localhost",
-                           "^C12Your host is irc.test, running version ngircd-26.1",
-                           "^C12This server has been started Sun Dec 13 2026",
-                           "^C12The server irc.test runs ngircd-26.1; user modes abBcCFiIoqrRswx, channel modes "
-                           "abehiIklmMnoOPqQrRstvVz.",
-                           "^C12The server supports: RFC2812 IRCD=ngIRCd CASEMAPPING=ascii PREFIX=(qaohv)~&@%+.",
-                           "^C12There are 2 users and 0 services on 1 servers",
-                           "^C121 operator(s) online",
-                           "^C123 unknown connection(s)",
-                           "^C1210 channels formed",
-                           "^C12I have 2 users, 0 services and 0 servers",
-                           "^C12Current local users: 2, Max: 5",
-                           "^C12Current global users: 2, most: 5.",
-                           "^C12irc.test message of the day",
-                           "^C12Welcome to the Kovador test server",
-                           "^C12End of MOTD command"}));
+    EXPECT_EQ(shown,
+              ctls({"^C12Welcome to the Internet Relay Network KOVA2kBeta5a!~email@localhost",
+                    "^C12Your host is irc.test, running version ngircd-26.1",
+                    "^C12This server has been started Sun Dec 13 2026",
+                    "^C12The server irc.test runs ngircd-26.1; user modes abBcCFiIoqrRswx, channel modes "
+                    "abehiIklmMnoOPqQrRstvVz.",
+                    "^C12The server supports: RFC2812 IRCD=ngIRCd CASEMAPPING=ascii PREFIX=(qaohv)~&@%+.",
+                    "^C12There are 2 users and 0 services on 1 servers", "^C121 operator(s) online",
+                    "^C123 unknown connection(s)", "^C1210 channels formed",
+                    "^C12I have 2 users, 0 services and 0 servers", "^C12Current local users: 2, Max: 5",
+                    "^C12Current global users: 2, most: 5.", "^C12irc.test message of the day",
+                    "^C12Welcome to the Kovador test server", "^C12End of MOTD command"}));
     EXPECT_EQ(session.caseMapping(), CaseMapping::Ascii);
     // The marks of the server's PREFIX are the ones a name list carries.
     session.submitInput("/join #kova");
-    feed(":irc.test 353 KOVA2kBeta5a = #kova :~owner %half KOVA2kBeta5a\r\n:irc.test 366 KOVA2kBeta5a #kova :End\r\n"
+    feed(":irc.test 353 KOVA2kBeta5a = #kova :~owner %half KOVA2kBeta5a\r\n:irc.test 366 KOVA2kBeta5a #kova "
+         ":End\r\n"
          ":owner!o@h NICK :boss\r\n:half!h@h PART #kova\r\n");
     EXPECT_EQ(session.names(), QStringList({"KOVA2kBeta5a", "~boss"}));
 }
@@ -996,15 +1017,17 @@ TEST_F(SessionTest, AttemptsGrowUntilTheLimitUnlessAConnectionLasted)
     welcomeThenDrop(0);
     EXPECT_EQ(rec.events.last(), ctl("show ^C7*** Reconnecting in 8 seconds (attempt 3)...^C1"));
     welcomeThenDrop(0);
-    EXPECT_EQ(rec.events.last(), ctl("show ^C4*** Stopped reconnecting after 3 attempts. Type /reconnect or press "
-                                     "Reconnect to try again.^C1"));
+    EXPECT_EQ(rec.events.last(),
+              ctl("show ^C4*** Stopped reconnecting after 3 attempts. Type /reconnect or press "
+                  "Reconnect to try again.^C1"));
     EXPECT_FALSE(session.reconnectPending());
     EXPECT_TRUE(session.reconnectGaveUp());
     EXPECT_EQ(stopped.size(), 1);
     rec.events.clear();
     EXPECT_EQ(session.submitInput("hello"), "hello");
-    EXPECT_EQ(rec.events, ctls({"show ^C4*** Not sent: not connected to the chat server. Type /reconnect to try "
-                                "again.^C1"}));
+    EXPECT_EQ(rec.events,
+              ctls({"show ^C4*** Not sent: not connected to the chat server. Type /reconnect to try "
+                    "again.^C1"}));
     // By hand: at once, and counted from the start.
     again.clear();
     EXPECT_EQ(session.submitInput("/reconnect"), "");
@@ -1047,33 +1070,55 @@ TEST_P(CapTest, NegotiatesCapabilitiesAndLogsIn)
 INSTANTIATE_TEST_SUITE_P(
     Sasl, CapTest,
     ::testing::Values(
-        CapCase{"NoAccountAsksForTheWantedOnes", true, false, "",
+        CapCase{"NoAccountAsksForTheWantedOnes",
+                true,
+                false,
+                "",
                 {":irc.test CAP * LS * :multi-prefix sasl=PLAIN,EXTERNAL account-notify",
                  ":irc.test CAP * LS :server-time away-notify message-tags other",
                  ":irc.test CAP * ACK :multi-prefix server-time message-tags away-notify account-notify"},
-                {"send CAP REQ :multi-prefix server-time message-tags away-notify account-notify", "send CAP END"}},
-        CapCase{"GoodPassword", true, false, "kova",
+                {"send CAP REQ :multi-prefix server-time message-tags away-notify account-notify",
+                 "send CAP END"}},
+        CapCase{"GoodPassword",
+                true,
+                false,
+                "kova",
                 {":irc.test CAP * LS :sasl multi-prefix", ":irc.test CAP * ACK :multi-prefix sasl",
                  "AUTHENTICATE +", ":irc.test 900 * kova!u@h kova :You are now logged in as kova",
                  ":irc.test 903 * :SASL authentication successful"},
-                {"send CAP REQ :multi-prefix sasl", "send AUTHENTICATE PLAIN", "send AUTHENTICATE a292YQBrb3ZhAHBhIHNz",
-                 "show ^C4*** You are logged in as kova.^C1", "send CAP END"}},
-        CapCase{"BadPasswordGoesOnWithoutLogin", true, false, "kova",
+                {"send CAP REQ :multi-prefix sasl", "send AUTHENTICATE PLAIN",
+                 "send AUTHENTICATE a292YQBrb3ZhAHBhIHNz", "show ^C4*** You are logged in as kova.^C1",
+                 "send CAP END"}},
+        CapCase{"BadPasswordGoesOnWithoutLogin",
+                true,
+                false,
+                "kova",
                 {":irc.test CAP * LS :sasl", ":irc.test CAP * ACK :sasl", "AUTHENTICATE +",
                  ":irc.test 904 * :SASL authentication failed", ":irc.test 001 KOVA2kBeta5a :Welcome"},
                 {"send CAP REQ :sasl", "send AUTHENTICATE PLAIN", "send AUTHENTICATE a292YQBrb3ZhAHBhIHNz",
-                 "show ^C4*** Logging in as kova failed (SASL authentication failed). Check the account and password "
+                 "show ^C4*** Logging in as kova failed (SASL authentication failed). Check the account and "
+                 "password "
                  "in Options > Chat; the chat goes on without logging in.^C1",
                  "send CAP END", "show ^C12Welcome"}},
-        CapCase{"NoPasswordInTheClearUnlessAllowed", false, false, "kova",
-                {":irc.test CAP * LS :sasl multi-prefix", ":irc.test CAP * ACK :multi-prefix"},
-                {"show ^C4*** Not logging in as kova: the connection is not encrypted, and the password would "
-                 "travel in the clear. Turn on TLS in Options > Chat (or allow logging in without it).^C1",
-                 "send CAP REQ :multi-prefix", "send CAP END"}},
-        CapCase{"InTheClearWhenAllowed", false, true, "kova",
+        CapCase{
+            "NoPasswordInTheClearUnlessAllowed",
+            false,
+            false,
+            "kova",
+            {":irc.test CAP * LS :sasl multi-prefix", ":irc.test CAP * ACK :multi-prefix"},
+            {"show ^C4*** Not logging in as kova: the connection is not encrypted, and the password would "
+             "travel in the clear. Turn on TLS in Options > Chat (or allow logging in without it).^C1",
+             "send CAP REQ :multi-prefix", "send CAP END"}},
+        CapCase{"InTheClearWhenAllowed",
+                false,
+                true,
+                "kova",
                 {":irc.test CAP * LS :sasl", ":irc.test CAP * NAK :sasl"},
                 {"send CAP REQ :sasl", "send CAP END"}},
-        CapCase{"AServerWithoutCapabilities", true, false, "kova",
+        CapCase{"AServerWithoutCapabilities",
+                true,
+                false,
+                "kova",
                 {":irc.test 421 * CAP :Unknown command", ":irc.test 001 KOVA2kBeta5a :Welcome"},
                 {"show ^C12Welcome"}}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -1085,10 +1130,9 @@ TEST_F(SessionTest, ServerTimeStampsTheLinesThatCarryIt)
     feed(":irc.test CAP * LS :server-time\r\n:irc.test CAP * ACK :server-time\r\n");
     enterChannel();
     feed("@time=2026-12-13T10:05:00.000Z :bob!b@h PRIVMSG #kova :then\r\n:bob!b@h PRIVMSG #kova :now\r\n");
-    const QString at =
-        QDateTime(QDate(2026, 12, 13), QTime(10, 5), Qt::UTC).toLocalTime().toString("HH:mm");
-    EXPECT_EQ(rec.events, ctls({("show [" + at + "] ^C12<bob>^C1 then").toUtf8().constData(),
-                                "show ^C12<bob>^C1 now"}));
+    const QString at = QDateTime(QDate(2026, 12, 13), QTime(10, 5), Qt::UTC).toLocalTime().toString("HH:mm");
+    EXPECT_EQ(rec.events,
+              ctls({("show [" + at + "] ^C12<bob>^C1 then").toUtf8().constData(), "show ^C12<bob>^C1 now"}));
 }
 
 } // namespace

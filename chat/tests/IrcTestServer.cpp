@@ -1,4 +1,4 @@
-#include "IrcTestServer.h"
+#include "chat/tests/IrcTestServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "ChatSocket.h"
+#include "chat/ui/ChatSocket.h"
 
 #include <QTimer>
 

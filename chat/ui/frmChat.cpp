@@ -1,14 +1,14 @@
-#include "frmChat.h"
+#include "chat/ui/frmChat.h"
 
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "ChatLinks.h"
-#include "ColourText.h"
-#include "KovaError.h"
-#include "Prompter.h"
-#include "SecretStore.h"
-#include "SettingsStore.h"
-#include "Shell.h"
+#include "chat/ChatLinks.h"
+#include "chat/ColourText.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/KovaError.h"
+#include "common/Prompter.h"
+#include "common/SettingsStore.h"
+#include "common/Shell.h"
+#include "common/ui/SecretStore.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -421,20 +421,22 @@ void frmChat::onCertificateFailed(const QSslCertificate &certificate, const QLis
         if (changed) {
             AddText(QChar(3) + QStringLiteral("4*** WARNING: the certificate of ") + server +
                     QStringLiteral(" has changed since you accepted it.") + QChar(3) + QLatin1Char('1'));
-            question = QStringLiteral("WARNING: the certificate of the chat server ") + server +
-                       QStringLiteral(" is not the one you accepted before.\r\n\r\nSomeone may be intercepting "
-                                      "the connection, or the server may have a new certificate. If you did not "
-                                      "expect a change, answer No.\r\n\r\nAccepted before: ") +
-                       known + QStringLiteral("\r\nOffered now: ") + fingerprint +
-                       QStringLiteral("\r\nIssued to: ") +
-                       certificate.subjectInfo(QSslCertificate::CommonName).join(QStringLiteral(", ")) +
-                       QStringLiteral("\r\nProblems: ") + reason +
-                       QStringLiteral("\r\n\r\nConnect anyway and trust the new certificate from now on?");
+            question =
+                QStringLiteral("WARNING: the certificate of the chat server ") + server +
+                QStringLiteral(" is not the one you accepted before.\r\n\r\nSomeone may be intercepting "
+                               "the connection, or the server may have a new certificate. If you did not "
+                               "expect a change, answer No.\r\n\r\nAccepted before: ") +
+                known + QStringLiteral("\r\nOffered now: ") + fingerprint +
+                QStringLiteral("\r\nIssued to: ") +
+                certificate.subjectInfo(QSslCertificate::CommonName).join(QStringLiteral(", ")) +
+                QStringLiteral("\r\nProblems: ") + reason +
+                QStringLiteral("\r\n\r\nConnect anyway and trust the new certificate from now on?");
         } else {
             AddText(QChar(3) + QStringLiteral("4*** The certificate of ") + m_host +
                     QStringLiteral(" could not be verified: ") + reason + QChar(3) + QLatin1Char('1'));
             question = QStringLiteral("The certificate of the chat server ") + server +
-                       QStringLiteral(" could not be verified:\r\n") + reason + QStringLiteral("\r\n\r\nIssued to: ") +
+                       QStringLiteral(" could not be verified:\r\n") + reason +
+                       QStringLiteral("\r\n\r\nIssued to: ") +
                        certificate.subjectInfo(QSslCertificate::CommonName).join(QStringLiteral(", ")) +
                        QStringLiteral("\r\nIssued by: ") +
                        certificate.issuerInfo(QSslCertificate::CommonName).join(QStringLiteral(", ")) +
@@ -443,16 +445,17 @@ void frmChat::onCertificateFailed(const QSslCertificate &certificate, const QLis
                        QStringLiteral(" from now on?");
         }
         flushPending();
-        const Answer answer = prompterOf(m_context).message(question, QStringLiteral("Irc Chat"), Buttons::YesNo,
-                                                            Icon::Exclamation, 2);
+        const Answer answer = prompterOf(m_context).message(question, QStringLiteral("Irc Chat"),
+                                                            Buttons::YesNo, Icon::Exclamation, 2);
         if (answer != Answer::Yes || certificate.isNull()) {
             m_session.certificateRefused(reason);
             return;
         }
         QStringList &accepted = m_context.options.AcceptedCertificates;
-        accepted.erase(std::remove_if(accepted.begin(), accepted.end(),
-                                      [&](const QString &e) { return e.startsWith(prefix, Qt::CaseInsensitive); }),
-                       accepted.end());
+        accepted.erase(
+            std::remove_if(accepted.begin(), accepted.end(),
+                           [&](const QString &e) { return e.startsWith(prefix, Qt::CaseInsensitive); }),
+            accepted.end());
         accepted << CertificateEntry(m_host, port, fingerprint);
         if (m_context.settings)
             m_context.settings->setValue(QStringLiteral("Chat"), QStringLiteral("AcceptedCertificates"),

@@ -1,6 +1,6 @@
 #pragma once
-#include "ChatSocket.h"
-#include "IrcSession.h"
+#include "chat/IrcSession.h"
+#include "chat/ui/ChatSocket.h"
 
 #include <QStringList>
 #include <QTextEdit>

@@ -1,8 +1,8 @@
 // The look for other programs' commits: it sees theirs and not the
 // connection's own, and never waits while another program holds the file.
-#include "ChangeWatch.h"
-#include "CheatTestUtil.h"
-#include "Database.h"
+#include "cheatdb/ChangeWatch.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/tests/CheatTestUtil.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -46,7 +46,8 @@ TEST(ChangeWatch, SeesOtherConnectionsCommitsOnlyAndNeverWaitsForAWriter)
     ASSERT_GT(waitBefore, 0);
     sqlite3 *other = nullptr;
     ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; INSERT INTO codeitems (ParentID, Description) VALUES (0, 'Gex')",
+    ASSERT_EQ(sqlite3_exec(other,
+                           "BEGIN EXCLUSIVE; INSERT INTO codeitems (ParentID, Description) VALUES (0, 'Gex')",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     QElapsedTimer timer;

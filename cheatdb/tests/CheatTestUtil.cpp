@@ -1,5 +1,5 @@
-#include "CheatTestUtil.h"
-#include "TestUtil.h"
+#include "cheatdb/tests/CheatTestUtil.h"
+#include "common/testsupport/TestUtil.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -57,7 +57,8 @@ QString dumpAll(const QString &path)
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     QStringList tables;
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name", -1, &stmt, nullptr);
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name", -1, &stmt,
+                       nullptr);
     while (sqlite3_step(stmt) == SQLITE_ROW)
         tables << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
     sqlite3_finalize(stmt);

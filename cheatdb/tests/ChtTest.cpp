@@ -1,12 +1,12 @@
 // Emulator cheat files: the real files of the shared fixtures imported and
 // exported again, compared field by field through a reading of this test's
 // own; merging, matching, cancelling and undo on real databases.
-#include "CheatTestUtil.h"
-#include "ChtFile.h"
-#include "ChtImport.h"
-#include "Database.h"
-#include "TestUtil.h"
-#include "TreeHistory.h"
+#include "cheatdb/ChtFile.h"
+#include "cheatdb/ChtImport.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/TreeHistory.h"
+#include "cheatdb/tests/CheatTestUtil.h"
+#include "common/testsupport/TestUtil.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
-#include "CheatStore.h"
-#include "CheatTestUtil.h"
-#include "Database.h"
-#include "TestUtil.h"
+#include "cheatdb/CheatStore.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/tests/CheatTestUtil.h"
+#include "common/testsupport/TestUtil.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,19 +1,19 @@
 // The attached-files pane: list, add, export byte for byte, delete, the
 // menu, keys, drops from the file manager, and its file-name requests
 // answered by the database window.
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CCodeItem.h"
-#include "CheatStore.h"
-#include "CheatTestUtil.h"
-#include "CodeTreeWidget.h"
-#include "Database.h"
-#include "RecordingShell.h"
-#include "ScriptedPrompter.h"
-#include "SettingsStore.h"
-#include "TestUtil.h"
-#include "ctlFileDetails.h"
-#include "frmDatabase.h"
+#include "cheatdb/CCodeItem.h"
+#include "cheatdb/CheatStore.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/tests/CheatTestUtil.h"
+#include "cheatdb/ui/CodeTreeWidget.h"
+#include "cheatdb/ui/ctlFileDetails.h"
+#include "cheatdb/ui/frmDatabase.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/RecordingShell.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 // Jet files converted on opening, compared with what mdbtools' own
 // mdb-export reports for every table of the real fixtures.
-#include "Database.h"
-#include "JetConverter.h"
-#include "TestUtil.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/JetConverter.h"
+#include "common/testsupport/TestUtil.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,11 +1,11 @@
 // Data-update files: files written here byte by byte (not by the exporter)
 // are imported; exports read back; every refused file leaves the database
 // exactly as it was.
-#include "CheatTestUtil.h"
-#include "Database.h"
-#include "KovaError.h"
-#include "KvdFile.h"
-#include "TestUtil.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/KvdFile.h"
+#include "cheatdb/tests/CheatTestUtil.h"
+#include "common/KovaError.h"
+#include "common/testsupport/TestUtil.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -231,11 +231,12 @@ TEST_F(Kvd, ExportWritesWhatTheWriterWritesForEveryKindOfValue)
         {"numbers", "7, 12, 3.5, -0.25, 1e20"},
         {"a parent that is no whole number", "2.5, 'x', 'y', 'z', ''"},
         {"blobs", "40, x'414243', x'e282ac', x'', x'ff41'"},
-        {"invalid UTF-8 in a text", "40, cast(x'41ff42' as text), cast(x'c3' as text), 'ok', cast(x'80' as text)"},
+        {"invalid UTF-8 in a text",
+         "40, cast(x'41ff42' as text), cast(x'c3' as text), 'ok', cast(x'80' as text)"},
         {"control characters and NUL", "40, 'tab\there', char(13, 10), cast(x'410042' as text), char(127)"},
     };
-    const QString select = QStringLiteral(
-        "select ID, ParentID, Description, Code, Notes, Example from codeitems where id = ?");
+    const QString select =
+        QStringLiteral("select ID, ParentID, Description, Code, Notes, Example from codeitems where id = ?");
     int id = 100;
     for (const Case &c : cases) {
         ++id;

@@ -1,9 +1,9 @@
-#include "CCodeItem.h"
-#include "CFileObject.h"
-#include "CheatStore.h"
-#include "CheatTestUtil.h"
-#include "Database.h"
-#include "TestUtil.h"
+#include "cheatdb/CCodeItem.h"
+#include "cheatdb/CFileObject.h"
+#include "cheatdb/CheatStore.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/tests/CheatTestUtil.h"
+#include "common/testsupport/TestUtil.h"
 
 #include <QDir>
 #include <QFile>

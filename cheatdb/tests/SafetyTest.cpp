@@ -1,19 +1,19 @@
 // The database window as a user drives it: real clicks and keys on the shown
 // window, then a look at what the database file holds. Nothing typed may be
 // lost, nothing that failed may pass for done.
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CheatFilesFolders.h"
-#include "CheatTestUtil.h"
-#include "CodeTreeWidget.h"
-#include "Database.h"
-#include "RecordingShell.h"
-#include "RichTextBox.h"
-#include "ScriptedPrompter.h"
-#include "SettingsStore.h"
-#include "TestUtil.h"
-#include "ctlCodeDetails.h"
-#include "frmDatabase.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/tests/CheatTestUtil.h"
+#include "cheatdb/ui/CodeTreeWidget.h"
+#include "cheatdb/ui/frmDatabase.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/RecordingShell.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
+#include "details/CheatFilesFolders.h"
+#include "details/ui/RichTextBox.h"
+#include "details/ui/ctlCodeDetails.h"
 
 #include <QApplication>
 #include <QComboBox>

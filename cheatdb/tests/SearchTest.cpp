@@ -1,6 +1,6 @@
 // The tree search's pattern rules and node order, without a tree.
-#include "KovaError.h"
-#include "TreeSearch.h"
+#include "cheatdb/TreeSearch.h"
+#include "common/KovaError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Full-text search over the four texts of every item: the query rules, the
 // index kept in step by every kind of writer, building and rebuilding it,
 // ranking, excerpts and the search over several databases.
-#include "TextSearch.h"
-#include "CCodeItem.h"
-#include "CheatStore.h"
-#include "CheatTestUtil.h"
-#include "Database.h"
-#include "KovaError.h"
-#include "KvdFile.h"
-#include "TestUtil.h"
+#include "cheatdb/TextSearch.h"
+#include "cheatdb/CCodeItem.h"
+#include "cheatdb/CheatStore.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/KvdFile.h"
+#include "cheatdb/tests/CheatTestUtil.h"
+#include "common/KovaError.h"
+#include "common/testsupport/TestUtil.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,19 +1,19 @@
 // The database window's "Search all texts" mode and Go!'s find-next, used
 // as a person does: clicks on the shown controls, keys to the focused one.
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CheatTestUtil.h"
-#include "CodeTreeWidget.h"
-#include "Database.h"
-#include "RecordingShell.h"
-#include "RichTextBox.h"
-#include "ScriptedPrompter.h"
-#include "SettingsStore.h"
-#include "TestUtil.h"
-#include "TextSearchPane.h"
-#include "axButton.h"
-#include "ctlCodeDetails.h"
-#include "frmDatabase.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/tests/CheatTestUtil.h"
+#include "cheatdb/ui/CodeTreeWidget.h"
+#include "cheatdb/ui/TextSearchPane.h"
+#include "cheatdb/ui/frmDatabase.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/RecordingShell.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
+#include "common/ui/axButton.h"
+#include "details/ui/RichTextBox.h"
+#include "details/ui/ctlCodeDetails.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 // The trash of a cheat database: what goes in comes back exactly, wherever
 // the database has moved on in the meantime.
-#include "Trash.h"
-#include "CheatStore.h"
-#include "CheatTestUtil.h"
-#include "Database.h"
-#include "TextSearch.h"
-#include "TreeHistory.h"
+#include "cheatdb/Trash.h"
+#include "cheatdb/CheatStore.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/TextSearch.h"
+#include "cheatdb/TreeHistory.h"
+#include "cheatdb/tests/CheatTestUtil.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -1,18 +1,18 @@
 // Tree editing, drag and drop, search and data-update files through the
 // database window, offscreen, with a scripted prompter.
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CheatTestUtil.h"
-#include "CodeTreeWidget.h"
-#include "Database.h"
-#include "KvdFile.h"
-#include "RecordingShell.h"
-#include "RichTextBox.h"
-#include "ScriptedPrompter.h"
-#include "SettingsStore.h"
-#include "TestUtil.h"
-#include "ctlCodeDetails.h"
-#include "frmDatabase.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/KvdFile.h"
+#include "cheatdb/tests/CheatTestUtil.h"
+#include "cheatdb/ui/CodeTreeWidget.h"
+#include "cheatdb/ui/frmDatabase.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/RecordingShell.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
+#include "details/ui/RichTextBox.h"
+#include "details/ui/ctlCodeDetails.h"
 
 #include <QApplication>
 #include <QComboBox>

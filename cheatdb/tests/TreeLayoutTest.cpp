@@ -1,6 +1,6 @@
-#include "CheatTestUtil.h"
-#include "CodeTreeLayout.h"
-#include "Database.h"
+#include "cheatdb/CodeTreeLayout.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/tests/CheatTestUtil.h"
 
 #include <QFile>
 #include <QMap>
@@ -204,11 +204,12 @@ TEST(TreeLayout, TableOrderReadGivesTheFillQueryOrder)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        const QString path = test::makeCheatDb(dir.path() + QStringLiteral("/a.mdb"),
-                                               rows + QString::fromLatin1(c.sql));
+        const QString path =
+            test::makeCheatDb(dir.path() + QStringLiteral("/a.mdb"), rows + QString::fromLatin1(c.sql));
         auto db = Database::Open(path);
         const CodeTreeLayout read = BuildCodeTree(*db, ChildOrder::AsAdded);
-        const CodeTreeLayout expected = BuildCodeTree(fillQueryRows(*db), false, QString(), ChildOrder::AsAdded);
+        const CodeTreeLayout expected =
+            BuildCodeTree(fillQueryRows(*db), false, QString(), ChildOrder::AsAdded);
         EXPECT_EQ(read.failed, expected.failed);
         EXPECT_EQ(read.failure, expected.failure);
         EXPECT_EQ(nodeOrder(read), nodeOrder(expected));
@@ -348,20 +349,23 @@ TEST(TreeLayout, ReadsAUtf16File)
     const QString path = dir.path() + QStringLiteral("/utf16.mdb");
     sqlite3 *raw = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw,
-                           "PRAGMA encoding = 'UTF-16le';"
-                           "CREATE TABLE codeitems (ID INTEGER PRIMARY KEY AUTOINCREMENT, ParentID INTEGER NOT NULL "
-                           "DEFAULT 0, Description TEXT, Code TEXT, Notes TEXT, Example TEXT);"
-                           "CREATE INDEX codeitems_parent ON codeitems (ParentID);"
-                           "INSERT INTO codeitems VALUES (2, 0, 'Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac', 'a', 'b', 'c');"
-                           "INSERT INTO codeitems VALUES (1, 2, 'Zo\xc3\xab', 'x', 'y', 'z');",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(
+            raw,
+            "PRAGMA encoding = 'UTF-16le';"
+            "CREATE TABLE codeitems (ID INTEGER PRIMARY KEY AUTOINCREMENT, ParentID INTEGER NOT NULL "
+            "DEFAULT 0, Description TEXT, Code TEXT, Notes TEXT, Example TEXT);"
+            "CREATE INDEX codeitems_parent ON codeitems (ParentID);"
+            "INSERT INTO codeitems VALUES (2, 0, 'Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac', 'a', 'b', 'c');"
+            "INSERT INTO codeitems VALUES (1, 2, 'Zo\xc3\xab', 'x', 'y', 'z');",
+            nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(raw);
     auto db = Database::Open(path);
     const CodeTreeLayout l = BuildCodeTree(*db, ChildOrder::AsAdded);
     ASSERT_FALSE(l.failed) << l.failure.toStdString();
-    EXPECT_EQ(nodeOrder(l), QStringList({QStringLiteral("C2/-1/Caf\u00e9 \u65e5\u672c"), QStringLiteral("C1/0/Zo\u00eb")}));
+    EXPECT_EQ(nodeOrder(l),
+              QStringList({QStringLiteral("C2/-1/Caf\u00e9 \u65e5\u672c"), QStringLiteral("C1/0/Zo\u00eb")}));
 }
 
 } // namespace

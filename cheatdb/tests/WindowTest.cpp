@@ -1,15 +1,15 @@
 // The database window for real, offscreen, with a scripted prompter.
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CheatTestUtil.h"
-#include "CodeTreeWidget.h"
-#include "Database.h"
-#include "RecordingShell.h"
-#include "ScriptedPrompter.h"
-#include "SettingsStore.h"
-#include "TestUtil.h"
-#include "ctlCodeDetails.h"
-#include "frmDatabase.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/tests/CheatTestUtil.h"
+#include "cheatdb/ui/CodeTreeWidget.h"
+#include "cheatdb/ui/frmDatabase.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/RecordingShell.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
+#include "details/ui/ctlCodeDetails.h"
 
 #include <QComboBox>
 #include <QDir>

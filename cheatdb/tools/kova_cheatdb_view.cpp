@@ -4,18 +4,18 @@
 // marked, the progress bar, the tree's menu and the attached-files pane
 // (on a copy of the database), and the screenshot is of the whole screen.
 // Settings go to a temporary file, never the user's own.
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CCodeItem.h"
-#include "CheatStore.h"
-#include "CodeTreeWidget.h"
-#include "Database.h"
-#include "DesktopShell.h"
-#include "QtPrompter.h"
-#include "SettingsStore.h"
-#include "ctlFileDetails.h"
-#include "TextSearchPane.h"
-#include "frmDatabase.h"
+#include "cheatdb/CCodeItem.h"
+#include "cheatdb/CheatStore.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/ui/CodeTreeWidget.h"
+#include "cheatdb/ui/TextSearchPane.h"
+#include "cheatdb/ui/ctlFileDetails.h"
+#include "cheatdb/ui/frmDatabase.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/ui/DesktopShell.h"
+#include "common/ui/QtPrompter.h"
 
 #include <QFile>
 #include <QProcess>
@@ -107,7 +107,8 @@ int main(int argc, char **argv)
         });
         QTimer::singleShot(4000, [&] { window.textSearch()->openResult(1); });
         QTimer::singleShot(5000, [&] {
-            QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), args.at(2)});
+            QProcess::execute(QStringLiteral("import"),
+                              {QStringLiteral("-window"), QStringLiteral("root"), args.at(2)});
             app.quit();
         });
     } else if (args.size() > 4 && args.at(3) == QLatin1String("cht")) {
@@ -115,7 +116,8 @@ int main(int argc, char **argv)
         // database shown, and a screenshot of the whole screen with the report.
         QTimer::singleShot(300, [&] { window.ImportChtPaths({args.at(4)}, 0, true); });
         QTimer::singleShot(3000, [&] {
-            QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), args.at(2)});
+            QProcess::execute(QStringLiteral("import"),
+                              {QStringLiteral("-window"), QStringLiteral("root"), args.at(2)});
             app.quit();
         });
     } else if (args.size() > 2) {

@@ -1,5 +1,5 @@
-#include "CodeTreeWidget.h"
-#include "CodeTreeLayout.h"
+#include "cheatdb/ui/CodeTreeWidget.h"
+#include "cheatdb/CodeTreeLayout.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>

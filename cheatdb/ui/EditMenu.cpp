@@ -1,6 +1,6 @@
-#include "EditMenu.h"
-#include "CodeTreeWidget.h"
-#include "TreeSearch.h"
+#include "cheatdb/ui/EditMenu.h"
+#include "cheatdb/TreeSearch.h"
+#include "cheatdb/ui/CodeTreeWidget.h"
 
 namespace kova::cheatdb
 {

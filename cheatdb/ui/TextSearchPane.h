@@ -1,5 +1,5 @@
 #pragma once
-#include "TextSearch.h"
+#include "cheatdb/TextSearch.h"
 
 #include <QList>
 #include <QWidget>

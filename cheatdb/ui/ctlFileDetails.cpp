@@ -1,11 +1,11 @@
-#include "ctlFileDetails.h"
-#include "AppContext.h"
-#include "CCodeItem.h"
-#include "CFileObject.h"
-#include "Database.h"
-#include "KovaError.h"
-#include "Prompter.h"
-#include "Trash.h"
+#include "cheatdb/ui/ctlFileDetails.h"
+#include "cheatdb/CCodeItem.h"
+#include "cheatdb/CFileObject.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/Trash.h"
+#include "common/AppContext.h"
+#include "common/KovaError.h"
+#include "common/Prompter.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

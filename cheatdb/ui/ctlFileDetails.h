@@ -1,5 +1,5 @@
 #pragma once
-#include "FileDetailsPane.h"
+#include "details/ui/FileDetailsPane.h"
 
 #include <functional>
 #include <memory>

@@ -1,20 +1,21 @@
-#include "frmDatabase.h"
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CCodeItem.h"
-#include "CWaitCursor.h"
-#include "CheatStore.h"
-#include "CodeTreeLayout.h"
-#include "CodeTreeWidget.h"
-#include "Database.h"
-#include "DocumentFolders.h" // the first-start folders (details/ui)
-#include "JetConverter.h"
-#include "Prompter.h"
-#include "SettingsStore.h"
-#include "TextSearchPane.h"
-#include "Shell.h"
-#include "ctlCodeDetails.h" // the details editor (details/ui)
+#include "cheatdb/ui/frmDatabase.h"
+#include "cheatdb/CCodeItem.h"
+#include "cheatdb/CheatStore.h"
+#include "cheatdb/CodeTreeLayout.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/JetConverter.h"
+#include "cheatdb/ui/CodeTreeWidget.h"
+#include "cheatdb/ui/TextSearchPane.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/Prompter.h"
+#include "common/SettingsStore.h"
+#include "common/Shell.h"
+#include "common/ui/CWaitCursor.h"
+#include "details/ui/DocumentFolders.h" // the first-start folders (details/ui)
+#include "details/ui/ctlCodeDetails.h"  // the details editor (details/ui)
 
+#include "common/ui/axButton.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -24,7 +25,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include "axButton.h"
 #include <QStyle>
 #include <QTimer>
 #include <cstdio>
@@ -745,24 +745,69 @@ int frmDatabase::RecursiveCountNodes(QTreeWidgetItem *nNode, bool bResetToZero)
     return m_countNodes;
 }
 
-void frmDatabase::NewTextFile_Click() { ctlCodeItemDetails->NewCheat(); }
-void frmDatabase::Save_Click() { ctlCodeItemDetails->SaveCurrent(); }
-void frmDatabase::OpenTextFile_Click() { ctlCodeItemDetails->OpenTextFile(); }
-void frmDatabase::OpenKVXFile_Click() { ctlCodeItemDetails->OpenKVXFile(); }
-void frmDatabase::OpenRTFFile_Click() { ctlCodeItemDetails->OpenRTFFile(); }
-void frmDatabase::SaveAsText_Click() { ctlCodeItemDetails->SaveText(); }
-void frmDatabase::SaveAsKVX_Click() { ctlCodeItemDetails->SaveKVX(); }
-void frmDatabase::SaveAsRTF_Click() { ctlCodeItemDetails->SaveRTF(); }
+void frmDatabase::NewTextFile_Click()
+{
+    ctlCodeItemDetails->NewCheat();
+}
+void frmDatabase::Save_Click()
+{
+    ctlCodeItemDetails->SaveCurrent();
+}
+void frmDatabase::OpenTextFile_Click()
+{
+    ctlCodeItemDetails->OpenTextFile();
+}
+void frmDatabase::OpenKVXFile_Click()
+{
+    ctlCodeItemDetails->OpenKVXFile();
+}
+void frmDatabase::OpenRTFFile_Click()
+{
+    ctlCodeItemDetails->OpenRTFFile();
+}
+void frmDatabase::SaveAsText_Click()
+{
+    ctlCodeItemDetails->SaveText();
+}
+void frmDatabase::SaveAsKVX_Click()
+{
+    ctlCodeItemDetails->SaveKVX();
+}
+void frmDatabase::SaveAsRTF_Click()
+{
+    ctlCodeItemDetails->SaveRTF();
+}
 void frmDatabase::FilePrint()
 {
     ctlCodeItemDetails->PrintText();
 }
-void frmDatabase::EditCut_Click() { ctlCodeItemDetails->CutText(); }
-void frmDatabase::EditCopy_Click() { ctlCodeItemDetails->CopyText(); }
-void frmDatabase::EditPaste_Click() { ctlCodeItemDetails->PasteText(); }
-void frmDatabase::EditDelete_Click() { ctlCodeItemDetails->DeleteText(); }
-void frmDatabase::EditSelectAll_Click() { ctlCodeItemDetails->SelectAll(); }
-void frmDatabase::FixTabs() { ctlCodeItemDetails->DisableTabs(); }
-void frmDatabase::CheckTabs() { ctlCodeItemDetails->HasFiles(); }
+void frmDatabase::EditCut_Click()
+{
+    ctlCodeItemDetails->CutText();
+}
+void frmDatabase::EditCopy_Click()
+{
+    ctlCodeItemDetails->CopyText();
+}
+void frmDatabase::EditPaste_Click()
+{
+    ctlCodeItemDetails->PasteText();
+}
+void frmDatabase::EditDelete_Click()
+{
+    ctlCodeItemDetails->DeleteText();
+}
+void frmDatabase::EditSelectAll_Click()
+{
+    ctlCodeItemDetails->SelectAll();
+}
+void frmDatabase::FixTabs()
+{
+    ctlCodeItemDetails->DisableTabs();
+}
+void frmDatabase::CheckTabs()
+{
+    ctlCodeItemDetails->HasFiles();
+}
 
 } // namespace kova::cheatdb

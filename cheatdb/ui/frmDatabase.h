@@ -1,7 +1,7 @@
 #pragma once
-#include "ChangeWatch.h"
-#include "INIFunctions.h"
-#include "TreeHistory.h"
+#include "cheatdb/ChangeWatch.h"
+#include "cheatdb/TreeHistory.h"
+#include "common/INIFunctions.h"
 
 #include <QHash>
 #include <QIcon>
@@ -13,7 +13,10 @@
 class QComboBox;
 class QProgressBar;
 class QPushButton;
-namespace kova { class axButton; }
+namespace kova
+{
+class axButton;
+}
 class QTimer;
 class QTreeWidgetItem;
 class QMimeData;
@@ -265,9 +268,9 @@ private:
     QTimer *m_outsideTimer = nullptr;
     ChangeWatch m_watch;
     bool m_checkingOutside = false;
-    int m_busy = 0;            // a command is running: no refresh from outside now
-    QString m_keptNotice;      // where the text of a deleted item was kept, told next
-    qint64 m_keptItemId = 0;   // the new item holding it, when there was no trash entry
+    int m_busy = 0;          // a command is running: no refresh from outside now
+    QString m_keptNotice;    // where the text of a deleted item was kept, told next
+    qint64 m_keptItemId = 0; // the new item holding it, when there was no trash entry
     void letEventsRun(bool force = false);
     QString nodeItemId(QTreeWidgetItem *node) const;
     void collectItemIds(QTreeWidgetItem *nNode, QList<qint64> &ids) const;
@@ -296,8 +299,8 @@ private:
     std::shared_ptr<Database> m_db;
     QString m_dialogFolder;
     int m_countNodes = 0;
-    bool m_treeQuiet = false;   // the tree's own events are ignored while it is filled
-    bool m_deferOpen = false;   // StartDatabase opens once, after choosing the system
+    bool m_treeQuiet = false; // the tree's own events are ignored while it is filled
+    bool m_deferOpen = false; // StartDatabase opens once, after choosing the system
     TextSearchPane *m_textSearch = nullptr;
     QString m_lastGoText;       // the text Go! searched last, for finding the next node
     QString m_convertAllowed;   // the Jet file the user agreed to convert

@@ -1,15 +1,15 @@
 // The database window's emulator cheat files (".cht"): import of files and
 // folders (from the Data menu or dropped on the tree), export of a game or a
 // folder of games, and the closing report.
-#include "AppContext.h"
-#include "CWaitCursor.h"
-#include "ChtImport.h"
-#include "CodeTreeWidget.h"
-#include "Database.h"
-#include "KovaError.h"
-#include "Prompter.h"
-#include "TreeHistory.h"
-#include "frmDatabase.h"
+#include "cheatdb/ChtImport.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/TreeHistory.h"
+#include "cheatdb/ui/CodeTreeWidget.h"
+#include "cheatdb/ui/frmDatabase.h"
+#include "common/AppContext.h"
+#include "common/KovaError.h"
+#include "common/Prompter.h"
+#include "common/ui/CWaitCursor.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -1,10 +1,10 @@
 // The database window's side of the full-text search: opening the system of
 // a result and showing its node.
-#include "AppContext.h"
-#include "CodeTreeWidget.h"
-#include "SettingsStore.h"
-#include "ctlCodeDetails.h"
-#include "frmDatabase.h"
+#include "cheatdb/ui/CodeTreeWidget.h"
+#include "cheatdb/ui/frmDatabase.h"
+#include "common/AppContext.h"
+#include "common/SettingsStore.h"
+#include "details/ui/ctlCodeDetails.h"
 
 #include <QComboBox>
 

@@ -1,13 +1,13 @@
 // The database window's undo and redo of tree changes, and its trash window.
-#include "AppContext.h"
-#include "CWaitCursor.h"
-#include "CodeTreeWidget.h"
-#include "Database.h"
-#include "Prompter.h"
-#include "Trash.h"
-#include "ctlCodeDetails.h"
-#include "frmDatabase.h"
-#include "frmTrash.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/Trash.h"
+#include "cheatdb/ui/CodeTreeWidget.h"
+#include "cheatdb/ui/frmDatabase.h"
+#include "cheatdb/ui/frmTrash.h"
+#include "common/AppContext.h"
+#include "common/Prompter.h"
+#include "common/ui/CWaitCursor.h"
+#include "details/ui/ctlCodeDetails.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,13 +1,13 @@
 // The database window's HTML export and web-site commands: the window lends
 // its editor, tree, caption and progress bar; the pages are built in details/.
-#include "frmDatabase.h"
+#include "cheatdb/ui/frmDatabase.h"
 
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CodeTreeWidget.h"
-#include "HtmlExport.h"
-#include "HtmlPublisher.h"
-#include "ctlCodeDetails.h"
+#include "cheatdb/ui/CodeTreeWidget.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "details/HtmlExport.h"
+#include "details/ui/HtmlPublisher.h"
+#include "details/ui/ctlCodeDetails.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>

@@ -1,16 +1,16 @@
 // The database window among other hands on its file: the windows it opened
 // follow the database it shows, and what other programs change is shown.
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CCodeItem.h"
-#include "CodeTreeLayout.h"
-#include "CodeTreeWidget.h"
-#include "Database.h"
-#include "Prompter.h"
-#include "RichTextBox.h"
-#include "Trash.h"
-#include "ctlCodeDetails.h"
-#include "frmDatabase.h"
+#include "cheatdb/CCodeItem.h"
+#include "cheatdb/CodeTreeLayout.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/Trash.h"
+#include "cheatdb/ui/CodeTreeWidget.h"
+#include "cheatdb/ui/frmDatabase.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/Prompter.h"
+#include "details/ui/RichTextBox.h"
+#include "details/ui/ctlCodeDetails.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -83,7 +83,8 @@ void frmDatabase::CheckOutsideChanges()
     // Not under a command, a question, a menu, a drag or a label being
     // typed: the next look comes soon enough.
     if (m_busy > 0 || m_treeQuiet || QApplication::mouseButtons() != Qt::NoButton ||
-        tvCodeItems->IsEditingLabel() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        tvCodeItems->IsEditingLabel() || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget())
         return;
     m_checkingOutside = true;
     const auto done = qScopeGuard([this] { m_checkingOutside = false; });
@@ -105,7 +106,8 @@ bool treeShows(const CodeTreeWidget &tree, const CodeTreeLayout &layout)
     for (const CodeTreeNode &n : layout.nodes) {
         const QTreeWidgetItem *item = tree.Node(n.key());
         const QString parent = n.parent < 0 ? QStringLiteral("ROOT") : layout.nodes.at(n.parent).key();
-        if (!item || item->text(0) != n.text || !item->parent() || CodeTreeWidget::Key(item->parent()) != parent)
+        if (!item || item->text(0) != n.text || !item->parent() ||
+            CodeTreeWidget::Key(item->parent()) != parent)
             return false;
     }
     return true;
@@ -202,12 +204,14 @@ bool frmDatabase::keepTextOfDeletedItem(qint64 itemId, const QString &descriptio
     const std::shared_ptr<Database> db = record && record->database() ? record->database() : m_db;
     if (!db || !db->IsOpen())
         return false;
-    const QString what = QLatin1Char('"') + description + QStringLiteral("\" was deleted by another program while "
-                                                                         "you typed its ") +
+    const QString what = QLatin1Char('"') + description +
+                         QStringLiteral("\" was deleted by another program while "
+                                        "you typed its ") +
                          fieldWords(field);
     try {
         if (StoreIntoTrashedItem(*db, itemId, field, text) != 0) {
-            m_keptNotice = what + QStringLiteral("; your text is kept with it in the trash (Data > Trash...).");
+            m_keptNotice =
+                what + QStringLiteral("; your text is kept with it in the trash (Data > Trash...).");
         } else {
             // Deleted for good: the text becomes an item of its own.
             CCodeItem kept;
@@ -222,8 +226,8 @@ bool frmDatabase::keepTextOfDeletedItem(qint64 itemId, const QString &descriptio
                 kept.setCode(text);
             kept.Commit();
             m_keptItemId = kept.Key().toLongLong();
-            m_keptNotice = what + QStringLiteral("; your text is kept in the new item \"") + kept.Description() +
-                           QStringLiteral("\" at the top of the tree.");
+            m_keptNotice = what + QStringLiteral("; your text is kept in the new item \"") +
+                           kept.Description() + QStringLiteral("\" at the top of the tree.");
         }
     } catch (const KovaError &e) {
         showStandardError(*m_ctx.prompter, e, kovaContext(QStringLiteral("StoreLastEdit")));
@@ -242,7 +246,8 @@ void frmDatabase::showKeptText()
     const qint64 keptItem = m_keptItemId;
     m_keptNotice.clear();
     m_keptItemId = 0;
-    if (keptItem && m_db && m_db->IsOpen() && !tvCodeItems->Node(QLatin1Char('C') + QString::number(keptItem)))
+    if (keptItem && m_db && m_db->IsOpen() &&
+        !tvCodeItems->Node(QLatin1Char('C') + QString::number(keptItem)))
         showOutsideChanges();
     m_ctx.prompter->message(notice, QStringLiteral("KOVA"), Buttons::Ok, Icon::Information);
 }

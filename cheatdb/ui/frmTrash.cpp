@@ -1,11 +1,11 @@
-#include "frmTrash.h"
-#include "AppContext.h"
-#include "CWaitCursor.h"
-#include "Database.h"
-#include "KovaError.h"
-#include "Prompter.h"
-#include "StandardKeys.h"
-#include "Trash.h"
+#include "cheatdb/ui/frmTrash.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/Trash.h"
+#include "common/AppContext.h"
+#include "common/KovaError.h"
+#include "common/Prompter.h"
+#include "common/ui/CWaitCursor.h"
+#include "common/ui/StandardKeys.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -221,8 +221,8 @@ void frmTrash::Empty_Click()
     const QString of = m_name.isEmpty() ? QString() : QStringLiteral(" of ") + m_name;
     const QString which = days == 0 ? QStringLiteral("every entry of the trash") + of
                                     : QStringLiteral("the entries of the trash") + of +
-                                          QStringLiteral(" deleted more than ") + plural(days, "day", "days") +
-                                          QStringLiteral(" ago");
+                                          QStringLiteral(" deleted more than ") +
+                                          plural(days, "day", "days") + QStringLiteral(" ago");
     if (m_ctx.prompter->message(
             QStringLiteral("Delete ") + which +
                 QStringLiteral(" for good? They cannot be restored afterwards. Compact the "

@@ -1,10 +1,10 @@
 // What a screen reader sees of the suite's own controls, through Qt's
 // accessibility interfaces (the same ones the desktop's bridge reads), and
 // the focus frame that shows where the keyboard is.
-#include "Accessibility.h"
-#include "RecordingShell.h"
-#include "StandardKeys.h"
-#include "axButton.h"
+#include "common/ui/Accessibility.h"
+#include "common/testsupport/RecordingShell.h"
+#include "common/ui/StandardKeys.h"
+#include "common/ui/axButton.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -54,13 +54,14 @@ TEST_F(Accessible, ButtonRoleNameAndDescription)
         QAccessible::Role role;
         QString name, description;
     } cases[] = {
-        {"a caption with its access key", axButton::Raised3D, "&Go!", "Search the tree", QAccessible::PushButton,
-         "Go!", "Search the tree"},
-        {"a doubled ampersand is one", axButton::Flat, "Tom && Jerry", "", QAccessible::PushButton, "Tom & Jerry",
+        {"a caption with its access key", axButton::Raised3D, "&Go!", "Search the tree",
+         QAccessible::PushButton, "Go!", "Search the tree"},
+        {"a doubled ampersand is one", axButton::Flat, "Tom && Jerry", "", QAccessible::PushButton,
+         "Tom & Jerry", ""},
+        {"a picture named by its tip, said once", axButton::Flat, "", "Next", QAccessible::PushButton, "Next",
          ""},
-        {"a picture named by its tip, said once", axButton::Flat, "", "Next", QAccessible::PushButton, "Next", ""},
-        {"a picture without a tip: what its name says it does", axButton::Flat, "", "", QAccessible::PushButton,
-         "Go", ""},
+        {"a picture without a tip: what its name says it does", axButton::Flat, "", "",
+         QAccessible::PushButton, "Go", ""},
         {"a toggle is a check box", axButton::Toggle, "&Bold", "Bold text", QAccessible::CheckBox, "Bold",
          "Bold text"},
         {"a divider", axButton::VerticalDivider, "", "", QAccessible::Separator, "Go", ""},
@@ -214,7 +215,8 @@ TEST_F(Accessible, FocusFrameIsSeenHoweverTheFocusCame)
             int lit = 0;
             for (int y = 0; y < now.height(); ++y)
                 for (int x = 0; x < now.width(); ++x)
-                    lit += now.pixelColor(x, y) == QColor(0, 255, 0) && unfocused.pixelColor(x, y) != QColor(0, 255, 0);
+                    lit += now.pixelColor(x, y) == QColor(0, 255, 0) &&
+                           unfocused.pixelColor(x, y) != QColor(0, 255, 0);
             EXPECT_GT(lit, 10) << "the frame is too faint to see";
         }
     }
@@ -286,7 +288,7 @@ TEST(AccessibleCaption, Cases)
     const struct {
         QString caption, name;
     } cases[] = {{"&Go!", "Go!"}, {"Add &File", "Add File"}, {"Tom && Jerry", "Tom & Jerry"}, {"End&", "End"},
-                 {"", ""},       {"&&&Save", "&Save"}};
+                 {"", ""},        {"&&&Save", "&Save"}};
     for (const auto &c : cases)
         EXPECT_EQ(accessibleCaption(c.caption), c.name) << c.caption.toStdString();
 }
@@ -305,9 +307,9 @@ TEST(PageFallback, PagesTheDesktopCannotOpenGoToTheViewer)
         bool desktopOpens;
         bool viewerShows; // whether the viewer is asked
     } cases[] = {
-        {file("HelpCheat.html"), false, true}, {file("notes.txt"), false, true},
-        {"http://127.0.0.1/page", false, true}, {"https://127.0.0.1/page", false, true},
-        {file("HelpCheat.chm"), false, false}, {file("game.mdb"), false, false},
+        {file("HelpCheat.html"), false, true},        {file("notes.txt"), false, true},
+        {"http://127.0.0.1/page", false, true},       {"https://127.0.0.1/page", false, true},
+        {file("HelpCheat.chm"), false, false},        {file("game.mdb"), false, false},
         {"mailto:someone@example.org", false, false}, {file("HelpCheat.html"), true, false},
     };
     for (const auto &c : cases) {

@@ -1,9 +1,9 @@
-#include "FolderBrowser.h"
-#include "ScriptedPrompter.h"
-#include "SettingsStore.h"
-#include "WindowPlace.h"
-#include "axButton.h"
-#include "objTimer.h"
+#include "common/SettingsStore.h"
+#include "common/objTimer.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/ui/FolderBrowser.h"
+#include "common/ui/WindowPlace.h"
+#include "common/ui/axButton.h"
 
 #include <QApplication>
 #include <QCursor>

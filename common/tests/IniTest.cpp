@@ -1,7 +1,7 @@
-#include "INIFunctions.h"
-#include "ProfileFile.h"
-#include "ScriptedPrompter.h"
-#include "TestUtil.h"
+#include "common/INIFunctions.h"
+#include "common/ProfileFile.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -10,11 +10,13 @@
 
 using namespace kova;
 
-namespace {
+namespace
+{
 
 const QString kVerify = QStringLiteral("\r\nVerify spelling and capitilization is correct.  Case-sensative.");
 
-class IniTest : public ::testing::Test {
+class IniTest : public ::testing::Test
+{
 protected:
     // A folder name with non-ASCII characters catches path-encoding faults.
     QString file(const QString &name, const QByteArray &content)
@@ -35,10 +37,9 @@ TEST_F(IniTest, LineRules)
         bool section;
         bool key;
     } cases[] = {
-        {"[A]", true, false},          {"[A] ", false, false},     {" [A]", false, false},
-        {"", false, false},            {"[]", true, false},        {"a=b", false, true},
-        {";comment=1", false, true},   {"=x", false, true},        {"[a=b]", true, true},
-        {"plain text", false, false},
+        {"[A]", true, false},  {"[A] ", false, false},       {" [A]", false, false},      {"", false, false},
+        {"[]", true, false},   {"a=b", false, true},         {";comment=1", false, true}, {"=x", false, true},
+        {"[a=b]", true, true}, {"plain text", false, false},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(INIFunctions::IsSectionLine(QString::fromLatin1(c.line)), c.section) << c.line;
@@ -131,14 +132,14 @@ TEST_F(IniTest, KeyIndexOperationsAndTheirMessages)
          "Key Not Found."},
         {[&] { EXPECT_EQ(ini.GetKeyIndex2(f, 2, "one"), 0); },
          "2, not a valid Section Index Number. ~(GetKeyIndex2)", "Invalid Index Number."},
-        {[&] { EXPECT_FALSE(ini.KeyExists2(f, 5, "one")); }, "5, not a valid Section Index Number. ~(KeyExists2)",
-         "Invalid Index Number."},
+        {[&] { EXPECT_FALSE(ini.KeyExists2(f, 5, "one")); },
+         "5, not a valid Section Index Number. ~(KeyExists2)", "Invalid Index Number."},
         {[&] { EXPECT_EQ(ini.NumKeys(f, "Q"), 0); }, "Section, Q, Not Found. ~(NumKeys)" + kVerify,
          "Section Not Found."},
         {[&] { EXPECT_EQ(ini.GetKey(f, "Q", 0), ""); }, "Section, Q, Not Found. ~(GetKey)" + kVerify,
          "Section Not Found."},
-        {[&] { EXPECT_EQ(ini.GetKeyIndex(f, "Q", "one"), 0); }, "Section, Q, Not Found. ~(GetKeyIndex)" + kVerify,
-         "Section Not Found."},
+        {[&] { EXPECT_EQ(ini.GetKeyIndex(f, "Q", "one"), 0); },
+         "Section, Q, Not Found. ~(GetKeyIndex)" + kVerify, "Section Not Found."},
     };
     for (auto &c : cases) {
         prompter.clear();

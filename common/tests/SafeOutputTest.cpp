@@ -1,14 +1,14 @@
 // What leaves the program safely: values escaped for where they stand in a
 // page, characters the code page cannot hold, links that never start a
 // program, INI entries that read back as written, and the print dialog.
-#include "CodePage.h"
-#include "DesktopShell.h"
-#include "HtmlText.h"
-#include "INIFunctions.h"
-#include "ProfileFile.h"
-#include "QtPrompter.h"
-#include "ScriptedPrompter.h"
-#include "TestUtil.h"
+#include "common/CodePage.h"
+#include "common/HtmlText.h"
+#include "common/INIFunctions.h"
+#include "common/ProfileFile.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
+#include "common/ui/DesktopShell.h"
+#include "common/ui/QtPrompter.h"
 
 #include <QAbstractPrintDialog>
 #include <QApplication>

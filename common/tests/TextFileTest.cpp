@@ -1,5 +1,5 @@
-#include "TextFile.h"
-#include "TestUtil.h"
+#include "common/TextFile.h"
+#include "common/testsupport/TestUtil.h"
 
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -7,9 +7,11 @@
 
 using namespace kova;
 
-namespace {
+namespace
+{
 
-class TextFileTest : public ::testing::Test {
+class TextFileTest : public ::testing::Test
+{
 protected:
     QString write(const QByteArray &bytes, const QString &name = "t.txt")
     {

@@ -1,23 +1,24 @@
-#include "AppPaths.h"
-#include "CodePage.h"
-#include "FindListItem.h"
-#include "KovaError.h"
-#include "ListSearch.h"
-#include "ScriptedPrompter.h"
-#include "SettingsStore.h"
-#include "SortedList.h"
+#include "common/AppPaths.h"
+#include "common/CodePage.h"
+#include "common/FindListItem.h"
+#include "common/KovaError.h"
+#include "common/SettingsStore.h"
+#include "common/SortedList.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/ui/ListSearch.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <set>
 
 using namespace kova;
 
-namespace {
+namespace
+{
 
 QByteArray readAllOf(const QString &path)
 {
@@ -75,8 +76,8 @@ TEST(SortedListTest, FindItemGivesInsertionIndex)
         int key;
         bool found;
         long index;
-    } cases[] = {{5, false, 1}, {10, true, 1}, {15, false, 2}, {25, false, 3},
-                 {30, true, 3}, {35, false, 4}, {40, true, 4}, {45, false, 5}};
+    } cases[] = {{5, false, 1}, {10, true, 1},  {15, false, 2}, {25, false, 3},
+                 {30, true, 3}, {35, false, 4}, {40, true, 4},  {45, false, 5}};
     for (const Case &c : cases) {
         EXPECT_EQ(list.FindItem(c.key, index), c.found) << c.key;
         EXPECT_EQ(index, c.index) << c.key;
@@ -159,7 +160,8 @@ TEST(SettingsStoreTest, DefaultLocationFollowsConfigFolder)
 
 TEST(AppPathsTest, JoinsWindowsStylePaths)
 {
-    EXPECT_EQ(AppPaths::join("/opt/k", "\\CheatUpdater\\KOVAUpdate.exe"), "/opt/k/CheatUpdater/KOVAUpdate.exe");
+    EXPECT_EQ(AppPaths::join("/opt/k", "\\CheatUpdater\\KOVAUpdate.exe"),
+              "/opt/k/CheatUpdater/KOVAUpdate.exe");
     EXPECT_EQ(AppPaths::join("/opt/k/", "Strategy\\Psx\\"), "/opt/k/Strategy/Psx/");
     EXPECT_EQ(AppPaths::join("/opt/k", "data"), "/opt/k/data");
     EXPECT_EQ(AppPaths::join("", "x"), "x");
@@ -252,7 +254,8 @@ TEST(AppPathsTest, InstalledCopyKeepsDataInTheUsersFolder)
 
 TEST(CodePageTest, Windows1252)
 {
-    EXPECT_EQ(CodePage::encode(QStringLiteral("\u20ac\u2014\u00e9A\u65e5")), QByteArray("\x80\x97\xe9" "A?"));
+    EXPECT_EQ(CodePage::encode(QStringLiteral("\u20ac\u2014\u00e9A\u65e5")), QByteArray("\x80\x97\xe9"
+                                                                                        "A?"));
     EXPECT_EQ(CodePage::decode(QByteArray("\x80\x93\xff")), QStringLiteral("\u20ac\u201c\u00ff"));
 }
 
@@ -260,7 +263,8 @@ TEST(StandardErrorTest, MessageText)
 {
     ScriptedPrompter prompter;
     KovaError e(3021, "No current record.", "CCodeItem::UpdateObject");
-    EXPECT_EQ(standardErrorText(e, kovaContext("AddCode")), "3021 No current record. CCodeItem::UpdateObject KOVA::AddCode");
+    EXPECT_EQ(standardErrorText(e, kovaContext("AddCode")),
+              "3021 No current record. CCodeItem::UpdateObject KOVA::AddCode");
     showStandardError(prompter, e, kovaContext("AddCode"));
     ASSERT_EQ(prompter.calls().size(), 1);
     EXPECT_EQ(prompter.last().caption, "KOVA");

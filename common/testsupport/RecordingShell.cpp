@@ -1,8 +1,9 @@
-#include "RecordingShell.h"
+#include "common/testsupport/RecordingShell.h"
 
 #include <QFile>
 
-namespace kova {
+namespace kova
+{
 
 bool RecordingShell::moveToTrash(const QString &path)
 {

@@ -1,8 +1,9 @@
-#include "ScriptedPrompter.h"
+#include "common/testsupport/ScriptedPrompter.h"
 
 #include <QPrinter>
 
-namespace kova {
+namespace kova
+{
 
 std::function<void(const QString &)> &ScriptedPrompter::unexpectedHandler()
 {
@@ -35,8 +36,7 @@ bool ScriptedPrompter::allAnswersUsed() const
     return m_answers.empty() && m_files.empty() && m_folders.empty() && m_inputs.empty() && m_prints.empty();
 }
 
-Answer ScriptedPrompter::message(const QString &text, const QString &caption, Buttons buttons, Icon icon,
-                                 int)
+Answer ScriptedPrompter::message(const QString &text, const QString &caption, Buttons buttons, Icon icon, int)
 {
     m_calls.append({QStringLiteral("message"), text, caption, buttons, icon, {}});
     if (!m_answers.empty()) {

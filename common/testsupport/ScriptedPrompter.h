@@ -1,17 +1,19 @@
 #pragma once
-#include "Prompter.h"
+#include "common/Prompter.h"
 
 #include <QList>
 #include <QString>
 #include <deque>
 #include <functional>
 
-namespace kova {
+namespace kova
+{
 
 // A prompter for tests: records every question and gives queued answers.
 // A question with no queued answer (other than a plain OK message) counts as
 // unexpected; the gtest main turns that into a test failure.
-class ScriptedPrompter : public Prompter {
+class ScriptedPrompter : public Prompter
+{
 public:
     struct Call {
         QString kind; // "message", "open", "save", "folder", "input", "print", "beep"

@@ -68,7 +68,8 @@ inline QStringList walkTabOrder(QWidget *window, QList<QWidget *> *reached = nul
         if (!c->isVisible() || !c->isEnabled() || !(c->focusPolicy() & Qt::TabFocus))
             continue;
         // Of a group of radio buttons Tab takes the checked one; the arrows the others.
-        if (auto *radio = qobject_cast<QRadioButton *>(c); radio && radio->autoExclusive() && !radio->isChecked())
+        if (auto *radio = qobject_cast<QRadioButton *>(c);
+            radio && radio->autoExclusive() && !radio->isChecked())
             continue;
         bool found = false;
         for (QWidget *o : order)

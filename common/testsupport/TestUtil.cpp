@@ -1,4 +1,4 @@
-#include "TestUtil.h"
+#include "common/testsupport/TestUtil.h"
 
 #include <QDir>
 #include <QFile>

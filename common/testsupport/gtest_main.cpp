@@ -1,6 +1,6 @@
 // A gtest main that runs inside a QApplication (offscreen in tests), so
 // logic and widget tests alike can use Qt's event loop.
-#include "ScriptedPrompter.h"
+#include "common/testsupport/ScriptedPrompter.h"
 
 #include <QApplication>
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
-#include "Accessibility.h"
+#include "common/ui/Accessibility.h"
 
-#include "axButton.h"
+#include "common/ui/axButton.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
@@ -43,8 +43,7 @@ void clickCentre(QWidget *w)
     const QPointF global = w->mapToGlobal(at);
     QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &release);
 }
 

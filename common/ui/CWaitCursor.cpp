@@ -1,9 +1,10 @@
-#include "CWaitCursor.h"
+#include "common/ui/CWaitCursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 
-namespace kova {
+namespace kova
+{
 
 CWaitCursor::CWaitCursor()
 {

@@ -1,10 +1,12 @@
 #pragma once
 
-namespace kova {
+namespace kova
+{
 
 // Shows the busy pointer while it lives and restores the previous pointer on
 // every way out of the scope.
-class CWaitCursor {
+class CWaitCursor
+{
 public:
     CWaitCursor();
     ~CWaitCursor();

@@ -1,4 +1,4 @@
-#include "DesktopShell.h"
+#include "common/ui/DesktopShell.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -6,7 +6,8 @@
 #include <QProcess>
 #include <QUrl>
 
-namespace kova {
+namespace kova
+{
 
 bool DesktopShell::openAddress(const QString &, const QUrl &address)
 {

@@ -1,5 +1,5 @@
 #pragma once
-#include "Shell.h"
+#include "common/Shell.h"
 
 namespace kova
 {

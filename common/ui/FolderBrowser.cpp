@@ -1,12 +1,13 @@
-#include "FolderBrowser.h"
-#include "Prompter.h"
+#include "common/ui/FolderBrowser.h"
+#include "common/Prompter.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QToolButton>
 
-namespace kova {
+namespace kova
+{
 
 FolderBrowser::FolderBrowser(Prompter &prompter, QWidget *parent, bool playerVariant)
     : QWidget(parent), m_prompter(prompter), m_text(new QLineEdit(this)), m_button(new QToolButton(this)),
@@ -25,25 +26,61 @@ FolderBrowser::FolderBrowser(Prompter &prompter, QWidget *parent, bool playerVar
     resize(200, m_text->sizeHint().height());
 }
 
-QString FolderBrowser::Text() const { return m_text->text(); }
-void FolderBrowser::setText(const QString &text) { m_text->setText(text); }
-bool FolderBrowser::Locked() const { return m_text->isReadOnly(); }
-void FolderBrowser::setLocked(bool locked) { m_text->setReadOnly(locked); }
-int FolderBrowser::SelStart() const { return m_text->hasSelectedText() ? m_text->selectionStart() : m_text->cursorPosition(); }
-void FolderBrowser::setSelStart(int start) { m_text->setCursorPosition(start); }
-int FolderBrowser::SelLength() const { return int(m_text->selectedText().size()); }
-void FolderBrowser::setSelLength(int length) { m_text->setSelection(SelStart(), length); }
-QString FolderBrowser::SelText() const { return m_text->selectedText(); }
-void FolderBrowser::setSelText(const QString &text) { m_text->insert(text); }
+QString FolderBrowser::Text() const
+{
+    return m_text->text();
+}
+void FolderBrowser::setText(const QString &text)
+{
+    m_text->setText(text);
+}
+bool FolderBrowser::Locked() const
+{
+    return m_text->isReadOnly();
+}
+void FolderBrowser::setLocked(bool locked)
+{
+    m_text->setReadOnly(locked);
+}
+int FolderBrowser::SelStart() const
+{
+    return m_text->hasSelectedText() ? m_text->selectionStart() : m_text->cursorPosition();
+}
+void FolderBrowser::setSelStart(int start)
+{
+    m_text->setCursorPosition(start);
+}
+int FolderBrowser::SelLength() const
+{
+    return int(m_text->selectedText().size());
+}
+void FolderBrowser::setSelLength(int length)
+{
+    m_text->setSelection(SelStart(), length);
+}
+QString FolderBrowser::SelText() const
+{
+    return m_text->selectedText();
+}
+void FolderBrowser::setSelText(const QString &text)
+{
+    m_text->insert(text);
+}
 
-QColor FolderBrowser::BackColor() const { return m_text->palette().color(QPalette::Base); }
+QColor FolderBrowser::BackColor() const
+{
+    return m_text->palette().color(QPalette::Base);
+}
 void FolderBrowser::setBackColor(const QColor &c)
 {
     QPalette pal = m_text->palette();
     pal.setColor(QPalette::Base, c);
     m_text->setPalette(pal);
 }
-QColor FolderBrowser::ForeColor() const { return m_text->palette().color(QPalette::Text); }
+QColor FolderBrowser::ForeColor() const
+{
+    return m_text->palette().color(QPalette::Text);
+}
 void FolderBrowser::setForeColor(const QColor &c)
 {
     QPalette pal = m_text->palette();

@@ -4,13 +4,15 @@
 class QLineEdit;
 class QToolButton;
 
-namespace kova {
+namespace kova
+{
 
 class Prompter;
 
 // A folder picker: a text box with a browse button at its right edge. The
 // music player's variant moves only the button on resize and offers Browse.
-class FolderBrowser : public QWidget {
+class FolderBrowser : public QWidget
+{
     Q_OBJECT
 public:
     explicit FolderBrowser(Prompter &prompter, QWidget *parent = nullptr, bool playerVariant = false);

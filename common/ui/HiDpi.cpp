@@ -1,4 +1,4 @@
-#include "HiDpi.h"
+#include "common/ui/HiDpi.h"
 
 #include <QGuiApplication>
 #include <QWindow>

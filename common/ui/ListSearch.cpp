@@ -1,10 +1,11 @@
-#include "ListSearch.h"
-#include "FindListItem.h"
+#include "common/ui/ListSearch.h"
+#include "common/FindListItem.h"
 
 #include <QComboBox>
 #include <QListWidget>
 
-namespace kova {
+namespace kova
+{
 
 int FindListItem(QWidget *list, const QString &text, int start, bool exact)
 {

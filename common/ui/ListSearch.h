@@ -3,7 +3,8 @@
 
 class QWidget;
 
-namespace kova {
+namespace kova
+{
 
 // FindListItem on a list box (QListWidget) or drop-down list (QComboBox):
 // the position found, -1 when none, 0 when the control is neither.

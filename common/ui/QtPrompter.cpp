@@ -1,4 +1,4 @@
-#include "QtPrompter.h"
+#include "common/ui/QtPrompter.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -7,7 +7,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
-namespace kova {
+namespace kova
+{
 
 QStringList QtPrompter::qtFilters(const QString &filter)
 {
@@ -22,8 +23,8 @@ QStringList QtPrompter::qtFilters(const QString &filter)
         if (!description.contains(QLatin1Char('(')))
             description += QStringLiteral(" (") + patterns + QLatin1Char(')');
         else
-            description = description.left(description.indexOf(QLatin1Char('('))).trimmed()
-                          + QStringLiteral(" (") + patterns + QLatin1Char(')');
+            description = description.left(description.indexOf(QLatin1Char('('))).trimmed() +
+                          QStringLiteral(" (") + patterns + QLatin1Char(')');
         out << description;
     }
     return out;
@@ -38,22 +39,45 @@ Answer QtPrompter::message(const QString &text, const QString &caption, Buttons 
     // server's certificate) holding "<b>" must not turn into markup.
     box.setTextFormat(Qt::PlainText);
     // Messages break lines with CR LF or a lone CR.
-    box.setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    box.setText(QString(text)
+                    .replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                    .replace(QLatin1Char('\r'), QLatin1Char('\n')));
     switch (icon) {
-    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
-    case Icon::Question: box.setIcon(QMessageBox::Question); break;
-    case Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case Icon::Information: box.setIcon(QMessageBox::Information); break;
-    case Icon::None: break;
+    case Icon::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case Icon::Exclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Icon::None:
+        break;
     }
     QList<QMessageBox::StandardButton> order;
     switch (buttons) {
-    case Buttons::Ok: order = {QMessageBox::Ok}; break;
-    case Buttons::OkCancel: order = {QMessageBox::Ok, QMessageBox::Cancel}; break;
-    case Buttons::YesNo: order = {QMessageBox::Yes, QMessageBox::No}; break;
-    case Buttons::YesNoCancel: order = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}; break;
-    case Buttons::RetryCancel: order = {QMessageBox::Retry, QMessageBox::Cancel}; break;
-    case Buttons::AbortRetryIgnore: order = {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}; break;
+    case Buttons::Ok:
+        order = {QMessageBox::Ok};
+        break;
+    case Buttons::OkCancel:
+        order = {QMessageBox::Ok, QMessageBox::Cancel};
+        break;
+    case Buttons::YesNo:
+        order = {QMessageBox::Yes, QMessageBox::No};
+        break;
+    case Buttons::YesNoCancel:
+        order = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+        break;
+    case Buttons::RetryCancel:
+        order = {QMessageBox::Retry, QMessageBox::Cancel};
+        break;
+    case Buttons::AbortRetryIgnore:
+        order = {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore};
+        break;
     }
     QMessageBox::StandardButtons set;
     for (auto b : order)
@@ -62,17 +86,25 @@ Answer QtPrompter::message(const QString &text, const QString &caption, Buttons 
     if (defaultButton >= 1 && defaultButton <= order.size())
         box.setDefaultButton(order.at(defaultButton - 1));
     switch (box.exec()) {
-    case QMessageBox::Ok: return Answer::Ok;
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    case QMessageBox::Retry: return Answer::Retry;
-    case QMessageBox::Abort: return Answer::Abort;
-    case QMessageBox::Ignore: return Answer::Ignore;
-    default: return Answer::Cancel;
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::Retry:
+        return Answer::Retry;
+    case QMessageBox::Abort:
+        return Answer::Abort;
+    case QMessageBox::Ignore:
+        return Answer::Ignore;
+    default:
+        return Answer::Cancel;
     }
 }
 
-namespace {
+namespace
+{
 QString runFileDialog(QWidget *parent, FileDialogOptions &options, bool save)
 {
     QFileDialog dialog(parent, options.title, options.startFolder);

@@ -1,12 +1,14 @@
 #pragma once
-#include "Prompter.h"
+#include "common/Prompter.h"
 
 class QWidget;
 
-namespace kova {
+namespace kova
+{
 
 // The real prompter: Qt message boxes and dialogs.
-class QtPrompter : public Prompter {
+class QtPrompter : public Prompter
+{
 public:
     explicit QtPrompter(QWidget *parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget *parent) { m_parent = parent; }

@@ -1,4 +1,4 @@
-#include "StandardKeys.h"
+#include "common/ui/StandardKeys.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "TrayClicks.h"
+#include "common/ui/TrayClicks.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>

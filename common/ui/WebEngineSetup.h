@@ -5,7 +5,8 @@
 #include <unistd.h>
 #endif
 
-namespace kova {
+namespace kova
+{
 
 // The embedded browser's engine will not start its sandbox for the root user
 // and then refuses to run at all; root has no sandbox to keep, so the program

@@ -1,5 +1,5 @@
-#include "WindowPlace.h"
-#include "SettingsStore.h"
+#include "common/ui/WindowPlace.h"
+#include "common/SettingsStore.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
-#include "axButton.h"
+#include "common/ui/axButton.h"
 
-#include "Accessibility.h"
-#include "HiDpi.h"
-#include "objTimer.h"
+#include "common/objTimer.h"
+#include "common/ui/Accessibility.h"
+#include "common/ui/HiDpi.h"
 
 #include <QAccessible>
 #include <QApplication>

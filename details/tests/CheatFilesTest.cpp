@@ -1,13 +1,13 @@
 // The cheat files browser over a temporary cheat files folder.
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "QStringPrint.h"
-#include "RecordingShell.h"
-#include "RichTextBox.h"
-#include "ScriptedPrompter.h"
-#include "SettingsStore.h"
-#include "TestUtil.h"
-#include "frmCheatfiles.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/RecordingShell.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
+#include "details/tests/QStringPrint.h"
+#include "details/ui/RichTextBox.h"
+#include "details/ui/frmCheatfiles.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,10 +1,10 @@
-#include "AppContext.h"
-#include "CheatDocument.h"
-#include "CheatText.h"
-#include "QStringPrint.h"
-#include "RichTextBox.h"
-#include "ScriptedPrompter.h"
-#include "TestUtil.h"
+#include "common/AppContext.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
+#include "details/CheatText.h"
+#include "details/tests/QStringPrint.h"
+#include "details/ui/CheatDocument.h"
+#include "details/ui/RichTextBox.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
-#include "AppContext.h"
-#include "CCodeItem.h"
-#include "Database.h"
-#include "FileDetailsPane.h"
-#include "QStringPrint.h"
-#include "RecordingShell.h"
-#include "RichTextBox.h"
-#include "ScriptedPrompter.h"
-#include "TestUtil.h"
-#include "ctlCodeDetails.h"
+#include "cheatdb/CCodeItem.h"
+#include "cheatdb/Database.h"
+#include "common/AppContext.h"
+#include "common/testsupport/RecordingShell.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
+#include "details/tests/QStringPrint.h"
+#include "details/ui/FileDetailsPane.h"
+#include "details/ui/RichTextBox.h"
+#include "details/ui/ctlCodeDetails.h"
 
 #include <QApplication>
 #include <QClipboard>

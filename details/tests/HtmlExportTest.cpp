@@ -1,10 +1,10 @@
 // The page builders: line breaks, template expansion, comment colouring and
 // the single-game page against a page written by hand.
-#include "HtmlExport.h"
-#include "CodePage.h"
-#include "QStringPrint.h"
-#include "SettingsStore.h"
-#include "TestUtil.h"
+#include "details/HtmlExport.h"
+#include "common/CodePage.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/TestUtil.h"
+#include "details/tests/QStringPrint.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

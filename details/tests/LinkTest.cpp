@@ -1,9 +1,9 @@
-#include "AppContext.h"
-#include "HyperLinkFinder.h"
-#include "LinkFinder.h"
-#include "QStringPrint.h"
-#include "RecordingShell.h"
-#include "RichTextBox.h"
+#include "common/AppContext.h"
+#include "common/testsupport/RecordingShell.h"
+#include "details/LinkFinder.h"
+#include "details/tests/QStringPrint.h"
+#include "details/ui/HyperLinkFinder.h"
+#include "details/ui/RichTextBox.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,19 +1,19 @@
 // HTML export and site generation through the real database window, against
 // pages written by hand.
-#include "../../cheatdb/tests/CheatTestUtil.h"
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CodePage.h"
-#include "CodeTreeWidget.h"
-#include "HtmlExport.h"
-#include "QStringPrint.h"
-#include "RecordingShell.h"
-#include "RichTextBox.h"
-#include "ScriptedPrompter.h"
-#include "SettingsStore.h"
-#include "TestUtil.h"
-#include "ctlCodeDetails.h"
-#include "frmDatabase.h"
+#include "cheatdb/tests/CheatTestUtil.h"
+#include "cheatdb/ui/CodeTreeWidget.h"
+#include "cheatdb/ui/frmDatabase.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/CodePage.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/RecordingShell.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
+#include "details/HtmlExport.h"
+#include "details/tests/QStringPrint.h"
+#include "details/ui/RichTextBox.h"
+#include "details/ui/ctlCodeDetails.h"
 
 #include <QComboBox>
 #include <QDir>

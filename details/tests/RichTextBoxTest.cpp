@@ -1,5 +1,5 @@
-#include "RichTextBox.h"
-#include "QStringPrint.h"
+#include "details/ui/RichTextBox.h"
+#include "details/tests/QStringPrint.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "Rtf.h"
-#include "QStringPrint.h"
-#include "RichTextBox.h"
-#include "TestUtil.h"
+#include "details/Rtf.h"
+#include "common/testsupport/TestUtil.h"
+#include "details/tests/QStringPrint.h"
+#include "details/ui/RichTextBox.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,10 +1,10 @@
 // The site generator over a folder it wrote before: only changed pages are
 // written, only its own pages of gone entries are removed, and the folder
 // then equals a fresh full run byte for byte.
-#include "HtmlExport.h"
-#include "QStringPrint.h"
-#include "TestUtil.h"
-#include "WebsiteGenerator.h"
+#include "common/testsupport/TestUtil.h"
+#include "details/HtmlExport.h"
+#include "details/WebsiteGenerator.h"
+#include "details/tests/QStringPrint.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -67,7 +67,8 @@ Site sample()
 // over the phase; or with those texts read by item; or with the texts'
 // hashes made beforehand (as with the tree) in place of the rows.
 enum class Reads { PhaseOnly, RowsThenPhase, RowsThenItems, HashesThenItems };
-const Reads AllReads[] = {Reads::PhaseOnly, Reads::RowsThenPhase, Reads::RowsThenItems, Reads::HashesThenItems};
+const Reads AllReads[] = {Reads::PhaseOnly, Reads::RowsThenPhase, Reads::RowsThenItems,
+                          Reads::HashesThenItems};
 
 SiteReport run(const Site &site, const QString &folder, bool full = false, Reads reads = Reads::RowsThenItems)
 {
@@ -195,8 +196,8 @@ TEST(SiteUpdate, LargeManifest)
     Site site;
     site.nodes.append({QStringLiteral("ROOT"), QStringLiteral("Cheat Library")});
     for (int id = 1; id <= 3000; ++id)
-        site.add(id, QStringLiteral("Game number %1 with a longer title").arg(id), QStringLiteral("code %1").arg(id),
-                 QStringLiteral("notes"), QString());
+        site.add(id, QStringLiteral("Game number %1 with a longer title").arg(id),
+                 QStringLiteral("code %1").arg(id), QStringLiteral("notes"), QString());
     run(site, html);
     ASSERT_GT(QFileInfo(html + "/" + WebsiteGenerator::ManifestName()).size(), 256 << 10);
     for (const Reads reads : AllReads) {

@@ -2,15 +2,15 @@
 // its small one, for looking at it by hand:
 //   kova_details_view [program folder] [node key] [tab 1-4] [screenshot.png]
 // Settings go to a temporary file, never the user's own.
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CCodeItem.h"
-#include "CodeTreeWidget.h"
-#include "DesktopShell.h"
-#include "QtPrompter.h"
-#include "SettingsStore.h"
-#include "ctlCodeDetails.h"
-#include "frmDatabase.h"
+#include "cheatdb/CCodeItem.h"
+#include "cheatdb/ui/CodeTreeWidget.h"
+#include "cheatdb/ui/frmDatabase.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/ui/DesktopShell.h"
+#include "common/ui/QtPrompter.h"
+#include "details/ui/ctlCodeDetails.h"
 
 #include <QApplication>
 #include <QDir>

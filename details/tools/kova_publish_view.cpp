@@ -5,13 +5,13 @@
 //   kova_publish_view savetext <program folder> [seconds] [node key] [system index]
 //     (File > Save As > Text of the node's cheat text)
 // Settings go to a temporary file, never the user's own.
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "DesktopShell.h"
-#include "QtPrompter.h"
-#include "SettingsStore.h"
-#include "frmCheatfiles.h"
-#include "frmDatabase.h"
+#include "cheatdb/ui/frmDatabase.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/ui/DesktopShell.h"
+#include "common/ui/QtPrompter.h"
+#include "details/ui/frmCheatfiles.h"
 
 #include <QApplication>
 #include <QComboBox>

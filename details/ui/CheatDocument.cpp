@@ -1,10 +1,10 @@
-#include "CheatDocument.h"
+#include "details/ui/CheatDocument.h"
 
-#include "AppContext.h"
-#include "CheatText.h"
-#include "CodePage.h"
-#include "Prompter.h"
-#include "RichTextBox.h"
+#include "common/AppContext.h"
+#include "common/CodePage.h"
+#include "common/Prompter.h"
+#include "details/CheatText.h"
+#include "details/ui/RichTextBox.h"
 
 #include <QDir>
 #include <QPrinter>

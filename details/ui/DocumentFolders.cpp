@@ -1,11 +1,11 @@
-#include "DocumentFolders.h"
+#include "details/ui/DocumentFolders.h"
 
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "HtmlExport.h"
-#include "Prompter.h"
-#include "SettingsStore.h"
-#include "Shell.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/Prompter.h"
+#include "common/SettingsStore.h"
+#include "common/Shell.h"
+#include "details/HtmlExport.h"
 
 namespace kova::details
 {

@@ -1,4 +1,4 @@
-#include "FileDetailsPane.h"
+#include "details/ui/FileDetailsPane.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,14 +1,14 @@
-#include "HtmlPublisher.h"
+#include "details/ui/HtmlPublisher.h"
 
-#include "AppContext.h"
-#include "CWaitCursor.h"
-#include "CheatDocument.h"
-#include "Database.h"
-#include "KovaError.h"
-#include "Prompter.h"
-#include "RichTextBox.h"
-#include "SiteTexts.h"
-#include "ctlCodeDetails.h"
+#include "cheatdb/Database.h"
+#include "common/AppContext.h"
+#include "common/KovaError.h"
+#include "common/Prompter.h"
+#include "common/ui/CWaitCursor.h"
+#include "details/SiteTexts.h"
+#include "details/ui/CheatDocument.h"
+#include "details/ui/RichTextBox.h"
+#include "details/ui/ctlCodeDetails.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
-#include "HtmlExport.h"
-#include "WebsiteGenerator.h"
+#include "details/HtmlExport.h"
+#include "details/WebsiteGenerator.h"
 
 #include <QString>
 #include <functional>

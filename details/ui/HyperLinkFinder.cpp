@@ -1,9 +1,9 @@
-#include "HyperLinkFinder.h"
+#include "details/ui/HyperLinkFinder.h"
 
-#include "AppContext.h"
-#include "LinkFinder.h"
-#include "RichTextBox.h"
-#include "Shell.h"
+#include "common/AppContext.h"
+#include "common/Shell.h"
+#include "details/LinkFinder.h"
+#include "details/ui/RichTextBox.h"
 
 #include <QCoreApplication>
 

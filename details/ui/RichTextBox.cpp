@@ -1,8 +1,8 @@
-#include "RichTextBox.h"
+#include "details/ui/RichTextBox.h"
 
-#include "CheatText.h"
-#include "CodePage.h"
-#include "Rtf.h"
+#include "common/CodePage.h"
+#include "details/CheatText.h"
+#include "details/Rtf.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -11,12 +11,12 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 
@@ -529,7 +529,8 @@ int focusStep(const QKeyEvent *event)
     const Qt::KeyboardModifiers m = event->modifiers() & ~Qt::KeypadModifier;
     if (event->key() == Qt::Key_Tab && m == Qt::ControlModifier)
         return 1;
-    if (event->key() == Qt::Key_Backtab && (m == Qt::ShiftModifier || m == (Qt::ShiftModifier | Qt::ControlModifier)))
+    if (event->key() == Qt::Key_Backtab &&
+        (m == Qt::ShiftModifier || m == (Qt::ShiftModifier | Qt::ControlModifier)))
         return -1;
     return 0;
 }

@@ -1,12 +1,12 @@
-#include "ctlCodeDetails.h"
+#include "details/ui/ctlCodeDetails.h"
 
-#include "AppContext.h"
-#include "CCodeItem.h"
-#include "Database.h"
-#include "FileDetailsPane.h"
-#include "HyperLinkFinder.h"
-#include "KovaError.h"
-#include "RichTextBox.h"
+#include "cheatdb/CCodeItem.h"
+#include "cheatdb/Database.h"
+#include "common/AppContext.h"
+#include "common/KovaError.h"
+#include "details/ui/FileDetailsPane.h"
+#include "details/ui/HyperLinkFinder.h"
+#include "details/ui/RichTextBox.h"
 
 #include <QApplication>
 #include <QClipboard>

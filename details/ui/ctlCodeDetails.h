@@ -1,6 +1,6 @@
 #pragma once
+#include "details/ui/CheatDocument.h"
 #include <functional>
-#include "CheatDocument.h"
 
 #include <QIcon>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
-#include "CheatDocument.h"
-#include "INIFunctions.h"
+#include "common/INIFunctions.h"
+#include "details/ui/CheatDocument.h"
 
 #include <QWidget>
 #include <functional>

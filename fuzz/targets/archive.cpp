@@ -1,8 +1,8 @@
 // Archive bytes through the adapter over libarchive and the installer that
 // uses it, into a sandbox: nothing may appear beside the destination.
-#include "FuzzSupport.h"
-#include "Installer.h"
-#include "RarAdapter.h"
+#include "fuzz/FuzzSupport.h"
+#include "updater/Installer.h"
+#include "updater/RarAdapter.h"
 
 #include <QDir>
 #include <QDirIterator>

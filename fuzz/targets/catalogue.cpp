@@ -3,8 +3,8 @@
 // The record is an INI file read again for every entry asked about, so a
 // few entries per input are asked, not the whole catalogue: the cost of a
 // thousand-line input would otherwise be a thousand reads of the record.
-#include "Catalogue.h"
-#include "FuzzSupport.h"
+#include "updater/Catalogue.h"
+#include "fuzz/FuzzSupport.h"
 
 using namespace kova;
 using namespace kova::updater;

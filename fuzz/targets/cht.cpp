@@ -1,6 +1,6 @@
 // Emulator cheat files: whatever is read is written back and reads the same.
-#include "ChtFile.h"
-#include "FuzzSupport.h"
+#include "cheatdb/ChtFile.h"
+#include "fuzz/FuzzSupport.h"
 
 using namespace kova;
 using namespace kova::cheatdb;

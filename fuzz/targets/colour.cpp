@@ -1,7 +1,7 @@
 // The chat's colour codes and the link words of the chat display.
-#include "ChatLinks.h"
-#include "ColourText.h"
-#include "FuzzSupport.h"
+#include "chat/ChatLinks.h"
+#include "chat/ColourText.h"
+#include "fuzz/FuzzSupport.h"
 
 using namespace kova;
 

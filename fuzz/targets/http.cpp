@@ -2,9 +2,9 @@
 // give: a loopback server replies with the input's bytes to every request.
 // The first byte chooses the road: a document fetch, a fresh download, or
 // one that resumes a partial file (so the ranges are checked too).
-#include "DownloadEngine.h"
-#include "FuzzSupport.h"
-#include "HttpFetch.h"
+#include "fuzz/FuzzSupport.h"
+#include "updater/DownloadEngine.h"
+#include "updater/HttpFetch.h"
 
 #include <QFile>
 #include <QFileInfo>

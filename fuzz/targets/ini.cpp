@@ -5,9 +5,9 @@
 // do), so walking every key of every section costs the square of the file's
 // size; a few sections and keys per input, chosen by the input, reach the
 // same code at a fraction of the cost.
-#include "FuzzSupport.h"
-#include "INIFunctions.h"
-#include "ProfileFile.h"
+#include "common/INIFunctions.h"
+#include "common/ProfileFile.h"
+#include "fuzz/FuzzSupport.h"
 
 using namespace kova;
 

@@ -1,9 +1,9 @@
 // The IRC session fed whatever a server may send, in pieces, with the
 // user's commands in between; every shown line goes through the colour
 // renderer as the chat window does.
-#include "ColourText.h"
-#include "FuzzSupport.h"
-#include "IrcSession.h"
+#include "chat/ColourText.h"
+#include "chat/IrcSession.h"
+#include "fuzz/FuzzSupport.h"
 
 using namespace kova;
 

@@ -1,7 +1,7 @@
 // Data-update files: the record count and the length-prefixed texts.
-#include "FuzzSupport.h"
-#include "KovaError.h"
-#include "KvdFile.h"
+#include "cheatdb/KvdFile.h"
+#include "common/KovaError.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <QBuffer>
 

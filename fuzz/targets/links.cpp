@@ -1,7 +1,7 @@
 // Link detection in the rich text: mail addresses, prefixed links, the
 // typed link at the caret and the word under the mouse.
-#include "FuzzSupport.h"
-#include "LinkFinder.h"
+#include "details/LinkFinder.h"
+#include "fuzz/FuzzSupport.h"
 
 using namespace kova;
 using namespace kova::details;

@@ -1,6 +1,6 @@
 // Playlist files: loaded, saved and loaded again to the same list.
-#include "Playlist.h"
-#include "FuzzSupport.h"
+#include "player/Playlist.h"
+#include "fuzz/FuzzSupport.h"
 
 using namespace kova;
 using namespace kova::player;

@@ -1,7 +1,7 @@
 // The full-text query parser; every query it accepts must be one the
 // search engine accepts too.
-#include "FuzzSupport.h"
-#include "TextSearch.h"
+#include "cheatdb/TextSearch.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <sqlite3.h>
 

@@ -4,10 +4,10 @@
 // time; one review or company of a file (and one system of the catalogue)
 // per input reaches the same code as all of them, without the cost of
 // reading the file again for every entry.
-#include "CompanyFile.h"
-#include "FuzzSupport.h"
-#include "INIFunctions.h"
-#include "ReviewFile.h"
+#include "common/INIFunctions.h"
+#include "fuzz/FuzzSupport.h"
+#include "resources/CompanyFile.h"
+#include "resources/ReviewFile.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 // The rich text reader; what it reads must survive its own writer.
-#include "Rtf.h"
-#include "FuzzSupport.h"
+#include "details/Rtf.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <QTextDocument>
 

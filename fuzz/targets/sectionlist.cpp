@@ -1,6 +1,6 @@
 // The ".kova" download lists in their three layouts.
-#include "SectionList.h"
-#include "FuzzSupport.h"
+#include "resources/SectionList.h"
+#include "fuzz/FuzzSupport.h"
 
 using namespace kova;
 using namespace kova::resources;

@@ -1,6 +1,6 @@
 // The HTML template expansion and the texts that go into a page.
-#include "FuzzSupport.h"
-#include "HtmlExport.h"
+#include "details/HtmlExport.h"
+#include "fuzz/FuzzSupport.h"
 
 using namespace kova;
 using namespace kova::details;

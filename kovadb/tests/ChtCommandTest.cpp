@@ -2,7 +2,7 @@
 // program in a child process, its report on stderr and its exit code; and
 // killed (SIGKILL) in the middle of a folder import, which leaves all or
 // nothing.
-#include "TestUtil.h"
+#include "common/testsupport/TestUtil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,7 +14,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
-#include "KovadbRun.h"
+#include "kovadb/tests/KovadbRun.h"
 #include <sys/types.h>
 
 using namespace kova;

@@ -5,16 +5,16 @@
 //   ini FILE SECTION KEY VALUE       the INI functions writing a value
 //   settings FILE SECTION KEY VALUE  the programs' settings store
 // Exit code 0 when the write was made, 1 when it failed, 2 for bad usage.
-#include "AppContext.h"
-#include "CFileObject.h"
-#include "CheatDocument.h"
-#include "CheatText.h"
-#include "Database.h"
-#include "INIFunctions.h"
-#include "KovaError.h"
-#include "RichTextBox.h"
-#include "ScriptedPrompter.h"
-#include "SettingsStore.h"
+#include "cheatdb/CFileObject.h"
+#include "cheatdb/Database.h"
+#include "common/AppContext.h"
+#include "common/INIFunctions.h"
+#include "common/KovaError.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "details/CheatText.h"
+#include "details/ui/CheatDocument.h"
+#include "details/ui/RichTextBox.h"
 
 #include <QApplication>
 #include <cstdio>

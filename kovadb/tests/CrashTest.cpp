@@ -16,9 +16,9 @@
 // Compaction and repair are killed too (CompactionAndRepair).
 // The trash's delete and restore are killed in kovadb_cli_test
 // (AKillInTheMiddleOfADeleteOrRestore...), which KOVA_CRASH_KILLS lengthens too.
-#include "CheatStore.h"
-#include "Database.h"
-#include "TestUtil.h"
+#include "cheatdb/CheatStore.h"
+#include "cheatdb/Database.h"
+#include "common/testsupport/TestUtil.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

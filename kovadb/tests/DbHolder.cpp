@@ -9,8 +9,8 @@
 //   release    commits that transaction; prints "released"
 //   quit
 // Every answer is one line; a failure is "error NUMBER DESCRIPTION".
-#include "Database.h"
-#include "KovaError.h"
+#include "cheatdb/Database.h"
+#include "common/KovaError.h"
 
 #include <cstdio>
 #include <iostream>

@@ -1,6 +1,6 @@
 #pragma once
 // Runs the built kovadb as a child process, the way a shell or a script does.
-#include "TestUtil.h"
+#include "common/testsupport/TestUtil.h"
 
 #include <QProcess>
 #include <QStringList>

@@ -1,9 +1,9 @@
 // kovadb run as a user runs it: the built program in a child process, on
 // small databases made here, checking its output, exit code and messages.
-#include "ConsolePrompter.h"
-#include "Database.h"
-#include "KvdFile.h"
-#include "TestUtil.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/KvdFile.h"
+#include "common/testsupport/TestUtil.h"
+#include "kovadb/ConsolePrompter.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,7 +19,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
-#include "KovadbRun.h"
+#include "kovadb/tests/KovadbRun.h"
 #include <sys/types.h>
 
 using namespace kova;

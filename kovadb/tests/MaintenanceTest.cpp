@@ -3,9 +3,9 @@
 // the engine as the database window uses it) keeps working afterwards and
 // sees the new content; while it is in the middle of a write, both refuse
 // and change nothing; a repair never gives an ID twice.
-#include "CheatStore.h"
-#include "Database.h"
-#include "TestUtil.h"
+#include "cheatdb/CheatStore.h"
+#include "cheatdb/Database.h"
+#include "common/testsupport/TestUtil.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "KovadbRun.h"
+#include "kovadb/tests/KovadbRun.h"
 
 using namespace kova;
 using namespace kova::cheatdb;

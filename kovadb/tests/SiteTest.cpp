@@ -1,14 +1,14 @@
 // kovadb site against the main program's own web-site generation, driven
 // from the database window's tree: the two must write the same files, byte
 // for byte.
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CodeTreeWidget.h"
-#include "HtmlPublisher.h"
-#include "ScriptedPrompter.h"
-#include "SettingsStore.h"
-#include "TestUtil.h"
-#include "frmDatabase.h"
+#include "cheatdb/ui/CodeTreeWidget.h"
+#include "cheatdb/ui/frmDatabase.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
+#include "details/ui/HtmlPublisher.h"
 
 #include <QDir>
 #include <QDirIterator>

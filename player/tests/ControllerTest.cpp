@@ -1,7 +1,7 @@
-#include "PlayerController.h"
-#include "Playlist.h"
-#include "SoundFiles.h"
-#include "TestUtil.h"
+#include "common/testsupport/TestUtil.h"
+#include "player/PlayerController.h"
+#include "player/Playlist.h"
+#include "player/tests/SoundFiles.h"
 
 #include <QTemporaryDir>
 #include <QTest>

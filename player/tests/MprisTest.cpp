@@ -1,12 +1,12 @@
 // The player as the desktop's media controls see it: calls from another process (gdbus,
 // dbus-send) over a private session bus that dbus-run-session starts for this test.
-#include "AppPaths.h"
-#include "MprisService.h"
-#include "MusicPlay.h"
-#include "Playlist.h"
-#include "ScriptedPrompter.h"
-#include "SettingsStore.h"
-#include "SoundFiles.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "player/Playlist.h"
+#include "player/tests/SoundFiles.h"
+#include "player/ui/MprisService.h"
+#include "player/ui/MusicPlay.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>

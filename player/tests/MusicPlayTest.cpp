@@ -1,13 +1,13 @@
-#include "MusicPlay.h"
-#include "AppPaths.h"
-#include "Playlist.h"
-#include "ScriptedPrompter.h"
-#include "SettingsStore.h"
-#include "SoundFiles.h"
-#include "TabWalk.h"
-#include "TestUtil.h"
+#include "player/ui/MusicPlay.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TabWalk.h"
+#include "common/testsupport/TestUtil.h"
+#include "player/Playlist.h"
+#include "player/tests/SoundFiles.h"
 
-#include "axButton.h"
+#include "common/ui/axButton.h"
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
@@ -137,7 +137,7 @@ TEST_F(MusicPlayTest, TabWalksTheControlsInReadingOrder)
     QList<QWidget *> order;
     const QStringList problems = test::walkTabOrder(window.get(), &order);
     EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
-    const QStringList expected{"sldVolume", "cmdBack", "cmdPause", "cmdStop", "cmdPlay", "cmdNext",
+    const QStringList expected{"sldVolume", "cmdBack", "cmdPause", "cmdStop", "cmdPlay",  "cmdNext",
                                "cmdLoad",   "cmdFold", "lstSongs", "cmdAdd",  "cmdRemove"};
     QStringList names;
     for (QWidget *w : order)

@@ -1,13 +1,13 @@
 // Against the real sound backend: Qt Multimedia plays short files to their
 // end without a sound server.
-#include "AppPaths.h"
-#include "MediaAdapter.h"
-#include "MusicPlay.h"
-#include "Playlist.h"
-#include "ScriptedPrompter.h"
-#include "SettingsStore.h"
-#include "SoundFiles.h"
-#include "TestUtil.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
+#include "player/Playlist.h"
+#include "player/tests/SoundFiles.h"
+#include "player/ui/MediaAdapter.h"
+#include "player/ui/MusicPlay.h"
 
 #include <QDeadlineTimer>
 #include <QLabel>
@@ -110,7 +110,8 @@ TEST(PlaybackTest, TheFirstEntryPlaysToItsEndAndTheNextStarts)
     // of the two messages the player acted on; everything else keeps its order.
     QStringList order = seen;
     order.removeAll("end a.wav");
-    EXPECT_EQ(order, (QStringList{"playing a.wav", "playing b.mp3", "end b.mp3"})) << seen.join(", ").toStdString();
+    EXPECT_EQ(order, (QStringList{"playing a.wav", "playing b.mp3", "end b.mp3"}))
+        << seen.join(", ").toStdString();
     EXPECT_EQ(seen.count("end a.wav"), 1) << seen.join(", ").toStdString();
     EXPECT_LT(seen.indexOf("end a.wav"), seen.indexOf("end b.mp3"));
     EXPECT_EQ(c->openFile(), b);

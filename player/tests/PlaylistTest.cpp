@@ -1,10 +1,10 @@
-#include "Playlist.h"
-#include "CodePage.h"
-#include "PlayerController.h"
-#include "SettingsStore.h"
-#include "SingleInstance.h"
-#include "SoundFiles.h"
-#include "TestUtil.h"
+#include "player/Playlist.h"
+#include "common/CodePage.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/TestUtil.h"
+#include "player/PlayerController.h"
+#include "player/SingleInstance.h"
+#include "player/tests/SoundFiles.h"
 
 #include <QDir>
 #include <QMimeData>

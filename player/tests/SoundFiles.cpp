@@ -1,4 +1,4 @@
-#include "SoundFiles.h"
+#include "player/tests/SoundFiles.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,5 +1,5 @@
-#include "MediaAdapter.h"
-#include "PlayerController.h"
+#include "player/ui/MediaAdapter.h"
+#include "player/PlayerController.h"
 
 #ifdef KOVA_HAVE_MULTIMEDIA
 #include <QAudio>

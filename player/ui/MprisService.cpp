@@ -1,7 +1,7 @@
-#include "MprisService.h"
-#include "MusicPlay.h"
-#include "PlayerController.h"
-#include "Playlist.h"
+#include "player/ui/MprisService.h"
+#include "player/PlayerController.h"
+#include "player/Playlist.h"
+#include "player/ui/MusicPlay.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,19 +1,19 @@
-#include "MusicPlay.h"
-#include "CWaitCursor.h"
-#include "HiDpi.h"
-#include "MediaAdapter.h"
-#include "MprisService.h"
-#include "PlayerArt.h"
-#include "Playlist.h"
-#include "Prompter.h"
-#include "SettingsStore.h"
-#include "StandardKeys.h"
+#include "player/ui/MusicPlay.h"
+#include "common/Prompter.h"
+#include "common/SettingsStore.h"
+#include "common/ui/CWaitCursor.h"
+#include "common/ui/HiDpi.h"
+#include "common/ui/StandardKeys.h"
+#include "player/Playlist.h"
+#include "player/ui/MediaAdapter.h"
+#include "player/ui/MprisService.h"
+#include "player/ui/PlayerArt.h"
 
-#include "FolderBrowser.h"
-#include "TrayClicks.h"
-#include "WindowPlace.h"
-#include "Accessibility.h"
-#include "axButton.h"
+#include "common/ui/Accessibility.h"
+#include "common/ui/FolderBrowser.h"
+#include "common/ui/TrayClicks.h"
+#include "common/ui/WindowPlace.h"
+#include "common/ui/axButton.h"
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -351,9 +351,10 @@ void MusicPlay::buildWindow()
     // The transport buttons join the window after the load button: Tab
     // takes the row from left to right.
     QWidget *previous = m_volume;
-    for (QWidget *w : {static_cast<QWidget *>(back), static_cast<QWidget *>(pause), static_cast<QWidget *>(stop),
-                       static_cast<QWidget *>(play), static_cast<QWidget *>(next), static_cast<QWidget *>(load),
-                       static_cast<QWidget *>(m_fold)}) {
+    for (QWidget *w :
+         {static_cast<QWidget *>(back), static_cast<QWidget *>(pause), static_cast<QWidget *>(stop),
+          static_cast<QWidget *>(play), static_cast<QWidget *>(next), static_cast<QWidget *>(load),
+          static_cast<QWidget *>(m_fold)}) {
         QWidget::setTabOrder(previous, w);
         previous = w;
     }

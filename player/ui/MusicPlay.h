@@ -1,5 +1,5 @@
 #pragma once
-#include "PlayerController.h"
+#include "player/PlayerController.h"
 
 #include <QPoint>
 #include <QPointer>

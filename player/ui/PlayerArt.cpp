@@ -1,6 +1,6 @@
-#include "PlayerArt.h"
+#include "player/ui/PlayerArt.h"
 
-#include "HiDpi.h"
+#include "common/ui/HiDpi.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,12 +1,12 @@
-#include "CompanyFile.h"
-#include "HTMLGen.h"
-#include "HtmlText.h"
-#include "INIFunctions.h"
-#include "ReviewFile.h"
-#include "ScriptedPrompter.h"
-#include "SectionList.h"
-#include "SettingsStore.h"
-#include "TestUtil.h"
+#include "common/HtmlText.h"
+#include "common/INIFunctions.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
+#include "resources/CompanyFile.h"
+#include "resources/HTMLGen.h"
+#include "resources/ReviewFile.h"
+#include "resources/SectionList.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 // Shows the community resource windows in an MDI area, for looking at them
 // by hand: resources_preview <program folder> [sections|reviews|companies|add-review|add-company] [section]
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CompanyAdd.h"
-#include "DesktopShell.h"
-#include "QtPrompter.h"
-#include "ReviewAdd.h"
-#include "SettingsStore.h"
-#include "frmCompany.h"
-#include "frmReviews.h"
-#include "frmSections.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/ui/DesktopShell.h"
+#include "common/ui/QtPrompter.h"
+#include "resources/ui/CompanyAdd.h"
+#include "resources/ui/ReviewAdd.h"
+#include "resources/ui/frmCompany.h"
+#include "resources/ui/frmReviews.h"
+#include "resources/ui/frmSections.h"
 
 #include <QApplication>
 #include <QListWidget>

@@ -1,14 +1,14 @@
-#include "CompanyAdd.h"
+#include "resources/ui/CompanyAdd.h"
 
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CompanyFile.h"
-#include "INIFunctions.h"
-#include "StandardKeys.h"
-#include "KovaError.h"
-#include "Prompter.h"
-#include "ResourcesUi.h"
-#include "frmCompany.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/INIFunctions.h"
+#include "common/KovaError.h"
+#include "common/Prompter.h"
+#include "common/ui/StandardKeys.h"
+#include "resources/CompanyFile.h"
+#include "resources/ui/ResourcesUi.h"
+#include "resources/ui/frmCompany.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -1,10 +1,10 @@
-#include "ResourcesUi.h"
+#include "resources/ui/ResourcesUi.h"
 
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CWaitCursor.h"
-#include "Prompter.h"
-#include "ReviewFile.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/Prompter.h"
+#include "common/ui/CWaitCursor.h"
+#include "resources/ReviewFile.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -52,7 +52,8 @@ void CopyList(QWidget *owner, Prompter &prompter, const QStringList &source, QLi
         owner->setUpdatesEnabled(true);
     }
     if (source.isEmpty())
-        prompter.message(QStringLiteral("No Items To Select."), QStringLiteral("Error"), Buttons::Ok, Icon::Critical);
+        prompter.message(QStringLiteral("No Items To Select."), QStringLiteral("Error"), Buttons::Ok,
+                         Icon::Critical);
 }
 
 QLabel *heading(const QString &text, QWidget *parent)

@@ -12,7 +12,7 @@ namespace kova
 {
 struct AppContext;
 class Prompter;
-}
+} // namespace kova
 
 namespace kova::resources
 {

@@ -1,13 +1,13 @@
-#include "ReviewAdd.h"
+#include "resources/ui/ReviewAdd.h"
 
-#include "AppContext.h"
-#include "INIFunctions.h"
-#include "KovaError.h"
-#include "Prompter.h"
-#include "ResourcesUi.h"
-#include "ReviewFile.h"
-#include "StandardKeys.h"
-#include "frmReviews.h"
+#include "common/AppContext.h"
+#include "common/INIFunctions.h"
+#include "common/KovaError.h"
+#include "common/Prompter.h"
+#include "common/ui/StandardKeys.h"
+#include "resources/ReviewFile.h"
+#include "resources/ui/ResourcesUi.h"
+#include "resources/ui/frmReviews.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

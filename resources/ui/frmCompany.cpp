@@ -1,14 +1,14 @@
-#include "frmCompany.h"
+#include "resources/ui/frmCompany.h"
 
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CWaitCursor.h"
-#include "CompanyAdd.h"
-#include "INIFunctions.h"
-#include "Prompter.h"
-#include "ResourcesUi.h"
-#include "ReviewFile.h"
-#include "Shell.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/INIFunctions.h"
+#include "common/Prompter.h"
+#include "common/Shell.h"
+#include "common/ui/CWaitCursor.h"
+#include "resources/ReviewFile.h"
+#include "resources/ui/CompanyAdd.h"
+#include "resources/ui/ResourcesUi.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -1,5 +1,5 @@
 #pragma once
-#include "CompanyFile.h"
+#include "resources/CompanyFile.h"
 
 #include <QPointer>
 #include <QWidget>

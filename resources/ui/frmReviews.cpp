@@ -1,12 +1,12 @@
-#include "frmReviews.h"
+#include "resources/ui/frmReviews.h"
 
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CWaitCursor.h"
-#include "INIFunctions.h"
-#include "Prompter.h"
-#include "ResourcesUi.h"
-#include "ReviewAdd.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/INIFunctions.h"
+#include "common/Prompter.h"
+#include "common/ui/CWaitCursor.h"
+#include "resources/ui/ResourcesUi.h"
+#include "resources/ui/ReviewAdd.h"
 
 #include <QComboBox>
 #include <QGridLayout>

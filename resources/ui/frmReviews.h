@@ -1,5 +1,5 @@
 #pragma once
-#include "ReviewFile.h"
+#include "resources/ReviewFile.h"
 
 #include <QPointer>
 #include <QWidget>

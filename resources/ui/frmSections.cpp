@@ -1,12 +1,12 @@
-#include "frmSections.h"
+#include "resources/ui/frmSections.h"
 
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CWaitCursor.h"
-#include "KovaError.h"
-#include "ListSearch.h"
-#include "Prompter.h"
-#include "ResourcesUi.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/KovaError.h"
+#include "common/Prompter.h"
+#include "common/ui/CWaitCursor.h"
+#include "common/ui/ListSearch.h"
+#include "resources/ui/ResourcesUi.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #pragma once
-#include "HTMLGen.h"
-#include "SectionList.h"
+#include "resources/HTMLGen.h"
+#include "resources/SectionList.h"
 
 #include <QWidget>
 #include <optional>

@@ -2,20 +2,20 @@
 // Data > Import > Emulator Cheat Files... and Data > Export > Emulator Cheat
 // File... clicked in the shown menus, files dropped on the tree, and the
 // whole import taken back by Edit > Undo.
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CheatTestUtil.h"
-#include "CodeTreeWidget.h"
-#include "KnownWindows.h"
-#include "ListBar.h"
-#include "MdiMain.h"
-#include "RecordingShell.h"
-#include "ScriptedPrompter.h"
-#include "SettingsStore.h"
-#include "TestUtil.h"
-#include "WindowRegistry.h"
-#include "frmDatabase.h"
-#include "frmMenu.h"
+#include "cheatdb/tests/CheatTestUtil.h"
+#include "cheatdb/ui/CodeTreeWidget.h"
+#include "cheatdb/ui/frmDatabase.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/RecordingShell.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
+#include "shell/ui/KnownWindows.h"
+#include "shell/ui/ListBar.h"
+#include "shell/ui/MdiMain.h"
+#include "shell/ui/WindowRegistry.h"
+#include "shell/ui/frmMenu.h"
 
 #include <QAction>
 #include <QApplication>

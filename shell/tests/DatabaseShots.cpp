@@ -1,21 +1,21 @@
 // Not a test: the database window's questions on a real display, each
 // captured while it is shown (import -window root), for looking at them.
 // Usage: database_shots OUTPUT_FOLDER   (under xvfb-run)
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CodeTreeWidget.h"
-#include "KnownWindows.h"
-#include "KovaProgram.h"
-#include "MdiMain.h"
-#include "QtPrompter.h"
-#include "RecordingShell.h"
-#include "RichTextBox.h"
-#include "SettingsStore.h"
-#include "TestUtil.h"
-#include "WindowRegistry.h"
-#include "ctlCodeDetails.h"
-#include "frmDatabase.h"
-#include "frmMenu.h"
+#include "cheatdb/ui/CodeTreeWidget.h"
+#include "cheatdb/ui/frmDatabase.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/RecordingShell.h"
+#include "common/testsupport/TestUtil.h"
+#include "common/ui/QtPrompter.h"
+#include "details/ui/RichTextBox.h"
+#include "details/ui/ctlCodeDetails.h"
+#include "shell/ui/KnownWindows.h"
+#include "shell/ui/KovaProgram.h"
+#include "shell/ui/MdiMain.h"
+#include "shell/ui/WindowRegistry.h"
+#include "shell/ui/frmMenu.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,26 +2,26 @@
 // desktop's standard keys, shown in the menus and working from the control
 // that has the focus; the list bar by keys alone; the attached-files pane's
 // columns at the window's first size.
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CheatTestUtil.h"
-#include "CodeTreeWidget.h"
-#include "KnownWindows.h"
-#include "ListBar.h"
-#include "MdiMain.h"
-#include "RecordingShell.h"
-#include "RichTextBox.h"
-#include "ScriptedPrompter.h"
-#include "SettingsStore.h"
-#include "TestUtil.h"
-#include "WindowRegistry.h"
-#include "axButton.h"
-#include "ctlCodeDetails.h"
-#include "ctlFileDetails.h"
-#include "frmDatabase.h"
-#include "frmMenu.h"
-#include "frmMiniBrowser.h"
-#include "frmOptions.h"
+#include "cheatdb/tests/CheatTestUtil.h"
+#include "cheatdb/ui/CodeTreeWidget.h"
+#include "cheatdb/ui/ctlFileDetails.h"
+#include "cheatdb/ui/frmDatabase.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/RecordingShell.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
+#include "common/ui/axButton.h"
+#include "details/ui/RichTextBox.h"
+#include "details/ui/ctlCodeDetails.h"
+#include "shell/ui/KnownWindows.h"
+#include "shell/ui/ListBar.h"
+#include "shell/ui/MdiMain.h"
+#include "shell/ui/WindowRegistry.h"
+#include "shell/ui/frmMenu.h"
+#include "shell/ui/frmMiniBrowser.h"
+#include "shell/ui/frmOptions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,27 +31,27 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPointer>
-#include <QWebEngineView>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionMenuItem>
 #include <QTabBar>
 #include <QTemporaryDir>
-#include <QTextEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QWebEngineView>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -219,8 +219,12 @@ TEST_F(Keys, MenusShowTheDesktopKeys)
         EXPECT_TRUE(shown.endsWith(QLatin1Char('\t') + c.key)) << c.entry << " shows " << shown.toStdString();
     }
     // Both desktop schemes' keys work; the menu names the first.
-    EXPECT_TRUE(main->action(QStringLiteral("mnuWindowClose"))->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+F4"))));
-    EXPECT_TRUE(main->action(QStringLiteral("mnuWindowNext"))->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Tab"))));
+    EXPECT_TRUE(main->action(QStringLiteral("mnuWindowClose"))
+                    ->shortcuts()
+                    .contains(QKeySequence(QStringLiteral("Ctrl+F4"))));
+    EXPECT_TRUE(main->action(QStringLiteral("mnuWindowNext"))
+                    ->shortcuts()
+                    .contains(QKeySequence(QStringLiteral("Ctrl+Tab"))));
     // Ctrl+F is on the database window's menu too.
     QAction *find = main->action(QStringLiteral("mnuFind"));
     ASSERT_TRUE(find);
@@ -526,9 +530,10 @@ TEST_F(Keys, DocumentWindowsByKeys)
     QMdiSubWindow *reviews = area->activeSubWindow();
     ASSERT_TRUE(reviews);
     ASSERT_EQ(reviews->widget()->objectName(), QStringLiteral("frmReviews"));
-    QMdiSubWindow *database = main->windows().frame(QStringLiteral("frmDatabase")) == reviews
-                                  ? nullptr
-                                  : qobject_cast<QMdiSubWindow *>(main->windows().frame(QStringLiteral("frmDatabase")));
+    QMdiSubWindow *database =
+        main->windows().frame(QStringLiteral("frmDatabase")) == reviews
+            ? nullptr
+            : qobject_cast<QMdiSubWindow *>(main->windows().frame(QStringLiteral("frmDatabase")));
     ASSERT_TRUE(database);
     prompter.clear();
     // Ctrl+F6 and Ctrl+Tab go to the other window, Ctrl+Shift+F6 back;
@@ -543,7 +548,8 @@ TEST_F(Keys, DocumentWindowsByKeys)
                  {Qt::Key_F6, Qt::ControlModifier | Qt::ShiftModifier, reviews}};
     for (const auto &s : steps) {
         press(s.key, s.modifiers);
-        EXPECT_EQ(area->activeSubWindow(), s.to) << "after " << QKeySequence(s.key | s.modifiers).toString().toStdString();
+        EXPECT_EQ(area->activeSubWindow(), s.to)
+            << "after " << QKeySequence(s.key | s.modifiers).toString().toStdString();
         QWidget *focus = QApplication::focusWidget();
         EXPECT_TRUE(focus && s.to->isAncestorOf(focus)) << describe(focus).toStdString();
     }
@@ -579,10 +585,13 @@ TEST_F(Keys, HelpAlwaysOpens)
     shell.result = false;
     press(Qt::Key_F1);
     EXPECT_EQ(shell.opened, QStringList{help}) << "the desktop was not asked first";
-    auto *browser = qobject_cast<frmMiniBrowser *>(main->windows().existing(QStringLiteral("frmMiniBrowser")));
+    auto *browser =
+        qobject_cast<frmMiniBrowser *>(main->windows().existing(QStringLiteral("frmMiniBrowser")));
     ASSERT_TRUE(browser) << "F1 showed nothing";
     EXPECT_TRUE(browser->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return browser->WebBrowser1()->url() == QUrl::fromLocalFile(help); }, 20000)) << browser->WebBrowser1()->url().toString().toStdString();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return browser->WebBrowser1()->url() == QUrl::fromLocalFile(help); }, 20000))
+        << browser->WebBrowser1()->url().toString().toStdString();
     EXPECT_TRUE(prompter.messages().isEmpty());
     // The help menu does the same.
     browser->close();
@@ -590,7 +599,9 @@ TEST_F(Keys, HelpAlwaysOpens)
     main->action(QStringLiteral("mnuHelpContents"))->trigger();
     browser = qobject_cast<frmMiniBrowser *>(main->windows().existing(QStringLiteral("frmMiniBrowser")));
     ASSERT_TRUE(browser);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return browser->WebBrowser1()->url() == QUrl::fromLocalFile(help); }, 20000)) << browser->WebBrowser1()->url().toString().toStdString();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return browser->WebBrowser1()->url() == QUrl::fromLocalFile(help); }, 20000))
+        << browser->WebBrowser1()->url().toString().toStdString();
 
     // Neither: the user is told, never nothing.
     browser->close();
@@ -624,14 +635,16 @@ TEST_F(Keys, TabOrderOfTheDatabaseWindow)
         QWidget *f = QApplication::focusWidget();
         ASSERT_TRUE(f);
         ASSERT_TRUE(f->isVisible()) << describe(f).toStdString() << " has the focus but is hidden";
-        ASSERT_FALSE(f->visibleRegion().isEmpty()) << describe(f).toStdString() << " has the focus out of sight";
+        ASSERT_FALSE(f->visibleRegion().isEmpty())
+            << describe(f).toStdString() << " has the focus out of sight";
         if (f == order.first())
             break;
         if (order.contains(f)) {
             QStringList walked;
             for (QWidget *o : order)
                 walked << describe(o);
-            FAIL() << describe(f).toStdString() << " twice, after " << walked.join(QStringLiteral(", ")).toStdString();
+            FAIL() << describe(f).toStdString() << " twice, after "
+                   << walked.join(QStringLiteral(", ")).toStdString();
         }
         order << f;
     }
@@ -664,7 +677,8 @@ TEST_F(Keys, TabOrderOfTheDatabaseWindow)
     const QImage unfocused = afterGo->grab().toImage();
     press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), afterGo);
-    EXPECT_NE(afterGo->grab().toImage(), unfocused) << describe(afterGo).toStdString() << ": the focus is not drawn";
+    EXPECT_NE(afterGo->grab().toImage(), unfocused)
+        << describe(afterGo).toStdString() << ": the focus is not drawn";
     // Go! itself draws its focus when Tab reaches it.
     press(Qt::Key_Tab, Qt::ShiftModifier);
     ASSERT_EQ(QApplication::focusWidget(), w->cmdGo);
@@ -679,8 +693,9 @@ TEST_F(Keys, TabOrderOfTheDatabaseWindow)
     EXPECT_EQ(QApplication::focusWidget(), box);
     EXPECT_EQ(box->toPlainText().size(), before.size() + 1);
     EXPECT_TRUE(box->toPlainText().contains(QLatin1Char('\t')));
-    for (const Qt::KeyboardModifiers back : {Qt::KeyboardModifiers(Qt::ShiftModifier),
-                                             Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier)}) {
+    for (const Qt::KeyboardModifiers back :
+         {Qt::KeyboardModifiers(Qt::ShiftModifier),
+          Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier)}) {
         clickIntoText();
         press(Qt::Key_Backtab, back);
         EXPECT_NE(QApplication::focusWidget(), box);
@@ -725,8 +740,8 @@ QStringList walkTabs(QWidget *window, QList<QWidget *> *reached = nullptr)
         if (!f)
             return problems << QStringLiteral("Tab left the focus nowhere");
         if (!window->isAncestorOf(f) && f != window)
-            return problems << QStringLiteral("Tab left the window from ") + describe(at) + QStringLiteral(" for ") +
-                                   describe(f);
+            return problems << QStringLiteral("Tab left the window from ") + describe(at) +
+                                   QStringLiteral(" for ") + describe(f);
         if (!f->isVisible())
             problems << describe(f) + QStringLiteral(" has the focus but is hidden");
         if (f == start)
@@ -744,7 +759,8 @@ QStringList walkTabs(QWidget *window, QList<QWidget *> *reached = nullptr)
         if (!c->isVisible() || !c->isEnabled() || !(c->focusPolicy() & Qt::TabFocus))
             continue;
         // Of a group of radio buttons Tab takes the checked one; the arrows the others.
-        if (auto *radio = qobject_cast<QRadioButton *>(c); radio && radio->autoExclusive() && !radio->isChecked())
+        if (auto *radio = qobject_cast<QRadioButton *>(c);
+            radio && radio->autoExclusive() && !radio->isChecked())
             continue;
         bool reached = false;
         for (QWidget *o : order)
@@ -904,7 +920,8 @@ TEST_F(Keys, TabOrderOfTheSettingsDialog)
     // Of the two search types Tab takes the chosen one.
     auto *exact = options->findChild<QRadioButton *>(QStringLiteral("optSearchType_0"));
     ASSERT_TRUE(exact);
-    const QString searchType = exact->isChecked() ? QStringLiteral("optSearchType_0") : QStringLiteral("optSearchType_1");
+    const QString searchType =
+        exact->isChecked() ? QStringLiteral("optSearchType_0") : QStringLiteral("optSearchType_1");
     const QStringList pages[] = {
         QStringList{QStringLiteral("tbsOptions"), QStringLiteral("LastSystem"), QStringLiteral("CompactData"),
                     QStringLiteral("RepairData"), QStringLiteral("Sort"), QStringLiteral("DetectUrl"),
@@ -914,9 +931,9 @@ TEST_F(Keys, TabOrderOfTheSettingsDialog)
         QStringList{QStringLiteral("tbsOptions"), QStringLiteral("ServerCombo"), QStringLiteral("PortText"),
                     QStringLiteral("NickText"), QStringLiteral("emailaddress"), QStringLiteral("UseTLS"),
                     QStringLiteral("ChatEncoding"), QStringLiteral("HistoryLines"),
-                    QStringLiteral("ReconnectAttempts"), QStringLiteral("AutoRejoin"), QStringLiteral("ChatAccount"),
-                    QStringLiteral("ChatPassword"), QStringLiteral("LoginWithoutTLS"),
-                    QStringLiteral("cmdForgetCertificates")} +
+                    QStringLiteral("ReconnectAttempts"), QStringLiteral("AutoRejoin"),
+                    QStringLiteral("ChatAccount"), QStringLiteral("ChatPassword"),
+                    QStringLiteral("LoginWithoutTLS"), QStringLiteral("cmdForgetCertificates")} +
             ends,
         QStringList{QStringLiteral("tbsOptions"), QStringLiteral("HTMLFormat"), QStringLiteral("Text2"),
                     QStringLiteral("Text1")} +
@@ -939,9 +956,9 @@ TEST_F(Keys, TabOrderOfTheSettingsDialog)
         if (page == 0) {
             // The arrows choose the other search type, and Tab then stops there.
             auto *chosen = options->findChild<QRadioButton *>(searchType);
-            auto *other = options->findChild<QRadioButton *>(
-                searchType == QLatin1String("optSearchType_0") ? QStringLiteral("optSearchType_1")
-                                                               : QStringLiteral("optSearchType_0"));
+            auto *other = options->findChild<QRadioButton *>(searchType == QLatin1String("optSearchType_0")
+                                                                 ? QStringLiteral("optSearchType_1")
+                                                                 : QStringLiteral("optSearchType_0"));
             ASSERT_TRUE(tabTo(chosen));
             press(other == exact ? Qt::Key_Up : Qt::Key_Down);
             EXPECT_EQ(QApplication::focusWidget(), other);
@@ -975,8 +992,8 @@ TEST_F(Keys, TabOrderOfTheToolWindowsAndDialogs)
         QApplication::processEvents();
         return t.main->windows().existing(QString::fromLatin1(name));
     };
-    const auto addDialog = [fromBar](Keys &t, int group, const char *item, const char *name, const char *button,
-                                     const char *dialog) -> QWidget * {
+    const auto addDialog = [fromBar](Keys &t, int group, const char *item, const char *name,
+                                     const char *button, const char *dialog) -> QWidget * {
         QWidget *w = fromBar(t, group, item, name);
         if (!w)
             return nullptr;
@@ -987,9 +1004,7 @@ TEST_F(Keys, TabOrderOfTheToolWindowsAndDialogs)
         QApplication::processEvents();
         return w->findChild<QWidget *>(QString::fromLatin1(dialog));
     };
-    const auto names = [](const char *list) {
-        return QString::fromLatin1(list).split(QLatin1Char(' '));
-    };
+    const auto names = [](const char *list) { return QString::fromLatin1(list).split(QLatin1Char(' ')); };
     struct Case {
         const char *what;
         std::function<QWidget *(Keys &)> open;
@@ -1027,8 +1042,7 @@ TEST_F(Keys, TabOrderOfTheToolWindowsAndDialogs)
                "cmdAddNow cmdCancel"),
          true},
         {"the chat window, from the list bar",
-         [fromBar](Keys &t) { return fromBar(t, 0, "Chat", "frmChat"); }, names("Outgoing NameList"),
-         false},
+         [fromBar](Keys &t) { return fromBar(t, 0, "Chat", "frmChat"); }, names("Outgoing NameList"), false},
         {"the download sections window, from the list bar",
          [fromBar](Keys &t) { return fromBar(t, 2, "Game Cracks", "frmSections"); },
          names("lstEntries SearchBox cmdSelect"), false},
@@ -1052,7 +1066,8 @@ TEST_F(Keys, TabOrderOfTheToolWindowsAndDialogs)
                 ASSERT_TRUE(view->focusProxy());
                 ASSERT_TRUE(tabTo(view->focusProxy())) << describe(QApplication::focusWidget()).toStdString();
             }
-            EXPECT_TRUE(escapeCloses(w)) << "Escape in " << describe(QApplication::focusWidget()).toStdString();
+            EXPECT_TRUE(escapeCloses(w))
+                << "Escape in " << describe(QApplication::focusWidget()).toStdString();
         } else {
             QPointer<QWidget> document = w;
             press(Qt::Key_F4, Qt::ControlModifier);
@@ -1091,7 +1106,9 @@ TEST_F(Keys, EverythingWithTheKeyboardAlone)
     press(Qt::Key_O, Qt::ControlModifier);
     ASSERT_EQ(w->DatabasePath, other);
     const auto count = [&](const QString &description) {
-        return queryText(other, QStringLiteral("select count(*) from codeitems where Description = '%1'").arg(description));
+        return queryText(
+            other,
+            QStringLiteral("select count(*) from codeitems where Description = '%1'").arg(description));
     };
     // Tab to the tree, Home to its root, Insert adds a game and opens its name.
     for (int i = 0; i < 40 && QApplication::focusWidget() != w->tvCodeItems; ++i)
@@ -1121,7 +1138,8 @@ TEST_F(Keys, EverythingWithTheKeyboardAlone)
     EXPECT_EQ(count(QStringLiteral("Super Metroid")), QStringLiteral("0"));
     // Ctrl+F, a name, Tab to Go! and Space finds it.
     press(Qt::Key_F, Qt::ControlModifier);
-    ASSERT_EQ(QApplication::focusWidget(), w->SearchBox) << describe(QApplication::focusWidget()).toStdString();
+    ASSERT_EQ(QApplication::focusWidget(), w->SearchBox)
+        << describe(QApplication::focusWidget()).toStdString();
     type(QStringLiteral("Tails"));
     press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), w->cmdGo);
@@ -1147,7 +1165,11 @@ TEST_F(Keys, EverythingWithTheKeyboardAlone)
     EXPECT_TRUE(list->topLevelItem(0)->text(1).contains(QStringLiteral("Super Metroid")))
         << list->topLevelItem(0)->text(1).toStdString();
     QApplication::setActiveWindow(trash);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return trash->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == trash; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return trash->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == trash;
+        },
+        10000));
     press(Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return trash.isNull() || !trash->isVisible(); }, 10000));
     // Back in the main window, Ctrl+F4 closes the database window.

@@ -3,28 +3,28 @@
 // in every menu mode, reaches its real window, operation or program.
 // A command that reaches no registered window or operation logs a
 // "kova.windows" warning, which fails the test (see gtest_main).
-#include "KnownWindows.h"
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CodeTreeWidget.h"
-#include "KovaProgram.h"
-#include "ListBar.h"
-#include "MdiMain.h"
-#include "RecordingShell.h"
-#include "RichTextBox.h"
-#include "ScriptedPrompter.h"
-#include "SettingsStore.h"
-#include "ShellTexts.h"
-#include "TestUtil.h"
-#include "WindowRegistry.h"
-#include "ctlCodeDetails.h"
-#include "frmCheatfiles.h"
-#include "frmDatabase.h"
-#include "frmMenu.h"
-#include "frmOptions.h"
-#include "frmSections.h"
-#include "frmSplash.h"
-#include "objTimer.h"
+#include "shell/ui/KnownWindows.h"
+#include "cheatdb/ui/CodeTreeWidget.h"
+#include "cheatdb/ui/frmDatabase.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/objTimer.h"
+#include "common/testsupport/RecordingShell.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
+#include "details/ui/RichTextBox.h"
+#include "details/ui/ctlCodeDetails.h"
+#include "details/ui/frmCheatfiles.h"
+#include "resources/ui/frmSections.h"
+#include "shell/ShellTexts.h"
+#include "shell/ui/KovaProgram.h"
+#include "shell/ui/ListBar.h"
+#include "shell/ui/MdiMain.h"
+#include "shell/ui/WindowRegistry.h"
+#include "shell/ui/frmMenu.h"
+#include "shell/ui/frmOptions.h"
+#include "shell/ui/frmSplash.h"
 
 #include <QAction>
 #include <QApplication>
@@ -585,7 +585,8 @@ protected:
             *active = main().mdiArea()->activeSubWindow();
             *hadOne = !active->isNull();
         };
-        e["mnuWindowClose"] = {noteActive, [=] { EXPECT_TRUE(active->isNull()) << "the window is still open"; }};
+        e["mnuWindowClose"] = {noteActive,
+                               [=] { EXPECT_TRUE(active->isNull()) << "the window is still open"; }};
         const Expectation goesOn = {noteActive, [=, this] {
                                         // One document window: it stays the active one.
                                         EXPECT_EQ(main().mdiArea()->activeSubWindow(), active->data());

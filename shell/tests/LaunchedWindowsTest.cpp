@@ -1,19 +1,19 @@
 // Document windows opened the way a user opens them: a click on the list bar
 // of the real main window, with every window the program has registered and
 // the data the program ships with. Clicks and keys go where a user's go.
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "Installer.h"
-#include "KnownWindows.h"
-#include "ListBar.h"
-#include "MdiMain.h"
-#include "RecordingShell.h"
-#include "RichTextBox.h"
-#include "ScriptedPrompter.h"
-#include "SettingsStore.h"
-#include "TestUtil.h"
-#include "WindowRegistry.h"
-#include "frmMenu.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/RecordingShell.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
+#include "details/ui/RichTextBox.h"
+#include "shell/ui/KnownWindows.h"
+#include "shell/ui/ListBar.h"
+#include "shell/ui/MdiMain.h"
+#include "shell/ui/WindowRegistry.h"
+#include "shell/ui/frmMenu.h"
+#include "updater/Installer.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 // The mini browser on Qt WebEngine, offscreen, on local pages.
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "RecordingShell.h"
-#include "ScriptedPrompter.h"
-#include "TestUtil.h"
-#include "frmMiniBrowser.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/testsupport/RecordingShell.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
+#include "shell/ui/frmMiniBrowser.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -3,25 +3,25 @@
 // lists through system switches, and kovadb run as a second process changes
 // the file while the window shows and edits it. Everything is driven through
 // the main window the way the user reaches it, and read back from the files.
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CheatTestUtil.h"
-#include "CodeTreeWidget.h"
-#include "Database.h"
-#include "KnownWindows.h"
-#include "ListBar.h"
-#include "MdiMain.h"
-#include "RecordingShell.h"
-#include "RichTextBox.h"
-#include "ScriptedPrompter.h"
-#include "SettingsStore.h"
-#include "TestUtil.h"
-#include "Trash.h"
-#include "WindowRegistry.h"
-#include "ctlCodeDetails.h"
-#include "frmDatabase.h"
-#include "frmMenu.h"
-#include "frmTrash.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/Trash.h"
+#include "cheatdb/tests/CheatTestUtil.h"
+#include "cheatdb/ui/CodeTreeWidget.h"
+#include "cheatdb/ui/frmDatabase.h"
+#include "cheatdb/ui/frmTrash.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/RecordingShell.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
+#include "details/ui/RichTextBox.h"
+#include "details/ui/ctlCodeDetails.h"
+#include "shell/ui/KnownWindows.h"
+#include "shell/ui/ListBar.h"
+#include "shell/ui/MdiMain.h"
+#include "shell/ui/WindowRegistry.h"
+#include "shell/ui/frmMenu.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -290,12 +290,13 @@ void makeTwoSystems(const QString &psx, const QString &threeDo)
                                     "INSERT INTO codeitems VALUES (3, 0, 'Crash Bandicoot', 'cb', '', '');"
                                     "INSERT INTO codeitems VALUES (4, 0, 'Spyro', 'sp', '', '');"
                                     "INSERT INTO codeitems VALUES (5, 0, 'Tekken 3', 'tk', '', '');"));
-    makeCheatDb(threeDo, QStringLiteral("INSERT INTO codeitems VALUES (1, 0, 'Theme Park', 'tp', '', '');"
-                                        "INSERT INTO codeitems VALUES (11, 1, 'Money', 'mo', '', '');"
-                                        "INSERT INTO codeitems VALUES (2, 0, 'Road Rash', 'rr', '', '');"
-                                        "INSERT INTO codeitems VALUES (3, 0, 'Gex', 'gx', '', '');"
-                                        "INSERT INTO codeitems VALUES (4, 0, 'Killing Time', 'kt', '', '');"
-                                        "INSERT INTO codeitems VALUES (5, 0, 'Star Control 2', 'sc', '', '');"));
+    makeCheatDb(threeDo,
+                QStringLiteral("INSERT INTO codeitems VALUES (1, 0, 'Theme Park', 'tp', '', '');"
+                               "INSERT INTO codeitems VALUES (11, 1, 'Money', 'mo', '', '');"
+                               "INSERT INTO codeitems VALUES (2, 0, 'Road Rash', 'rr', '', '');"
+                               "INSERT INTO codeitems VALUES (3, 0, 'Gex', 'gx', '', '');"
+                               "INSERT INTO codeitems VALUES (4, 0, 'Killing Time', 'kt', '', '');"
+                               "INSERT INTO codeitems VALUES (5, 0, 'Star Control 2', 'sc', '', '');"));
     for (const QString &path : {psx, threeDo}) {
         auto db = cheatdb::Database::Open(path);
         ASSERT_EQ(cheatdb::TrashSubtree(*db, 1), 1);
@@ -381,14 +382,16 @@ TEST_F(SharedDatabase, TheTrashWindowActsOnTheDatabaseItListsAcrossSystemSwitche
                 << prompter.last().text.toStdString();
         }
         // Road Rash restored, deleted for good, or the trash emptied: 3DO only.
-        const QString expectTrash = QByteArray(c.name) == "Empty Trash" ? QString() : QStringLiteral("Theme Park");
+        const QString expectTrash =
+            QByteArray(c.name) == "Empty Trash" ? QString() : QStringLiteral("Theme Park");
         EXPECT_EQ(trashOf(threeDo), expectTrash);
         if (QByteArray(c.name) == "Restore") {
             EXPECT_EQ(itemsOf(threeDo), QStringLiteral("2:Road Rash,3:Gex,4:Killing Time,5:Star Control 2"));
             EXPECT_TRUE(node(QStringLiteral("C2")));
         }
-        EXPECT_EQ(queryText(threeDo, QStringLiteral("select count(*) from trash_codeitems where TrashID = 2")),
-                  QStringLiteral("0"));
+        EXPECT_EQ(
+            queryText(threeDo, QStringLiteral("select count(*) from trash_codeitems where TrashID = 2")),
+            QStringLiteral("0"));
         EXPECT_EQ(rows(trash).size(), QByteArray(c.name) == "Empty Trash" ? 0 : 1);
 
         // Two more deletes in the tree: listed at once, whatever was before.
@@ -396,7 +399,8 @@ TEST_F(SharedDatabase, TheTrashWindowActsOnTheDatabaseItListsAcrossSystemSwitche
         deleteNode(QStringLiteral("C4"));
         EXPECT_TRUE(rows(trash).contains(QStringLiteral("Gex")));
         EXPECT_TRUE(rows(trash).contains(QStringLiteral("Killing Time")));
-        EXPECT_FALSE(trash->lblSummary->text().contains(QStringLiteral("empty"))) << trash->lblSummary->text().toStdString();
+        EXPECT_FALSE(trash->lblSummary->text().contains(QStringLiteral("empty")))
+            << trash->lblSummary->text().toStdString();
 
         // Back to the Playstation: the same button acts on its entries, and
         // the 3DO stays as it is now.
@@ -438,8 +442,9 @@ TEST_F(SharedDatabase, ChangesByKovadbAreShownKeepingSelectionAndScroll)
     makeCheatDb(psx, items);
     makeCheatDb(threeDo);
     const QString other = dir.path() + QStringLiteral("/other.mdb");
-    makeCheatDb(other, QStringLiteral("INSERT INTO codeitems VALUES (1, 0, 'Imported Game', 'ig', '', '');"
-                                      "INSERT INTO codeitems VALUES (2, 1, 'Imported Level', 'il', '', '');"));
+    makeCheatDb(other,
+                QStringLiteral("INSERT INTO codeitems VALUES (1, 0, 'Imported Game', 'ig', '', '');"
+                               "INSERT INTO codeitems VALUES (2, 1, 'Imported Level', 'il', '', '');"));
     const QString kvd = dir.path() + QStringLiteral("/in.kvd");
     runKovadb({QStringLiteral("export"), other, QStringLiteral("1"), kvd});
     start();
@@ -457,7 +462,8 @@ TEST_F(SharedDatabase, ChangesByKovadbAreShownKeepingSelectionAndScroll)
     ASSERT_TRUE(shown);
     const QString picked = cheatdb::CodeTreeWidget::Key(shown);
     activate(w);
-    QTest::mouseClick(w->tvCodeItems->viewport(), Qt::LeftButton, {}, w->tvCodeItems->visualItemRect(shown).center());
+    QTest::mouseClick(w->tvCodeItems->viewport(), Qt::LeftButton, {},
+                      w->tvCodeItems->visualItemRect(shown).center());
     QApplication::processEvents();
     ASSERT_EQ(selectedKey(), picked);
     const int position = scroll->value();
@@ -475,10 +481,12 @@ TEST_F(SharedDatabase, ChangesByKovadbAreShownKeepingSelectionAndScroll)
     EXPECT_TRUE(waitUntil([&] { return rows(trash) == QStringList{QStringLiteral("Game 80")}; }))
         << rows(trash).join(QLatin1Char(',')).toStdString();
 
-    runKovadb({QStringLiteral("restore"), psx, queryText(psx, QStringLiteral("select max(TrashID) from trash"))});
+    runKovadb(
+        {QStringLiteral("restore"), psx, queryText(psx, QStringLiteral("select max(TrashID) from trash"))});
     EXPECT_TRUE(waitUntil([&] { return node(QStringLiteral("C80")) != nullptr; }));
     unchangedView();
-    EXPECT_TRUE(waitUntil([&] { return trash->lblSummary->text() == QStringLiteral("The trash is empty."); }));
+    EXPECT_TRUE(
+        waitUntil([&] { return trash->lblSummary->text() == QStringLiteral("The trash is empty."); }));
 
     runKovadb({QStringLiteral("import"), psx, QStringLiteral("0"), kvd});
     const QString imported =
@@ -492,7 +500,8 @@ TEST_F(SharedDatabase, ChangesByKovadbAreShownKeepingSelectionAndScroll)
     runKovadb({QStringLiteral("delete"), psx, imported});
     EXPECT_TRUE(waitUntil([&] { return rows(trash) == QStringList{QStringLiteral("Imported Game")}; }));
     runKovadb({QStringLiteral("empty-trash"), psx});
-    EXPECT_TRUE(waitUntil([&] { return trash->lblSummary->text() == QStringLiteral("The trash is empty."); }));
+    EXPECT_TRUE(
+        waitUntil([&] { return trash->lblSummary->text() == QStringLiteral("The trash is empty."); }));
     EXPECT_FALSE(node(QLatin1Char('C') + imported));
     unchangedView();
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.last().text.toStdString();
@@ -531,14 +540,16 @@ TEST_F(SharedDatabase, TextTypedForAnItemDeletedByAnotherProgramIsKept)
     runKovadb({QStringLiteral("delete"), psx, QStringLiteral("3")});
     EXPECT_TRUE(waitUntil([&] { return messageSaying(QStringLiteral("kept with it in the trash")); }));
     ASSERT_EQ(prompter.messages().size(), 1);
-    EXPECT_EQ(prompter.last().text,
-              QStringLiteral("\"Game 3\" was deleted by another program while you typed its cheats; your text is "
-                             "kept with it in the trash (Data > Trash...)."));
+    EXPECT_EQ(
+        prompter.last().text,
+        QStringLiteral("\"Game 3\" was deleted by another program while you typed its cheats; your text is "
+                       "kept with it in the trash (Data > Trash...)."));
     EXPECT_EQ(queryText(psx, QStringLiteral("select Code from trash_codeitems where ID = 3")),
               QStringLiteral("c3 typed by hand"));
     EXPECT_TRUE(waitUntil([&] { return !node(QStringLiteral("C3")); }));
     EXPECT_EQ(selectedKey(), QStringLiteral("ROOT"));
-    runKovadb({QStringLiteral("restore"), psx, queryText(psx, QStringLiteral("select max(TrashID) from trash"))});
+    runKovadb(
+        {QStringLiteral("restore"), psx, queryText(psx, QStringLiteral("select max(TrashID) from trash"))});
     EXPECT_EQ(queryText(psx, QStringLiteral("select Code from codeitems where ID = 3")),
               QStringLiteral("c3 typed by hand"));
     EXPECT_TRUE(waitUntil([&] { return node(QStringLiteral("C3")) != nullptr; }));
@@ -564,14 +575,17 @@ TEST_F(SharedDatabase, TextTypedForAnItemDeletedByAnotherProgramIsKept)
     typeInto(QStringLiteral("C4"), QStringLiteral(" my notes"));
     runSql(psx, QStringLiteral("DELETE FROM codeitems WHERE ID = 4"));
     EXPECT_TRUE(waitUntil([&] { return prompter.messages().size() == 3; }));
-    EXPECT_EQ(prompter.last().text,
-              QStringLiteral("\"Game 4\" was deleted by another program while you typed its strategy; your text "
-                             "is kept in the new item \"Game 4 (kept text)\" at the top of the tree."));
+    EXPECT_EQ(
+        prompter.last().text,
+        QStringLiteral("\"Game 4\" was deleted by another program while you typed its strategy; your text "
+                       "is kept in the new item \"Game 4 (kept text)\" at the top of the tree."));
     const QString kept =
         queryText(psx, QStringLiteral("select ID from codeitems where Description = 'Game 4 (kept text)'"));
     ASSERT_FALSE(kept.isEmpty());
-    EXPECT_EQ(queryText(psx, QStringLiteral("select ParentID || '|' || Notes from codeitems where ID = ") + kept),
-              QStringLiteral("0|n4 my notes"));
-    EXPECT_TRUE(waitUntil([&] { return node(QLatin1Char('C') + kept) != nullptr && !node(QStringLiteral("C4")); }));
+    EXPECT_EQ(
+        queryText(psx, QStringLiteral("select ParentID || '|' || Notes from codeitems where ID = ") + kept),
+        QStringLiteral("0|n4 my notes"));
+    EXPECT_TRUE(
+        waitUntil([&] { return node(QLatin1Char('C') + kept) != nullptr && !node(QStringLiteral("C4")); }));
     EXPECT_EQ(queryText(psx, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
 }

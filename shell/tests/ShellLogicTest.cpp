@@ -1,14 +1,14 @@
 // Shell logic without windows: menu modes, stored options, texts, link
 // ranges, the credits counter and the single-instance lock.
-#include "INIFunctions.h"
-#include "LinkMarks.h"
-#include "MenuModes.h"
-#include "OptionsStore.h"
-#include "ScriptedPrompter.h"
-#include "SettingsStore.h"
-#include "ShellTexts.h"
-#include "SingleInstance.h"
-#include "TestUtil.h"
+#include "common/INIFunctions.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
+#include "shell/LinkMarks.h"
+#include "shell/MenuModes.h"
+#include "shell/OptionsStore.h"
+#include "shell/ShellTexts.h"
+#include "shell/SingleInstance.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +18,8 @@
 using namespace kova;
 using namespace kova::shell;
 
-namespace {
+namespace
+{
 
 QStringList shown(const QString &mode, bool visible)
 {
@@ -60,8 +61,8 @@ TEST(OptionsStore, EmptyStoreGivesTheDefaults)
     EXPECT_TRUE(o.DetectUrl);
     EXPECT_FALSE(o.CompactData || o.RepairData || o.Sort || o.LoadMusic || o.PlayMusic);
     EXPECT_TRUE(o.AutoLoadPls && o.AutoSavePls);
-    EXPECT_TRUE(o.DataFiles.isEmpty() && o.CheatFiles.isEmpty() && o.Reviews.isEmpty() && o.CheatDatabases.isEmpty()
-                && o.Companys.isEmpty());
+    EXPECT_TRUE(o.DataFiles.isEmpty() && o.CheatFiles.isEmpty() && o.Reviews.isEmpty() &&
+                o.CheatDatabases.isEmpty() && o.Companys.isEmpty());
     EXPECT_EQ(o.Port, "6669");
     EXPECT_EQ(o.NickName, "KOVA2kBeta5a");
     EXPECT_EQ(o.Email, defaultEmailAddress());
@@ -133,7 +134,8 @@ TEST(OptionsStore, FolderDefaultsAndChatServer)
     ScriptedPrompter prompter;
     INIFunctions ini(prompter);
     const QString file = dir.filePath("KOVASettings.ini");
-    ASSERT_TRUE(test::writeAll(file, "[MainSettings]\r\nIRCChatServer = irc.kovador.net\r\nIRCChatRoom=#kova\r\n"));
+    ASSERT_TRUE(
+        test::writeAll(file, "[MainSettings]\r\nIRCChatServer = irc.kovador.net\r\nIRCChatRoom=#kova\r\n"));
     EXPECT_EQ(readChatServer(ini, file), "irc.kovador.net");
     EXPECT_TRUE(prompter.calls().isEmpty());
 
@@ -232,7 +234,8 @@ TEST(CreditCounter, FirstTickAndLoop)
 TEST(InstanceGuard, SecondGuardIsRefusedUntilTheFirstLetsGo)
 {
     QTemporaryDir runtime;
-    ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     InstanceGuard first(QStringLiteral("GuardTest"));
     InstanceGuard second(QStringLiteral("GuardTest"));

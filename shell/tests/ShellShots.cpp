@@ -1,19 +1,19 @@
 // Not a test: runs the main program's windows on a real display and takes a
 // screenshot of each (import -window root), for looking at them.
 // Usage: shell_shots OUTPUT_FOLDER   (under xvfb-run)
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "KnownWindows.h"
-#include "KovaProgram.h"
-#include "ListBar.h"
-#include "frmMenu.h"
-#include "MdiMain.h"
-#include "QtPrompter.h"
-#include "RecordingShell.h"
-#include "SettingsStore.h"
-#include "WindowRegistry.h"
-#include "frmMiniBrowser.h"
-#include "frmOptions.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/RecordingShell.h"
+#include "common/ui/QtPrompter.h"
+#include "shell/ui/KnownWindows.h"
+#include "shell/ui/KovaProgram.h"
+#include "shell/ui/ListBar.h"
+#include "shell/ui/MdiMain.h"
+#include "shell/ui/WindowRegistry.h"
+#include "shell/ui/frmMenu.h"
+#include "shell/ui/frmMiniBrowser.h"
+#include "shell/ui/frmOptions.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,9 +61,10 @@ int main(int argc, char **argv)
     // Not a first run: the folders are known.
     store.setValue("Settings", "Times", "1");
     for (const char *key : {"DataFiles", "CheatFiles", "Reviews", "CheatDatabases", "Companys"}) {
-        const QString sub = QString::fromLatin1(key) == "DataFiles" ? "data"
+        const QString sub = QString::fromLatin1(key) == "DataFiles"        ? "data"
                             : QString::fromLatin1(key) == "CheatDatabases" ? "CheatLibs"
-                            : QString::fromLatin1(key) == "Companys" ? "" : QString::fromLatin1(key);
+                            : QString::fromLatin1(key) == "Companys"       ? ""
+                                                                           : QString::fromLatin1(key);
         store.setValue("Folders", key, AppPaths::join(folder.path(), sub));
     }
     shell::KovaProgram program(ctx, [](shell::MdiMain &main) { shell::registerKnownWindows(main); });

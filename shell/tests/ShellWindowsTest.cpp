@@ -1,24 +1,24 @@
 // The shell's real windows, driven offscreen: start-up, the second instance,
 // menu modes, command routing, the tray, the list bar, the settings dialog,
 // the about box and shut-down.
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "KovaProgram.h"
-#include "ListBar.h"
-#include "MdiMain.h"
-#include "QtPrompter.h"
-#include "RecordingShell.h"
-#include "ScriptedPrompter.h"
-#include "SettingsStore.h"
-#include "TestUtil.h"
-#include "WindowRegistry.h"
-#include "frmAbout.h"
-#include "frmMenu.h"
-#include "frmOptions.h"
-#include "frmSplash.h"
-#include "objTimer.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/SettingsStore.h"
+#include "common/objTimer.h"
+#include "common/testsupport/RecordingShell.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
+#include "common/ui/QtPrompter.h"
+#include "shell/ui/KovaProgram.h"
+#include "shell/ui/ListBar.h"
+#include "shell/ui/MdiMain.h"
+#include "shell/ui/WindowRegistry.h"
+#include "shell/ui/frmAbout.h"
+#include "shell/ui/frmMenu.h"
+#include "shell/ui/frmOptions.h"
+#include "shell/ui/frmSplash.h"
 
-#include "axButton.h"
+#include "common/ui/axButton.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -321,7 +321,7 @@ private Q_SLOTS:
         QTest::newRow("CheatDatabase")
             << "CheatDatabase"
             << QStringList{"&New", "-", "&Open", "-", "&Save", "Save &As..", "-", "&Print", "E&xit"} << true
-            << QStringList{"&Undo", "&Redo",  "-",       "Prin&t..", "-",          "Cu&t",
+            << QStringList{"&Undo", "&Redo",  "-",       "Prin&t..", "-",           "Cu&t",
                            "&Copy", "&Paste", "&Delete", "-",        "Select &All", "&Find..."}
             << true;
     }

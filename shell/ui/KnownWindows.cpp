@@ -1,35 +1,35 @@
-#include "KnownWindows.h"
+#include "shell/ui/KnownWindows.h"
 
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "MdiMain.h"
-#include "WindowRegistry.h"
-#include "axButton.h"
-#include "frmMiniBrowser.h"
-#include "frmOptions.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/ui/axButton.h"
+#include "shell/ui/MdiMain.h"
+#include "shell/ui/WindowRegistry.h"
+#include "shell/ui/frmMiniBrowser.h"
+#include "shell/ui/frmOptions.h"
 
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 
 #ifdef KOVA_HAVE_CHEATDB_UI
-#include "Database.h"
-#include "RichTextBox.h"
-#include "ctlCodeDetails.h"
-#include "frmDatabase.h"
+#include "cheatdb/Database.h"
+#include "cheatdb/ui/frmDatabase.h"
+#include "details/ui/RichTextBox.h"
+#include "details/ui/ctlCodeDetails.h"
 #endif
 #ifdef KOVA_HAVE_DETAILS_UI
-#include "frmCheatfiles.h"
+#include "details/ui/frmCheatfiles.h"
 #endif
 #ifdef KOVA_HAVE_CHAT_UI
-#include "frmChat.h"
+#include "chat/ui/frmChat.h"
 #endif
 #ifdef KOVA_HAVE_RESOURCES_UI
-#include "CompanyAdd.h"
-#include "ReviewAdd.h"
-#include "frmCompany.h"
-#include "frmReviews.h"
-#include "frmSections.h"
+#include "resources/ui/CompanyAdd.h"
+#include "resources/ui/ReviewAdd.h"
+#include "resources/ui/frmCompany.h"
+#include "resources/ui/frmReviews.h"
+#include "resources/ui/frmSections.h"
 #endif
 
 namespace kova::shell

@@ -1,6 +1,7 @@
 #pragma once
 
-namespace kova::shell {
+namespace kova::shell
+{
 
 class MdiMain;
 

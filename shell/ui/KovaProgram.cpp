@@ -1,15 +1,16 @@
-#include "KovaProgram.h"
+#include "shell/ui/KovaProgram.h"
 
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "MdiMain.h"
-#include "Prompter.h"
-#include "SettingsStore.h"
-#include "SingleInstance.h"
-#include "frmOptions.h"
-#include "frmSplash.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/Prompter.h"
+#include "common/SettingsStore.h"
+#include "shell/SingleInstance.h"
+#include "shell/ui/MdiMain.h"
+#include "shell/ui/frmOptions.h"
+#include "shell/ui/frmSplash.h"
 
-namespace kova::shell {
+namespace kova::shell
+{
 
 KovaProgram::KovaProgram(AppContext &context, std::function<void(MdiMain &)> registerWindows, QObject *parent)
     : QObject(parent), m_context(context), m_registerWindows(std::move(registerWindows))
@@ -50,7 +51,8 @@ bool KovaProgram::Main()
     // The splash's creation stores the program's folder; a failure is ignored.
     try {
         if (m_context.settings)
-            m_context.settings->setValue(QStringLiteral("Settings"), QStringLiteral("Path"), AppPaths::programFolder());
+            m_context.settings->setValue(QStringLiteral("Settings"), QStringLiteral("Path"),
+                                         AppPaths::programFolder());
     } catch (...) {
     }
     m_splash->seventhTickSteps = {[this] { createOptions(); }, [this] { showMainWindow(); }};

@@ -4,11 +4,13 @@
 #include <functional>
 #include <memory>
 
-namespace kova {
+namespace kova
+{
 struct AppContext;
 }
 
-namespace kova::shell {
+namespace kova::shell
+{
 
 class InstanceGuard;
 class MdiMain;
@@ -18,7 +20,8 @@ class frmSplash;
 
 // The main program's life cycle: the single-instance test, the splash, the
 // hidden settings dialog, the main window and its load.
-class KovaProgram : public QObject {
+class KovaProgram : public QObject
+{
     Q_OBJECT
 public:
     // registerWindows plugs the document windows into the main window's

@@ -1,7 +1,7 @@
-#include "ListBar.h"
+#include "shell/ui/ListBar.h"
 
-#include "Accessibility.h"
-#include "ShellArt.h"
+#include "common/ui/Accessibility.h"
+#include "shell/ui/ShellArt.h"
 
 #include <QKeyEvent>
 #include <QPushButton>

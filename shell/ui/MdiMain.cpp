@@ -1,22 +1,22 @@
-#include "MdiMain.h"
+#include "shell/ui/MdiMain.h"
 
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CWaitCursor.h"
-#include "KovaError.h"
-#include "MenuModes.h"
-#include "Prompter.h"
-#include "SettingsStore.h"
-#include "Shell.h"
-#include "ShellArt.h"
-#include "ShellTexts.h"
-#include "StandardKeys.h"
-#include "TrayClicks.h"
-#include "WindowPlace.h"
-#include "WindowRegistry.h"
-#include "frmAbout.h"
-#include "frmMenu.h"
-#include "frmMiniBrowser.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/KovaError.h"
+#include "common/Prompter.h"
+#include "common/SettingsStore.h"
+#include "common/Shell.h"
+#include "common/ui/CWaitCursor.h"
+#include "common/ui/StandardKeys.h"
+#include "common/ui/TrayClicks.h"
+#include "common/ui/WindowPlace.h"
+#include "shell/MenuModes.h"
+#include "shell/ShellTexts.h"
+#include "shell/ui/ShellArt.h"
+#include "shell/ui/WindowRegistry.h"
+#include "shell/ui/frmAbout.h"
+#include "shell/ui/frmMenu.h"
+#include "shell/ui/frmMiniBrowser.h"
 
 #include <QAction>
 #include <QApplication>
@@ -317,7 +317,8 @@ void MdiMain::buildMenus()
     setKeys(QStringLiteral("mnuWindowNext"),
             {QKeySequence(Qt::CTRL | Qt::Key_F6), QKeySequence(Qt::CTRL | Qt::Key_Tab)}, true);
     setKeys(QStringLiteral("mnuWindowPrevious"),
-            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)},
+            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6),
+             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)},
             true);
     // The editing keys belong to the control with the focus: the text boxes
     // cut, copy, paste, delete and undo their own text, the tree undoes its

@@ -1,6 +1,6 @@
-#include "ShellArt.h"
+#include "shell/ui/ShellArt.h"
 
-#include "HiDpi.h"
+#include "common/ui/HiDpi.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "WindowRegistry.h"
+#include "shell/ui/WindowRegistry.h"
 
 #include <QLoggingCategory>
 #include <QMdiArea>

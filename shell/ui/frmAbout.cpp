@@ -1,15 +1,15 @@
-#include "frmAbout.h"
+#include "shell/ui/frmAbout.h"
 
-#include "AppContext.h"
-#include "CWaitCursor.h"
-#include "HiDpi.h"
-#include "KovaError.h"
-#include "Prompter.h"
-#include "Shell.h"
-#include "ShellArt.h"
-#include "ShellTexts.h"
-#include "axButton.h"
-#include "objTimer.h"
+#include "common/AppContext.h"
+#include "common/KovaError.h"
+#include "common/Prompter.h"
+#include "common/Shell.h"
+#include "common/objTimer.h"
+#include "common/ui/CWaitCursor.h"
+#include "common/ui/HiDpi.h"
+#include "common/ui/axButton.h"
+#include "shell/ShellTexts.h"
+#include "shell/ui/ShellArt.h"
 
 #include <QApplication>
 #include <QCloseEvent>

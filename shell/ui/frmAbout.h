@@ -1,5 +1,5 @@
 #pragma once
-#include "LinkMarks.h"
+#include "shell/LinkMarks.h"
 
 #include <QDialog>
 
@@ -8,17 +8,20 @@ class QPlainTextEdit;
 class QScrollBar;
 class QTextEdit;
 
-namespace kova {
+namespace kova
+{
 struct AppContext;
 class axButton;
 class objTimer;
-}
+} // namespace kova
 
-namespace kova::shell {
+namespace kova::shell
+{
 
 // The about box: pictures, two credit lines, two link buttons, and the
 // credits scrolling upward in a loop.
-class frmAbout : public QDialog {
+class frmAbout : public QDialog
+{
     Q_OBJECT
 public:
     explicit frmAbout(AppContext &context, QWidget *owner = nullptr);

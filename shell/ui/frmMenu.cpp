@@ -1,11 +1,11 @@
-#include "frmMenu.h"
+#include "shell/ui/frmMenu.h"
 
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "KovaError.h"
-#include "ListBar.h"
-#include "MdiMain.h"
-#include "WindowRegistry.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/KovaError.h"
+#include "shell/ui/ListBar.h"
+#include "shell/ui/MdiMain.h"
+#include "shell/ui/WindowRegistry.h"
 
 #include <QVBoxLayout>
 

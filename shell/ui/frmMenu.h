@@ -1,13 +1,15 @@
 #pragma once
 #include <QWidget>
 
-namespace kova::shell {
+namespace kova::shell
+{
 
 class ListBar;
 class MdiMain;
 
 // The feature list bar at the left edge of the main window.
-class frmMenu : public QWidget {
+class frmMenu : public QWidget
+{
     Q_OBJECT
 public:
     explicit frmMenu(MdiMain &main, QWidget *parent = nullptr);

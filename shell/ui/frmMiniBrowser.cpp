@@ -1,13 +1,13 @@
-#include "frmMiniBrowser.h"
+#include "shell/ui/frmMiniBrowser.h"
 
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "Prompter.h"
-#include "Shell.h"
-#include "ShellArt.h"
-#include "ShellTexts.h"
-#include "StandardKeys.h"
-#include "axButton.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/Prompter.h"
+#include "common/Shell.h"
+#include "common/ui/StandardKeys.h"
+#include "common/ui/axButton.h"
+#include "shell/ShellTexts.h"
+#include "shell/ui/ShellArt.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,15 +1,15 @@
-#include "frmOptions.h"
+#include "shell/ui/frmOptions.h"
 
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "FolderBrowser.h"
-#include "INIFunctions.h"
-#include "OptionsStore.h"
-#include "Prompter.h"
-#include "SecretStore.h"
-#include "SettingsStore.h"
-#include "ShellArt.h"
-#include "ShellTexts.h"
+#include "common/AppContext.h"
+#include "common/AppPaths.h"
+#include "common/INIFunctions.h"
+#include "common/Prompter.h"
+#include "common/SettingsStore.h"
+#include "common/ui/FolderBrowser.h"
+#include "common/ui/SecretStore.h"
+#include "shell/OptionsStore.h"
+#include "shell/ShellTexts.h"
+#include "shell/ui/ShellArt.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,9 +27,11 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-namespace kova::shell {
+namespace kova::shell
+{
 
-namespace {
+namespace
+{
 // The boxes hold "\n" line breaks; the program's texts use CR LF.
 QString boxText(const QString &crlf)
 {
@@ -62,7 +64,8 @@ QCheckBox *frmOptions::check(const QString &name, const QString &caption, QWidge
 }
 
 frmOptions::frmOptions(AppContext &context, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
       m_context(context)
 {
     setObjectName(QStringLiteral("frmOptions"));
@@ -75,8 +78,8 @@ frmOptions::frmOptions(AppContext &context, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     m_tabs = new QTabBar(this);
     m_tabs->setObjectName(QStringLiteral("tbsOptions"));
-    for (const QString &t : {QStringLiteral("General"), QStringLiteral("Chat"), QStringLiteral("HTML Formatting"),
-                             QStringLiteral("Directories")})
+    for (const QString &t : {QStringLiteral("General"), QStringLiteral("Chat"),
+                             QStringLiteral("HTML Formatting"), QStringLiteral("Directories")})
         m_tabs->addTab(t);
     m_tabs->setDrawBase(false);
     m_frames = new QStackedWidget(this);
@@ -93,8 +96,10 @@ frmOptions::frmOptions(AppContext &context, QWidget *parent)
     auto *genCol = new QVBoxLayout(gen);
     m_lastSystem = check(QStringLiteral("LastSystem"), QStringLiteral("Save Last Viewed System"), gen);
     m_compact = check(QStringLiteral("CompactData"), QStringLiteral("Compact Database On Exit"), gen);
-    m_repair = check(QStringLiteral("RepairData"), QStringLiteral("Automatically Repair Corupted Databases"), gen);
-    m_sort = check(QStringLiteral("Sort"), QStringLiteral("Show newer cheats first (In Cheat Database)"), gen);
+    m_repair =
+        check(QStringLiteral("RepairData"), QStringLiteral("Automatically Repair Corupted Databases"), gen);
+    m_sort =
+        check(QStringLiteral("Sort"), QStringLiteral("Show newer cheats first (In Cheat Database)"), gen);
     m_detectUrl = check(QStringLiteral("DetectUrl"), QStringLiteral("Detect Urls"), gen);
     for (QCheckBox *c : {m_lastSystem, m_compact, m_repair, m_sort, m_detectUrl})
         genCol->addWidget(c);
@@ -164,7 +169,8 @@ frmOptions::frmOptions(AppContext &context, QWidget *parent)
     m_attempts->setValue(10);
     m_attempts->setToolTip(QStringLiteral("Attempts in a row before reconnecting stops"));
     form->addRow(QStringLiteral("Reconnect attempts:"), m_attempts);
-    m_rejoin = check(QStringLiteral("AutoRejoin"), QStringLiteral("Rejoin the channel after being kicked"), chatBox);
+    m_rejoin =
+        check(QStringLiteral("AutoRejoin"), QStringLiteral("Rejoin the channel after being kicked"), chatBox);
     form->addRow(QString(), m_rejoin);
     m_account = new QLineEdit(chatBox);
     m_account->setObjectName(QStringLiteral("ChatAccount"));
@@ -175,15 +181,17 @@ frmOptions::frmOptions(AppContext &context, QWidget *parent)
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setPlaceholderText(QStringLiteral("kept in the desktop's secret store"));
     form->addRow(QStringLiteral("Password:"), m_password);
-    m_plainLogin = check(QStringLiteral("LoginWithoutTLS"),
-                         QStringLiteral("Allow logging in without TLS (the password travels readable)"), chatBox);
+    m_plainLogin =
+        check(QStringLiteral("LoginWithoutTLS"),
+              QStringLiteral("Allow logging in without TLS (the password travels readable)"), chatBox);
     form->addRow(QString(), m_plainLogin);
     m_forgetCertificates = new QPushButton(QStringLiteral("Forget accepted certificates"), chatBox);
     m_forgetCertificates->setObjectName(QStringLiteral("cmdForgetCertificates"));
     m_forgetCertificates->setToolTip(
         QStringLiteral("Servers whose certificates you accepted will be asked about again"));
     form->addRow(QString(), m_forgetCertificates);
-    auto *note = new QLabel(QStringLiteral("You must disconnect and reconnect for these settings to take effect."), chatBox);
+    auto *note = new QLabel(
+        QStringLiteral("You must disconnect and reconnect for these settings to take effect."), chatBox);
     note->setObjectName(QStringLiteral("lblChatNote"));
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("color: blue;"));
@@ -386,15 +394,19 @@ void frmOptions::wireLiveUpdates()
     connect(m_attempts, &QSpinBox::valueChanged, this, [&o](int n) { o.ChatReconnectAttempts = n; });
     bind(m_rejoin, o.ChatAutoRejoin);
     bind(m_plainLogin, o.ChatLoginWithoutTls);
-    connect(m_account, &QLineEdit::textChanged, this, [&o](const QString &t) { o.ChatAccount = t.trimmed(); });
+    connect(m_account, &QLineEdit::textChanged, this,
+            [&o](const QString &t) { o.ChatAccount = t.trimmed(); });
     connect(m_forgetCertificates, &QPushButton::clicked, this, [this, &o] {
         o.AcceptedCertificates.clear();
         if (m_context.settings)
-            skipOnFailure([&] { m_context.settings->setValue(QStringLiteral("Chat"),
-                                                             QStringLiteral("AcceptedCertificates"), QString()); });
+            skipOnFailure([&] {
+                m_context.settings->setValue(QStringLiteral("Chat"), QStringLiteral("AcceptedCertificates"),
+                                             QString());
+            });
         m_forgetCertificates->setEnabled(false);
     });
-    connect(m_html, &QPlainTextEdit::textChanged, this, [this, &o] { o.HTMLFormat = crlfText(m_html->toPlainText()); });
+    connect(m_html, &QPlainTextEdit::textChanged, this,
+            [this, &o] { o.HTMLFormat = crlfText(m_html->toPlainText()); });
     auto folder = [this](FolderBrowser *fb, QString &field) {
         connect(fb, &FolderBrowser::Change, this, [fb, &field] { field = fb->Text(); });
     };
@@ -422,10 +434,12 @@ void frmOptions::storeChatPassword()
     Prompter *p = m_context.prompter;
     SecretStore::write(SecretStore::chatPasswordKey(account), password, this, [p](const QString &error) {
         if (!error.isEmpty() && p)
-            p->message(QStringLiteral("The chat password could not be kept in the desktop's secret store:\r\n") +
-                           error + QStringLiteral("\r\n\r\nIt is not stored anywhere else; the chat connects "
-                                                 "without logging in."),
-                       QStringLiteral("KOVA Settings"), Buttons::Ok, Icon::Exclamation);
+            p->message(
+                QStringLiteral("The chat password could not be kept in the desktop's secret store:\r\n") +
+                    error +
+                    QStringLiteral("\r\n\r\nIt is not stored anywhere else; the chat connects "
+                                   "without logging in."),
+                QStringLiteral("KOVA Settings"), Buttons::Ok, Icon::Exclamation);
     });
 }
 

@@ -11,17 +11,20 @@ class QSpinBox;
 class QStackedWidget;
 class QTabBar;
 
-namespace kova {
+namespace kova
+{
 struct AppContext;
 class FolderBrowser;
-}
+} // namespace kova
 
-namespace kova::shell {
+namespace kova::shell
+{
 
 // The settings dialog. It is made hidden at start-up and lives for the whole
 // run; its controls are the live options (kept in step with
 // AppContext::options as they change) and are stored on OK.
-class frmOptions : public QDialog {
+class frmOptions : public QDialog
+{
     Q_OBJECT
 public:
     explicit frmOptions(AppContext &context, QWidget *parent = nullptr);

@@ -1,7 +1,7 @@
-#include "frmSplash.h"
+#include "shell/ui/frmSplash.h"
 
-#include "ShellArt.h"
-#include "objTimer.h"
+#include "common/objTimer.h"
+#include "shell/ui/ShellArt.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,5 +1,5 @@
 #pragma once
-#include "HiDpi.h"
+#include "common/ui/HiDpi.h"
 #include <QList>
 #include <QPixmap>
 #include <QPointer>

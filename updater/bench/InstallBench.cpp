@@ -4,10 +4,10 @@
 // the same archive over its own installed copy. Each round's result is
 // compared with bsdtar's; a failed check ends with a non-zero exit code.
 //   updater_install_bench [files]
-#include "Installer.h"
+#include "updater/Installer.h"
 
-#include "../../bench/BenchSupport.h"
-#include "UpdaterBenchSupport.h"
+#include "bench/BenchSupport.h"
+#include "updater/bench/UpdaterBenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>

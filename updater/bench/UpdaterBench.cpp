@@ -3,11 +3,11 @@
 // against the reference's (a failed check ends with a non-zero exit code):
 //   updater_bench download [MB]   DownloadEngine vs curl, from python3 -m http.server on 127.0.0.1
 //   updater_bench install [files] Installer (both passes) vs bsdtar -x
-#include "DownloadEngine.h"
-#include "Installer.h"
+#include "updater/DownloadEngine.h"
+#include "updater/Installer.h"
 
-#include "../../bench/BenchSupport.h"
-#include "UpdaterBenchSupport.h"
+#include "bench/BenchSupport.h"
+#include "updater/bench/UpdaterBenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 // What the updater's benchmarks share: a prompter that answers nothing and
 // only logs, and a timed run of a reference tool.
-#include "Prompter.h"
+#include "common/Prompter.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

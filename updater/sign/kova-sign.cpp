@@ -14,7 +14,7 @@
 //   kova-sign verify PUBLIC-FILE FILE
 //       checks FILE against FILE.sig
 // Exit status: 0 done, 1 failed, 2 usage.
-#include "UpdateChecks.h"
+#include "updater/UpdateChecks.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -1,7 +1,7 @@
-#include "Installer.h"
-#include "RarAdapter.h"
-#include "ScriptedPrompter.h"
-#include "TestUtil.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
+#include "updater/Installer.h"
+#include "updater/RarAdapter.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,8 +1,8 @@
 // KOVAUpdate without a window, run as a user would run it, against a copy
 // of the sample update server served by python3's http.server on 127.0.0.1
 // and signed with a key of the test's own (made with kova-sign).
-#include "CommandLine.h"
-#include "TestUtil.h"
+#include "updater/CommandLine.h"
+#include "common/testsupport/TestUtil.h"
 
 #include <QDir>
 #include <QDirIterator>

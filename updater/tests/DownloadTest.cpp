@@ -1,12 +1,12 @@
-#include "Catalogue.h"
-#include "DownloadEngine.h"
-#include "HttpFetch.h"
-#include "INIFunctions.h"
-#include "MasterSettings.h"
-#include "ScriptedPrompter.h"
-#include "TestHttpServer.h"
-#include "TestUtil.h"
-#include "UpdateChecks.h"
+#include "common/INIFunctions.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
+#include "updater/Catalogue.h"
+#include "updater/DownloadEngine.h"
+#include "updater/HttpFetch.h"
+#include "updater/MasterSettings.h"
+#include "updater/UpdateChecks.h"
+#include "updater/tests/TestHttpServer.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,16 +1,16 @@
 // The updater against a real web server: python3's http.server on 127.0.0.1
 // serves a settings folder, two catalogues and the archives.
-#include "DownloadForm.h"
-#include "INIFunctions.h"
-#include "MasterSettings.h"
-#include "RecordingShell.h"
-#include "ScriptedPrompter.h"
-#include "SettingsStore.h"
-#include "TabWalk.h"
-#include "TestUtil.h"
-#include "UpdateChecks.h"
-#include "axButton.h"
-#include "frmTest.h"
+#include "common/INIFunctions.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/RecordingShell.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TabWalk.h"
+#include "common/testsupport/TestUtil.h"
+#include "common/ui/axButton.h"
+#include "updater/MasterSettings.h"
+#include "updater/UpdateChecks.h"
+#include "updater/ui/DownloadForm.h"
+#include "updater/ui/frmTest.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -425,7 +425,8 @@ TEST_F(EndToEndTest, TabWalksTheWindowInReadingOrder)
     for (const char *name : {"cboCategory", "lstUpdates", "lstFileName", "lstSize", "lstDate", "cboServer",
                              "cmdDownload", "fraNews"}) {
         const int step = stepOf(name);
-        EXPECT_GT(step, previous) << name << " out of reading order in " << test::roundText(order).toStdString();
+        EXPECT_GT(step, previous) << name << " out of reading order in "
+                                  << test::roundText(order).toStdString();
         previous = std::max(previous, step);
     }
 }

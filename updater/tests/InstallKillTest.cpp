@@ -3,8 +3,8 @@
 // next start has run, the destination is exactly as it was before or as the
 // complete install leaves it, current.ini agrees, and nothing is left over.
 // The program runs as a user runs it, against a signed server on 127.0.0.1.
-#include "TestUtil.h"
-#include "UpdateChecks.h"
+#include "common/testsupport/TestUtil.h"
+#include "updater/UpdateChecks.h"
 
 #include <QCryptographicHash>
 #include <QDir>

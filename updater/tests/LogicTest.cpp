@@ -1,12 +1,12 @@
-#include "ByteFormat.h"
-#include "Catalogue.h"
-#include "DownloadEngine.h"
-#include "Installer.h"
-#include "SettingsStore.h"
-#include "StoredText.h"
-#include "TestUtil.h"
-#include "UpdateChecks.h"
-#include "UpdaterConfig.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/TestUtil.h"
+#include "updater/ByteFormat.h"
+#include "updater/Catalogue.h"
+#include "updater/DownloadEngine.h"
+#include "updater/Installer.h"
+#include "updater/StoredText.h"
+#include "updater/UpdateChecks.h"
+#include "updater/UpdaterConfig.h"
 
 #include <QDir>
 #include <QTemporaryDir>

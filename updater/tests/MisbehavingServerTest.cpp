@@ -9,16 +9,16 @@
 //
 // KOVA_MISBEHAVE_LONG=1 makes the endless bodies ten times longer (a manual
 // run; the bounds stay the same).
-#include "DownloadForm.h"
-#include "INIFunctions.h"
-#include "MasterSettings.h"
-#include "RecordingShell.h"
-#include "ScriptedPrompter.h"
-#include "SettingsStore.h"
-#include "TestHttpServer.h"
-#include "TestUtil.h"
-#include "axButton.h"
-#include "frmTest.h"
+#include "common/INIFunctions.h"
+#include "common/SettingsStore.h"
+#include "common/testsupport/RecordingShell.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TestUtil.h"
+#include "common/ui/axButton.h"
+#include "updater/MasterSettings.h"
+#include "updater/tests/TestHttpServer.h"
+#include "updater/ui/DownloadForm.h"
+#include "updater/ui/frmTest.h"
 
 #include <QApplication>
 #include <QDir>

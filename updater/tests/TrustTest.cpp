@@ -3,8 +3,8 @@
 // beside it), the sample update server served by python3's http.server on
 // 127.0.0.1 and signed by kova-sign with the test's own key, an attacker's
 // key, or not at all.
-#include "TestUtil.h"
-#include "UpdateChecks.h"
+#include "common/testsupport/TestUtil.h"
+#include "updater/UpdateChecks.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,10 +1,10 @@
-#include "DownloadForm.h"
-#include "RecordingShell.h"
-#include "ScriptedPrompter.h"
-#include "TabWalk.h"
-#include "TestHttpServer.h"
-#include "TestUtil.h"
-#include "frmSplash.h"
+#include "common/testsupport/RecordingShell.h"
+#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/TabWalk.h"
+#include "common/testsupport/TestUtil.h"
+#include "updater/tests/TestHttpServer.h"
+#include "updater/ui/DownloadForm.h"
+#include "updater/ui/frmSplash.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "Artwork.h"
+#include "updater/ui/Artwork.h"
 
-#include "HiDpi.h"
+#include "common/ui/HiDpi.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

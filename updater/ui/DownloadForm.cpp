@@ -1,10 +1,10 @@
-#include "DownloadForm.h"
-#include "Accessibility.h"
-#include "Artwork.h"
-#include "ByteFormat.h"
-#include "Prompter.h"
-#include "Shell.h"
-#include "UpdaterConfig.h"
+#include "updater/ui/DownloadForm.h"
+#include "common/Prompter.h"
+#include "common/Shell.h"
+#include "common/ui/Accessibility.h"
+#include "updater/ByteFormat.h"
+#include "updater/UpdaterConfig.h"
+#include "updater/ui/Artwork.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #pragma once
-#include "DownloadEngine.h"
-#include "HiDpi.h"
-#include "Installer.h"
+#include "common/ui/HiDpi.h"
+#include "updater/DownloadEngine.h"
+#include "updater/Installer.h"
 
 #include <QDialog>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "NewsPane.h"
+#include "updater/ui/NewsPane.h"
 
 #include <QUrl>
 #include <QVBoxLayout>
@@ -8,7 +8,8 @@
 #include <QTextBrowser>
 #endif
 
-namespace kova::updater {
+namespace kova::updater
+{
 
 NewsPane::NewsPane(QWidget *parent) : QWidget(parent)
 {
@@ -32,8 +33,8 @@ void NewsPane::navigate(const QString &address)
 #ifdef KOVA_HAVE_WEBENGINE
     static_cast<QWebEngineView *>(m_view)->setUrl(url);
 #else
-    static_cast<QTextBrowser *>(m_view)->setHtml(QStringLiteral("<p><a href=\"%1\">%1</a></p>")
-                                                      .arg(url.toString().toHtmlEscaped()));
+    static_cast<QTextBrowser *>(m_view)->setHtml(
+        QStringLiteral("<p><a href=\"%1\">%1</a></p>").arg(url.toString().toHtmlEscaped()));
 #endif
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 #include <QWidget>
 
-namespace kova::updater {
+namespace kova::updater
+{
 
 // The embedded browser of the news frame: Qt WebEngine when the build has
 // it, a plain text browser otherwise.
-class NewsPane : public QWidget {
+class NewsPane : public QWidget
+{
     Q_OBJECT
 public:
     explicit NewsPane(QWidget *parent = nullptr);

@@ -1,6 +1,6 @@
-#include "frmSplash.h"
-#include "Artwork.h"
-#include "HiDpi.h"
+#include "updater/ui/frmSplash.h"
+#include "common/ui/HiDpi.h"
+#include "updater/ui/Artwork.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>

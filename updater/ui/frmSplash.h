@@ -3,11 +3,13 @@
 
 class QLabel;
 
-namespace kova::updater {
+namespace kova::updater
+{
 
 // The start-up splash: no caption text, fixed, no close box, centred, not in
 // the task bar; it names what is being fetched.
-class frmSplash : public QWidget {
+class frmSplash : public QWidget
+{
     Q_OBJECT
 public:
     explicit frmSplash(QWidget *parent = nullptr);

@@ -1,6 +1,6 @@
 #pragma once
-#include "Catalogue.h"
-#include "UpdateChecks.h"
+#include "updater/Catalogue.h"
+#include "updater/UpdateChecks.h"
 
 #include <QMainWindow>
 
