@@ -1169,24 +1169,9 @@ RepairReport Database::RepairDatabase(const QString &path)
         std::shared_ptr<Database> db(new Database);
         db->m_path = path;
         openForMaintenance(path, db->m_db, *db);
-        Stmt check;
-        const int prepared = sqlite3_prepare_v2(db->m_db, "PRAGMA integrity_check", -1, &check.s, nullptr);
-        if (isBusy(prepared))
-            throw KovaError(DbErr::InUse, InUseText(path));
-        if (prepared == SQLITE_OK) {
-            int step;
-            while ((step = sqlite3_step(check.s)) == SQLITE_ROW)
-                problems << QString::fromUtf8(
-                    reinterpret_cast<const char *>(sqlite3_column_text(check.s, 0)));
-            if (isBusy(step))
-                throw KovaError(DbErr::InUse, InUseText(path));
-            if (step != SQLITE_DONE)
-                problems << QStringLiteral("unreadable");
-        } else {
-            problems << QStringLiteral("unreadable");
-        }
+        problems = db->IntegrityProblems();
     }
-    if (problems == QStringList{QStringLiteral("ok")})
+    if (problems.isEmpty())
         return report;
 
     // A second try when another program wrote while the first one read.
@@ -1540,6 +1525,27 @@ bool KeepsUtf8(sqlite3 *db)
                       qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "UTF-8") == 0;
     sqlite3_finalize(st);
     return utf8;
+}
+
+QStringList Database::IntegrityProblems()
+{
+    QStringList problems;
+    Stmt check;
+    const int prepared = sqlite3_prepare_v2(m_db, "PRAGMA integrity_check", -1, &check.s, nullptr);
+    if (isBusy(prepared))
+        throw KovaError(DbErr::InUse, InUseText(m_path));
+    if (prepared != SQLITE_OK)
+        return {utf8(sqlite3_errmsg(m_db))};
+    int step;
+    while ((step = sqlite3_step(check.s)) == SQLITE_ROW)
+        problems << utf8(reinterpret_cast<const char *>(sqlite3_column_text(check.s, 0)));
+    if (isBusy(step))
+        throw KovaError(DbErr::InUse, InUseText(m_path));
+    if (step != SQLITE_DONE)
+        problems << utf8(sqlite3_errmsg(m_db));
+    if (problems == QStringList{QStringLiteral("ok")})
+        problems.clear();
+    return problems;
 }
 
 } // namespace kova::cheatdb
