@@ -74,7 +74,7 @@ private:
     std::function<void()> m_onClose;
 };
 
-WindowType fakeType(QStringList &log, const QString &name, const QStringList &operations,
+WindowType fakeType(QStringList &log, const QString &name, std::any commands = {},
                     std::function<void()> onClose = {})
 {
     WindowType t;
@@ -83,12 +83,28 @@ WindowType fakeType(QStringList &log, const QString &name, const QStringList &op
         log << name + QStringLiteral(":created");
         return new FakeWindow(log, name, onClose);
     };
-    for (const QString &op : operations)
-        t.operations.insert(op, [&log, name, op](QWidget *, const QString &arg) {
-            log << name + QLatin1Char('.') + op +
-                       (arg.isEmpty() ? QString() : QLatin1Char('(') + arg + QLatin1Char(')'));
-        });
+    t.commands = std::move(commands);
     return t;
+}
+
+// A command table whose given commands record their calls as
+// "<window>.<command>" or "<window>.<command>(<argument>)".
+template <typename Table, typename... Args>
+void record(QStringList &log, Table &table, WindowCommand<Args...> Table::*command)
+{
+    const QString entry =
+        QString::fromLatin1(Table::window) + QLatin1Char('.') + WindowRegistry::commandName(command);
+    table.*command = [&log, entry](QWidget *, Args... args) {
+        const QStringList arguments{QString(args)...};
+        log << entry + (arguments.isEmpty() ? QString()
+                                            : QLatin1Char('(') + arguments.join(',') + QLatin1Char(')'));
+    };
+}
+template <typename Table, typename... Commands> Table recorded(QStringList &log, Commands... commands)
+{
+    Table table;
+    (record(log, table, commands), ...);
+    return table;
 }
 
 QStringList visibleTexts(QMenu *menu)
@@ -101,6 +117,15 @@ QStringList visibleTexts(QMenu *menu)
 }
 
 } // namespace
+
+// A stand-in window with a member function for a command to be bound to.
+class SectionsStandIn : public QWidget
+{
+    Q_OBJECT
+public:
+    QStringList loaded;
+    void LoadSection(const QString &section) { loaded << section; }
+};
 
 class ShellWindowsTest : public QObject
 {
@@ -130,13 +155,19 @@ class ShellWindowsTest : public QObject
     std::unique_ptr<MdiMain> newMain()
     {
         auto main = std::make_unique<MdiMain>(m_ctx);
-        main->registerWindow(fakeType(m_log, QStringLiteral("frmDatabase"),
-                                      {"CompactDatabase", "RepairDatabase", "EditCopy_Click",
-                                       "EditSelectAll_Click", "FilePrint", "SelectDataBase", "AddCode"}));
-        main->registerWindow(
-            fakeType(m_log, QStringLiteral("frmCheatfiles"),
-                     {"EditCopy_Click", "EditSelectAll_Click", "PrintCheatFile", "ActivateCheats"}));
-        main->registerWindow(fakeType(m_log, QStringLiteral("frmSections"), {"LoadSection"}));
+        main->registerWindow(fakeType(
+            m_log, QStringLiteral("frmDatabase"),
+            recorded<DatabaseCommands>(m_log, &DatabaseCommands::CompactDatabase,
+                                       &DatabaseCommands::RepairDatabase, &DatabaseCommands::EditCopy_Click,
+                                       &DatabaseCommands::EditSelectAll_Click, &DatabaseCommands::FilePrint,
+                                       &DatabaseCommands::SelectDataBase, &DatabaseCommands::AddCode)));
+        main->registerWindow(fakeType(m_log, QStringLiteral("frmCheatfiles"),
+                                      recorded<CheatFilesCommands>(m_log, &CheatFilesCommands::EditCopy_Click,
+                                                                   &CheatFilesCommands::EditSelectAll_Click,
+                                                                   &CheatFilesCommands::PrintCheatFile,
+                                                                   &CheatFilesCommands::ActivateCheats)));
+        main->registerWindow(fakeType(m_log, QStringLiteral("frmSections"),
+                                      recorded<SectionsCommands>(m_log, &SectionsCommands::LoadSection)));
         main->registerWindow(fakeType(m_log, QStringLiteral("frmReviews"), {}));
         return main;
     }
@@ -198,12 +229,10 @@ private Q_SLOTS:
                              (main.listBarWindow()->isVisibleTo(&main) ? QStringLiteral("+bar") : QString()) +
                              (main.trayIcon() ? QStringLiteral("+tray") : QString());
             };
-            WindowType db = fakeType(m_log, QStringLiteral("frmDatabase"), {});
-            db.operations.insert(QStringLiteral("CompactDatabase"),
-                                 [job](QWidget *, const QString &) { job("compact"); });
-            db.operations.insert(QStringLiteral("RepairDatabase"),
-                                 [job](QWidget *, const QString &) { job("repair"); });
-            main.registerWindow(db);
+            DatabaseCommands commands;
+            commands.CompactDatabase = [job](QWidget *) { job("compact"); };
+            commands.RepairDatabase = [job](QWidget *) { job("repair"); };
+            main.registerWindow(fakeType(m_log, QStringLiteral("frmDatabase"), commands));
         });
         QVERIFY(program.Main());
         QVERIFY(program.splash());
@@ -255,8 +284,8 @@ private Q_SLOTS:
         QPointer<frmSplash> splash;
         bool boxUp = false, splashUpWithBox = true, splashBackAfter = false;
         KovaProgram program(m_ctx, [&](MdiMain &main) {
-            WindowType db = fakeType(m_log, QStringLiteral("frmDatabase"), {});
-            db.operations.insert(QStringLiteral("CompactDatabase"), [&](QWidget *, const QString &) {
+            DatabaseCommands commands;
+            commands.CompactDatabase = [&](QWidget *) {
                 QTimer::singleShot(100, [&] {
                     QWidget *box = QApplication::activeModalWidget();
                     boxUp = box && box->isVisible();
@@ -267,8 +296,8 @@ private Q_SLOTS:
                 });
                 real.message(QStringLiteral("Compacting the database"), QStringLiteral("KOVA"));
                 splashBackAfter = splash && splash->isVisible();
-            });
-            main.registerWindow(db);
+            };
+            main.registerWindow(fakeType(m_log, QStringLiteral("frmDatabase"), commands));
         });
         QVERIFY(program.Main());
         splash = program.splash();
@@ -397,6 +426,32 @@ private Q_SLOTS:
                              "No operation \"SaveAsKVX_Click\" is registered for the window \"frmDatabase\"");
         main->action("mnuSaveAsKVX")->trigger();
         QCOMPARE(m_log.last(), QStringLiteral("frmDatabase.AddCode"));
+    }
+
+    // A command bound to a member function runs it on the registered window,
+    // with its argument; on a window of another class it runs nothing and the
+    // wiring fault is logged.
+    void boundCommandRunsOnItsOwnWindowOnly()
+    {
+        auto main = std::make_unique<MdiMain>(m_ctx);
+        WindowType sections;
+        sections.name = QStringLiteral("frmSections");
+        sections.create = [](AppContext &, QWidget *) -> QWidget * { return new SectionsStandIn; };
+        SectionsCommands commands;
+        commands.LoadSection = &SectionsStandIn::LoadSection;
+        sections.commands = commands;
+        main->registerWindow(sections);
+        QVERIFY(main->windows().call(&SectionsCommands::LoadSection, QStringLiteral("Cracks")));
+        auto *w = qobject_cast<SectionsStandIn *>(main->windows().existing("frmSections"));
+        QVERIFY(w);
+        QCOMPARE(w->loaded, QStringList{"Cracks"});
+
+        QVERIFY(main->windows().close("frmSections"));
+        sections.create = [](AppContext &, QWidget *) -> QWidget * { return new QWidget; };
+        main->registerWindow(sections);
+        QTest::ignoreMessage(QtWarningMsg, "An operation of SectionsStandIn was addressed to QWidget");
+        QVERIFY(main->windows().call(&SectionsCommands::LoadSection, QStringLiteral("Patches")));
+        QVERIFY(main->windows().existing("frmSections"));
     }
 
     void trayDoubleClickTogglesMinimised()

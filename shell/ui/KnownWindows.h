@@ -5,8 +5,8 @@ namespace kova::shell
 
 class MdiMain;
 
-// Plugs every document window this build has into the main window's
-// registry: one registration call per window type.
+// Plugs the document windows of the other folders into the main window's
+// registry, each through its own library's registration function.
 void registerKnownWindows(MdiMain &main);
 
 } // namespace kova::shell

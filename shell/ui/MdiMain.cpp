@@ -17,6 +17,7 @@
 #include "shell/ui/frmAbout.h"
 #include "shell/ui/frmMenu.h"
 #include "shell/ui/frmMiniBrowser.h"
+#include "shell/ui/frmOptions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -77,7 +78,8 @@ MdiMain::MdiMain(AppContext &context, QWidget *settingsDialog, QWidget *parent)
     // Windows larger than the area stay reachable.
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_windows = new WindowRegistry(m_context, m_mdi, this, this);
+    m_windows = new WindowRegistry(m_context, m_mdi, this, this, this);
+    m_windows->setTypeRules([this](WindowType &type) { addWindowRules(type); });
     m_menuWindow = new frmMenu(*this, central);
     m_menuWindow->hide();
     row->addWidget(m_menuWindow);
@@ -191,58 +193,58 @@ void MdiMain::buildMenus()
     addEntry(newMenu, QStringLiteral("&KOVA Database"), QStringLiteral("mnuNewDatabase"),
              [this] { NewDatabase(); });
     addEntry(newMenu, QStringLiteral("&Cheat File"), QStringLiteral("mnuNewTextFile"),
-             [this] { database(QStringLiteral("NewTextFile_Click")); });
+             [this] { database(&DatabaseCommands::NewTextFile_Click); });
     addSeparator(file, QStringLiteral("fsep2"))->setVisible(false);
     QMenu *open = addSubMenu(file, QStringLiteral("&Open"), QStringLiteral("mnuOpen"));
     addEntry(open, QStringLiteral("&KOVA Database"), QStringLiteral("mnuOpenDatabase"),
-             [this] { database(QStringLiteral("SelectDataBase")); });
+             [this] { database(&DatabaseCommands::SelectDataBase); });
     addEntry(open, QStringLiteral("T&ext File"), QStringLiteral("mnuOpenTextFile"),
-             [this] { database(QStringLiteral("OpenTextFile_Click")); });
+             [this] { database(&DatabaseCommands::OpenTextFile_Click); });
     addEntry(open, QStringLiteral("&KVX File"), QStringLiteral("mnuOpenKVXFile"),
-             [this] { database(QStringLiteral("OpenKVXFile_Click")); });
+             [this] { database(&DatabaseCommands::OpenKVXFile_Click); });
     addEntry(open, QStringLiteral("&RTF File"), QStringLiteral("mnuOpenRTFFile"),
-             [this] { database(QStringLiteral("OpenRTFFile_Click")); });
+             [this] { database(&DatabaseCommands::OpenRTFFile_Click); });
     addSeparator(file, QStringLiteral("fsep4"));
     addEntry(file, QStringLiteral("&Save"), QStringLiteral("mnuSave"),
-             [this] { database(QStringLiteral("Save_Click")); });
+             [this] { database(&DatabaseCommands::Save_Click); });
     QMenu *saveAs = addSubMenu(file, QStringLiteral("Save &As.."), QStringLiteral("mnuSaveAs"));
     addEntry(saveAs, QStringLiteral("&HTML"), QStringLiteral("mnuSaveAsHTML"),
-             [this] { database(QStringLiteral("SaveAsHTML_Click")); });
+             [this] { database(&DatabaseCommands::SaveAsHTML_Click); });
     addEntry(saveAs, QStringLiteral("&KVX"), QStringLiteral("mnuSaveAsKVX"),
-             [this] { database(QStringLiteral("SaveAsKVX_Click")); });
+             [this] { database(&DatabaseCommands::SaveAsKVX_Click); });
     addEntry(saveAs, QStringLiteral("&Text"), QStringLiteral("mnuSaveAsText"),
-             [this] { database(QStringLiteral("SaveAsText_Click")); });
+             [this] { database(&DatabaseCommands::SaveAsText_Click); });
     addEntry(saveAs, QStringLiteral("&RTF File"), QStringLiteral("mnuSaveAsRTF"),
-             [this] { database(QStringLiteral("SaveAsRTF_Click")); });
+             [this] { database(&DatabaseCommands::SaveAsRTF_Click); });
     addEntry(saveAs, QStringLiteral("&Website"), QStringLiteral("mnuFileSaveWebsite"),
-             [this] { database(QStringLiteral("SaveWebsite")); });
+             [this] { database(&DatabaseCommands::SaveWebsite); });
     addSeparator(file, QStringLiteral("fsep1"));
     addEntry(file, QStringLiteral("&Print"), QStringLiteral("mnuFilePrint"),
-             [this] { byActiveDocument(QStringLiteral("PrintCheatFile"), QStringLiteral("FilePrint")); });
+             [this] { byActiveDocument(&CheatFilesCommands::PrintCheatFile, &DatabaseCommands::FilePrint); });
     addSeparator(file, QStringLiteral("fsep3"));
     addEntry(file, QStringLiteral("E&xit"), QStringLiteral("mnuExit"), [this] { close(); });
 
     QMenu *edit = addSubMenu(nullptr, QStringLiteral("&Edit"), QStringLiteral("mnuEdit"));
     addEntry(edit, QStringLiteral("&Undo"), QStringLiteral("mnuEditUndo"),
-             [this] { database(QStringLiteral("EditUndo_Click")); });
+             [this] { database(&DatabaseCommands::EditUndo_Click); });
     addEntry(edit, QStringLiteral("&Redo"), QStringLiteral("mnuEditRedo"),
-             [this] { database(QStringLiteral("EditRedo_Click")); });
+             [this] { database(&DatabaseCommands::EditRedo_Click); });
     addSeparator(edit, QStringLiteral("esep0"));
     addEntry(edit, QStringLiteral("Prin&t.."), QStringLiteral("mnuEditPrint"),
-             [this] { byActiveDocument(QStringLiteral("PrintCheatFile"), QStringLiteral("FilePrint")); });
+             [this] { byActiveDocument(&CheatFilesCommands::PrintCheatFile, &DatabaseCommands::FilePrint); });
     addSeparator(edit, QStringLiteral("esep"));
     addEntry(edit, QStringLiteral("Cu&t"), QStringLiteral("mnuEditCut"),
-             [this] { database(QStringLiteral("EditCut_Click")); });
+             [this] { database(&DatabaseCommands::EditCut_Click); });
     addEntry(edit, QStringLiteral("&Copy"), QStringLiteral("mnuEditCopy"), [this] {
-        byActiveDocument(QStringLiteral("EditCopy_Click"), QStringLiteral("EditCopy_Click"));
+        byActiveDocument(&CheatFilesCommands::EditCopy_Click, &DatabaseCommands::EditCopy_Click);
     });
     addEntry(edit, QStringLiteral("&Paste"), QStringLiteral("mnuEditPaste"),
-             [this] { database(QStringLiteral("EditPaste_Click")); });
+             [this] { database(&DatabaseCommands::EditPaste_Click); });
     addEntry(edit, QStringLiteral("&Delete"), QStringLiteral("mnuEditDelete"),
-             [this] { database(QStringLiteral("EditDelete_Click")); });
+             [this] { database(&DatabaseCommands::EditDelete_Click); });
     addSeparator(edit, QStringLiteral("esep2"));
     addEntry(edit, QStringLiteral("Select &All"), QStringLiteral("mnuEditSelectAll"), [this] {
-        byActiveDocument(QStringLiteral("EditSelectAll_Click"), QStringLiteral("EditSelectAll_Click"));
+        byActiveDocument(&CheatFilesCommands::EditSelectAll_Click, &DatabaseCommands::EditSelectAll_Click);
     });
     // The active document window's search box (its own Ctrl+F).
     addEntry(edit, QStringLiteral("&Find..."), QStringLiteral("mnuFind"), [this] {
@@ -257,25 +259,25 @@ void MdiMain::buildMenus()
              [this] { RunProgram(AppPaths::updaterProgram()); });
     addSeparator(data);
     addEntry(data, QStringLiteral("&Add"), QStringLiteral("mnuAddCode"),
-             [this] { database(QStringLiteral("AddCode")); });
+             [this] { database(&DatabaseCommands::AddCode); });
     QMenu *exportMenu = addSubMenu(data, QStringLiteral("&Export"), QStringLiteral("mnuExportMenu"));
     addEntry(exportMenu, QStringLiteral("&Data Update File..."), QStringLiteral("mnuExport"),
-             [this] { database(QStringLiteral("ExportCodeItems")); });
+             [this] { database(&DatabaseCommands::ExportCodeItems); });
     addEntry(exportMenu, QStringLiteral("&Emulator Cheat File…"), QStringLiteral("mnuExportCht"),
-             [this] { database(QStringLiteral("ExportChtFile")); });
+             [this] { database(&DatabaseCommands::ExportChtFile); });
     QMenu *importMenu = addSubMenu(data, QStringLiteral("&Import"), QStringLiteral("mnuImportMenu"));
     addEntry(importMenu, QStringLiteral("&Data Update File..."), QStringLiteral("mnuImport"),
-             [this] { database(QStringLiteral("ImportCodeItems")); });
+             [this] { database(&DatabaseCommands::ImportCodeItems); });
     addEntry(importMenu, QStringLiteral("&Emulator Cheat Files…"), QStringLiteral("mnuImportCht"),
-             [this] { database(QStringLiteral("ImportChtFiles")); });
+             [this] { database(&DatabaseCommands::ImportChtFiles); });
     addEntry(data, QStringLiteral("&Delete"), QStringLiteral("mnuDeleteCode"),
-             [this] { database(QStringLiteral("DeleteCodeItem")); });
+             [this] { database(&DatabaseCommands::DeleteCodeItem); });
     addSeparator(data);
     addEntry(data, QStringLiteral("&Rename"), QStringLiteral("mnuRename"),
-             [this] { database(QStringLiteral("Rename_Click")); });
+             [this] { database(&DatabaseCommands::Rename_Click); });
     addSeparator(data);
     addEntry(data, QStringLiteral("&Trash..."), QStringLiteral("mnuTrash"),
-             [this] { database(QStringLiteral("ShowTrash")); });
+             [this] { database(&DatabaseCommands::ShowTrash); });
 
     QMenu *view = addSubMenu(nullptr, QStringLiteral("&View"), QStringLiteral("mnuView"));
     addEntry(view, QStringLiteral("&Options"), QStringLiteral("mnuSettings"), [this] { ShowSettings(); });
@@ -344,9 +346,9 @@ void MdiMain::buildTrayMenu()
     m_sysTray = new QMenu(this);
     m_sysTray->setObjectName(QStringLiteral("mnuSysTray"));
     addEntry(m_sysTray, QStringLiteral("&Repair Database"), QStringLiteral("mnuSysRepair"),
-             [this] { trayDatabaseJob(QStringLiteral("RepairDatabase")); });
+             [this] { trayDatabaseJob(&DatabaseCommands::RepairDatabase); });
     addEntry(m_sysTray, QStringLiteral("&Compact Database"), QStringLiteral("mnuSysCompact"),
-             [this] { trayDatabaseJob(QStringLiteral("CompactDatabase")); });
+             [this] { trayDatabaseJob(&DatabaseCommands::CompactDatabase); });
     addSeparator(m_sysTray);
     addEntry(m_sysTray, QStringLiteral("Hel&p"), QStringLiteral("mnuSysHelp"), [this] { HelpContents(); });
     addEntry(m_sysTray, QStringLiteral("&About..."), QStringLiteral("mnuSysAbout"), [this] { ShowAbout(); });
@@ -361,6 +363,11 @@ void MdiMain::buildTrayMenu()
 }
 
 void MdiMain::registerWindow(WindowType type)
+{
+    m_windows->registerWindow(std::move(type));
+}
+
+void MdiMain::addWindowRules(WindowType &type)
 {
     AppContext &ctx = m_context;
     auto opened = type.opened;
@@ -408,7 +415,6 @@ void MdiMain::registerWindow(WindowType type)
                 opened(w);
         };
     }
-    m_windows->registerWindow(std::move(type));
 }
 
 void MdiMain::onSubWindowActivated()
@@ -452,32 +458,34 @@ void MdiMain::onSubWindowActivated()
     }
 }
 
-void MdiMain::database(const QString &operation)
+void MdiMain::database(WindowCommand<> DatabaseCommands::*command)
 {
     try {
-        m_windows->call(Db, operation);
+        m_windows->call(command);
     } catch (const KovaError &e) {
         if (m_context.prompter)
-            showStandardError(*m_context.prompter, e, kovaContext(operation));
+            showStandardError(*m_context.prompter, e, kovaContext(WindowRegistry::commandName(command)));
     }
 }
 
-void MdiMain::byActiveDocument(const QString &cheatFilesOperation, const QString &databaseOperation)
+void MdiMain::byActiveDocument(WindowCommand<> CheatFilesCommands::*cheatFilesCommand,
+                               WindowCommand<> DatabaseCommands::*databaseCommand)
 {
     try {
         if (m_context.CheatFilesIsActiveDocument)
-            m_windows->callIfOpen(CheatFiles, cheatFilesOperation);
+            m_windows->callIfOpen(cheatFilesCommand);
         if (m_context.DatabaseIsActiveDocument)
-            m_windows->call(Db, databaseOperation);
+            m_windows->call(databaseCommand);
     } catch (const KovaError &e) {
         if (m_context.prompter)
-            showStandardError(*m_context.prompter, e, kovaContext(databaseOperation));
+            showStandardError(*m_context.prompter, e,
+                              kovaContext(WindowRegistry::commandName(databaseCommand)));
     }
 }
 
-void MdiMain::trayDatabaseJob(const QString &operation)
+void MdiMain::trayDatabaseJob(WindowCommand<> DatabaseCommands::*command)
 {
-    ignoreFailures([&] { m_windows->call(Db, operation); });
+    ignoreFailures([&] { m_windows->call(command); });
 }
 
 void MdiMain::FixMenu(const QString &mode)
@@ -509,9 +517,9 @@ void MdiMain::DoStartUp()
     try {
         const LiveOptions &o = m_context.options;
         if (o.CompactData)
-            trayDatabaseJob(QStringLiteral("CompactDatabase"));
+            trayDatabaseJob(&DatabaseCommands::CompactDatabase);
         if (o.RepairData)
-            trayDatabaseJob(QStringLiteral("RepairDatabase"));
+            trayDatabaseJob(&DatabaseCommands::RepairDatabase);
         if (o.LoadMusic)
             RunProgram(AppPaths::musicPlayerProgram());
     } catch (const KovaError &e) {
@@ -541,9 +549,9 @@ void MdiMain::SetupSysTrayIcon()
             if (view) {
                 addSeparator(view, QStringLiteral("vsepTray"));
                 addEntry(view, QStringLiteral("&Repair Database"), QStringLiteral("mnuViewRepair"),
-                         [this] { trayDatabaseJob(QStringLiteral("RepairDatabase")); });
+                         [this] { trayDatabaseJob(&DatabaseCommands::RepairDatabase); });
                 addEntry(view, QStringLiteral("&Compact Database"), QStringLiteral("mnuViewCompact"),
-                         [this] { trayDatabaseJob(QStringLiteral("CompactDatabase")); });
+                         [this] { trayDatabaseJob(&DatabaseCommands::CompactDatabase); });
             }
         }
     } catch (const KovaError &e) {
@@ -596,6 +604,42 @@ void MdiMain::placeAtLaunchPosition(const QString &windowName)
     if (QWidget *f = m_windows->frame(windowName))
         if (m_windows->existing(windowName) && f != m_windows->existing(windowName))
             f->move(0, 0);
+}
+
+QMenu *MdiMain::editMenu() const
+{
+    return menuBar()->findChild<QMenu *>(QStringLiteral("mnuEdit"));
+}
+
+QMenu *MdiMain::dataMenu() const
+{
+    return menuBar()->findChild<QMenu *>(QStringLiteral("mnuData"));
+}
+
+QString MdiMain::creditBlock() const
+{
+    const auto *o = findChild<frmOptions *>(QStringLiteral("frmOptions"));
+    return o ? o->creditBlock() : QString();
+}
+
+QString MdiMain::closingBlock() const
+{
+    const auto *o = findChild<frmOptions *>(QStringLiteral("frmOptions"));
+    return o ? o->closingBlock() : QString();
+}
+
+void MdiMain::setNickName(const QString &nick)
+{
+    if (auto *o = findChild<frmOptions *>(QStringLiteral("frmOptions")))
+        o->setNickName(nick);
+}
+
+void MdiMain::showInMiniBrowser(const QString &address)
+{
+    // Made first when needed.
+    ShowBrowser();
+    if (auto *b = qobject_cast<frmMiniBrowser *>(m_windows->existing(QStringLiteral("frmMiniBrowser"))))
+        b->Navigate(QUrl::fromLocalFile(address).toString());
 }
 
 void MdiMain::ShowBrowser()
@@ -690,7 +734,7 @@ bool MdiMain::showPage(const QUrl &address)
 
 void MdiMain::StoreLastEdits()
 {
-    ignoreFailures([&] { m_windows->callIfOpen(Db, QStringLiteral("StoreLastEdit")); });
+    ignoreFailures([&] { m_windows->callIfOpen(&DatabaseCommands::StoreLastEdit); });
 }
 
 void MdiMain::NewDatabase()

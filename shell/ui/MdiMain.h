@@ -1,4 +1,7 @@
 #pragma once
+#include "shell/ui/WindowCommands.h"
+#include "shell/ui/WindowHost.h"
+
 #include <QHash>
 #include <QKeySequence>
 #include <QMainWindow>
@@ -26,7 +29,7 @@ class frmMenu;
 
 // The main window: the MDI frame with the feature list bar, the menus and
 // their routing to the document windows, and the tray icon.
-class MdiMain : public QMainWindow
+class MdiMain : public QMainWindow, public WindowHost
 {
     Q_OBJECT
 public:
@@ -47,14 +50,14 @@ public:
     QAction *action(const QString &name) const { return m_actions.value(name); }
     QString menuMode() const { return m_menuMode; }
 
-    // Registers a window type; the database and cheat files windows also
-    // get their active-document flags and menu modes here.
+    // Registers a window type with windows() (which adds the main window's
+    // rules for the database, cheat files and chat windows).
     void registerWindow(WindowType type);
 
     // The main window's load: start-up jobs, menus, list bar, tray icon.
     void Form_Load();
     void DoStartUp();
-    void FixMenu(const QString &mode);
+    void FixMenu(const QString &mode) override;
     void SetupSysTrayIcon();
     void KillTrayIcon();
     void UnloadAllWindows();
@@ -78,6 +81,15 @@ public:
     void picSysBar_MouseMove(int message);
     void placeAtLaunchPosition(const QString &windowName);
 
+    // What the document windows ask of the main window.
+    QMenu *editMenu() const override;
+    QMenu *dataMenu() const override;
+    QWidget *hostWindow() override { return this; }
+    QString creditBlock() const override;
+    QString closingBlock() const override;
+    void setNickName(const QString &nick) override;
+    void showInMiniBrowser(const QString &address) override;
+
     // Opens a newly made database once with the engine; set by whoever links
     // the database engine. Without it the new file is only copied.
     std::function<void(const QString &path)> openDatabaseOnce;
@@ -98,11 +110,15 @@ private:
     void buildMenus();
     void buildTrayMenu();
     // A command of the database window (created when needed).
-    void database(const QString &operation);
+    void database(WindowCommand<> DatabaseCommands::*command);
     // Print, Copy and Select All: the cheat files window first, then the
     // database window, each when it is the active document.
-    void byActiveDocument(const QString &cheatFilesOperation, const QString &databaseOperation);
-    void trayDatabaseJob(const QString &operation);
+    void byActiveDocument(WindowCommand<> CheatFilesCommands::*cheatFilesCommand,
+                          WindowCommand<> DatabaseCommands::*databaseCommand);
+    void trayDatabaseJob(WindowCommand<> DatabaseCommands::*command);
+    // The database and cheat files windows are never open together, and set
+    // the active-document flags and menu modes as they open and close.
+    void addWindowRules(WindowType &type);
     void Form_Unload();
     void onSubWindowActivated();
 

@@ -12,21 +12,24 @@ namespace kova::shell
 // wiring fault: it is logged, never silently dropped (tests fail on it).
 Q_LOGGING_CATEGORY(lcWindows, "kova.windows")
 
-WindowRegistry::WindowRegistry(AppContext &context, QMdiArea *area, QWidget *owner, QObject *parent)
-    : QObject(parent), m_context(context), m_area(area), m_owner(owner)
+WindowRegistry::WindowRegistry(AppContext &context, QMdiArea *area, QWidget *owner, WindowHost *host,
+                               QObject *parent)
+    : QObject(parent), m_context(context), m_area(area), m_owner(owner), m_host(host)
 {
 }
 
 void WindowRegistry::registerWindow(WindowType type)
 {
+    if (m_rules)
+        m_rules(type);
     const QString name = type.name;
     m_types.insert(name, std::move(type));
 }
 
-bool WindowRegistry::hasOperation(const QString &name, const QString &operation) const
+void WindowRegistry::noCommand(const QString &window, const QString &command)
 {
-    auto it = m_types.constFind(name);
-    return it != m_types.constEnd() && it->operations.contains(operation);
+    qCWarning(lcWindows, "No operation \"%s\" is registered for the window \"%s\"", qUtf8Printable(command),
+              qUtf8Printable(window));
 }
 
 QWidget *WindowRegistry::existing(const QString &name) const
@@ -135,29 +138,6 @@ bool WindowRegistry::close(const QString &name)
         t->closed();
     Q_EMIT windowClosed(name);
     return true;
-}
-
-bool WindowRegistry::call(const QString &name, const QString &operation, const QString &argument)
-{
-    auto t = m_types.constFind(name);
-    if (t == m_types.constEnd() || !t->operations.contains(operation)) {
-        qCWarning(lcWindows, "No operation \"%s\" is registered for the window \"%s\"",
-                  qUtf8Printable(operation), qUtf8Printable(name));
-        return false;
-    }
-    const WindowOperation op = t->operations.value(operation);
-    QWidget *w = window(name);
-    if (!w)
-        return false;
-    op(w, argument);
-    return true;
-}
-
-bool WindowRegistry::callIfOpen(const QString &name, const QString &operation, const QString &argument)
-{
-    if (!existing(name))
-        return false;
-    return call(name, operation, argument);
 }
 
 void WindowRegistry::closeAll()

@@ -72,7 +72,7 @@ void frmMenu::sectionSteps(const QString &section)
     } catch (...) {
     }
     try {
-        windows.callIfOpen(QStringLiteral("frmSections"), QStringLiteral("LoadSection"), section);
+        windows.callIfOpen(&SectionsCommands::LoadSection, section);
     } catch (...) {
     }
 }
@@ -96,7 +96,7 @@ void frmMenu::SSListBar1_ListItemClick(const QString &item)
             sectionSteps(QStringLiteral("UhsHints"));
         } else if (item == QLatin1String("Cheat Files")) {
             if (showDocument(QStringLiteral("frmCheatfiles"))) {
-                windows.callIfOpen(QStringLiteral("frmCheatfiles"), QStringLiteral("ActivateCheats"));
+                windows.callIfOpen(&CheatFilesCommands::ActivateCheats);
                 m_main.FixMenu(QStringLiteral("CheatFiles"));
             }
         } else if (item == QLatin1String("Cheat Databases")) {
@@ -107,7 +107,7 @@ void frmMenu::SSListBar1_ListItemClick(const QString &item)
             recreateDocument(QStringLiteral("frmReviews"));
         } else if (item == QLatin1String("Game Companys")) {
             recreateDocument(QStringLiteral("frmCompany"));
-            windows.callIfOpen(QStringLiteral("frmCompany"), QStringLiteral("Activate"));
+            windows.callIfOpen(&CompanyCommands::Activate);
         } else if (item == QLatin1String("Download Cheats") || item == QLatin1String("KOVA Updater")) {
             m_main.RunProgram(AppPaths::updaterProgram());
         } else if (item == QLatin1String("Music Player")) {
