@@ -305,6 +305,7 @@ WebsiteGenerator::Result WebsiteGenerator::Run(const Texts &texts, const Observe
         if (phase == SitePhase::Cheats && !writeIndex(s))
             return Result::IndexNotWritten;
     }
+    // Every page and the index are there by now, whatever stops the run.
     if (!removeStalePages(s))
         return Result::Done;
     writeManifest(s);
