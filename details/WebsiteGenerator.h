@@ -1,5 +1,6 @@
 #pragma once
 #include "details/HtmlExport.h"
+#include "details/SiteReport.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -19,39 +20,6 @@ struct SiteNode {
 };
 
 enum class SitePhase { Cheats, Strategy, Tips };
-
-// What a site run did and what it could not do as asked. The window and
-// kovadb show it alike.
-struct SiteReport {
-    // Node titles whose page names cannot be files (no pages, no index line).
-    QStringList unnamable;
-    // Pages that could not be written: the file name, ": " and the reason.
-    QStringList notWritten;
-    // Titles that more than one node carries: those nodes share one set of
-    // pages, and the later node's texts are on them.
-    QStringList shared;
-    // Pages of earlier runs that could not be removed: the file name, ": "
-    // and the reason. They stay listed and are tried again next time.
-    QStringList notRemoved;
-
-    // Pages (the index not counted) written, left as they were because
-    // their content had not changed, and removed because their node is gone.
-    qint64 written = 0;
-    qint64 kept = 0;
-    qint64 removed = 0;
-    bool indexWritten = false;
-    // Whether every page was written; then why (no manifest, other options...).
-    bool fullRun = true;
-    QString fullReason;
-
-    bool pagesMissing() const { return !unnamable.isEmpty() || !notWritten.isEmpty(); }
-    bool clean() const { return !pagesMissing() && shared.isEmpty() && notRemoved.isEmpty(); }
-    // "12 pages written, 30000 kept, 3 removed; index.html written."
-    QString counts() const;
-    // The closing message: where the site went, the counts, and every list
-    // above that is not empty.
-    QString text(const QString &folder) const;
-};
 
 // A static web site of a whole cheat database: for every node a cheat, a
 // strategy and a tips page, and index.html with one link per node, sorted.
@@ -138,12 +106,36 @@ public:
     const SiteReport &report() const { return m_report; }
     QString indexPath() const;
 
-    // The sorted order of the index: case ignored, equal lines kept in the
-    // order they came.
-    static void SortLines(QStringList &lines);
-
 private:
+    // Everything one run works out and keeps, from phase to phase.
     struct State;
+
+    // The phases of a run, in order.
+    bool openFolder(State &s);
+    void planPageNames(State &s);
+    void indexNodeIds(State &s) const;
+    void listPages(State &s) const;
+    void readFolder(State &s) const;
+    void stageNewFolder(State &s) const;
+    void decideIncremental(State &s);
+    void matchManifest(State &s) const;
+    void prepareWriting(State &s) const;
+    void hashInputs(State &s, const Texts &texts) const;
+    bool writePhase(State &s, SitePhase phase, const Texts &texts, const Observer &observer);
+    bool writeIndex(State &s);
+    bool removeStalePages(State &s);
+    void writeManifest(State &s);
+    bool swapFolders(State &s);
+
+    // What the phases share.
+    quint64 optionsHash() const;
+    quint64 contentOfHash(int i, SitePhase phase, bool hasRecord, quint64 text) const;
+    quint64 contentOf(int i, SitePhase phase, bool hasRecord, QByteArrayView utf8) const;
+    bool markUnfinished(State &s);
+    bool updateManifestInPlace(State &s) const;
+    void keepPage(State &s, int i, SitePhase phase, quint64 content);
+    bool writePage(State &s, int i, SitePhase phase, bool hasRecord, QByteArrayView utf8, quint64 content);
+
     Options m_options;
     QVector<SiteNode> m_nodes;
     int m_skipped = 0;
