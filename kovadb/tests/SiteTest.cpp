@@ -1,6 +1,7 @@
 // kovadb site against the main program's own web-site generation, driven
 // from the database window's tree: the two must write the same files, byte
 // for byte.
+#include "cheatdb/tests/CheatTestUtil.h"
 #include "cheatdb/ui/CodeTreeWidget.h"
 #include "cheatdb/ui/frmDatabase.h"
 #include "common/AppContext.h"
@@ -266,7 +267,7 @@ TEST(KovadbSiteTest, KilledRunThenAnotherEqualsAFullRun)
     const QString db = dir.filePath(QStringLiteral("psx.mdb"));
     sql(db,
         QString::fromUtf8(test::readAll(test::sourceDir() + QStringLiteral("/shipped/schema/Empty.sql"))) +
-            test::numberedGamesSql(2000));
+            cheatdb::test::numberedGamesSql(2000));
     const QString html = dir.filePath(QStringLiteral("html"));
     const QStringList args = {QStringLiteral("site"), db, html, QStringLiteral("--system"),
                               QStringLiteral("Playstation")};
