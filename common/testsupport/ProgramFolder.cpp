@@ -19,7 +19,9 @@ bool copyEntry(const QString &from, const QString &to)
     if (info.isFile()) {
         QDir().mkpath(QFileInfo(to).absolutePath());
         QFile::remove(to);
-        return QFile::copy(from, to);
+        // The copy is the test's to change, whatever the original allows.
+        return QFile::copy(from, to) &&
+               QFile::setPermissions(to, QFile::permissions(to) | QFile::ReadOwner | QFile::WriteOwner);
     }
     if (!info.isDir())
         return false;
@@ -74,6 +76,16 @@ bool ProgramFolder::copyShipped(const QStringList &entries) const
     bool ok = true;
     for (const QString &entry : entries)
         ok = copyEntry(outDir() + QLatin1Char('/') + entry, program + QLatin1Char('/') + entry) && ok;
+    return ok;
+}
+
+bool ProgramFolder::linkShipped(const QStringList &except) const
+{
+    const QDir tree(outDir());
+    bool ok = tree.exists();
+    for (const QString &entry : tree.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (!except.contains(entry))
+            ok = QFile::link(tree.filePath(entry), program + QLatin1Char('/') + entry) && ok;
     return ok;
 }
 

@@ -41,6 +41,9 @@ public:
     // Copies files or folders of the shipped data (the output tree) into the
     // program folder under the same names; false when one is missing.
     bool copyShipped(const QStringList &entries) const;
+    // Links every entry of the output tree but `except` into the program
+    // folder: the shipped data as it is, for a test that only reads it.
+    bool linkShipped(const QStringList &except = {}) const;
     QString settingsFile() const { return dir.filePath(QStringLiteral("settings.ini")); }
 
     QTemporaryDir dir;
