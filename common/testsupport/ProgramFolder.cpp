@@ -68,7 +68,7 @@ QString ProgramFolder::makeFolder(const QString &name) const
 
 bool ProgramFolder::write(const QString &relative, const QByteArray &bytes) const
 {
-    return writeAll(program + QLatin1Char('/') + relative, bytes);
+    return writeAll(filePath(relative), bytes);
 }
 
 bool ProgramFolder::copyShipped(const QStringList &entries) const

@@ -36,6 +36,8 @@ public:
     void notFirstRun(const QString &databases);
     // A folder of the temporary folder (made): <dir>/<name>.
     QString makeFolder(const QString &name) const;
+    // A path inside the program folder.
+    QString filePath(const QString &relative) const { return program + QLatin1Char('/') + relative; }
     // A file of the program folder, written; false when it cannot be.
     bool write(const QString &relative, const QByteArray &bytes) const;
     // Copies files or folders of the shipped data (the output tree) into the
