@@ -7,6 +7,7 @@
 #include "common/AppContext.h"
 #include "common/AppPaths.h"
 #include "common/SettingsStore.h"
+#include "common/testsupport/ProgramFolder.h"
 #include "common/testsupport/ScriptedPrompter.h"
 #include "common/testsupport/TestUtil.h"
 #include "details/ui/HtmlPublisher.h"
@@ -95,8 +96,8 @@ void programSite(const QString &db, const QString &folder, const QString &system
 
 TEST(KovadbSiteTest, SameFilesAsTheProgram)
 {
-    QTemporaryDir dir;
-    AppPaths::setProgramFolder(dir.path());
+    test::ProgramFolder dir; // the databases and sites lie in its program folder
+    dir.layOut();
     const QString db = dir.filePath(QStringLiteral("psx.mdb"));
     sql(db,
         QString::fromUtf8(test::readAll(test::sourceDir() + QStringLiteral("/shipped/schema/Empty.sql"))) +
@@ -170,8 +171,8 @@ TEST(KovadbSiteTest, SameFilesAsWrittenByHand)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.golden);
-        QTemporaryDir dir;
-        AppPaths::setProgramFolder(dir.path());
+        test::ProgramFolder dir; // the databases and sites lie in its program folder
+        dir.layOut();
         {
             // The default template and credit block.
             SettingsStore settings;
@@ -200,8 +201,8 @@ TEST(KovadbSiteTest, SameFilesAsWrittenByHand)
 // kovadb names them as the window's closing message does.
 TEST(KovadbSiteTest, ReportsSkippedAndSharedPagesLikeTheWindow)
 {
-    QTemporaryDir dir;
-    AppPaths::setProgramFolder(dir.path());
+    test::ProgramFolder dir; // the databases and sites lie in its program folder
+    dir.layOut();
     const QString db = dir.filePath(QStringLiteral("psx.mdb"));
     sql(db,
         QString::fromUtf8(test::readAll(test::sourceDir() + QStringLiteral("/shipped/schema/Empty.sql"))) +
@@ -262,8 +263,8 @@ QMap<QString, QByteArray> allFiles(const QString &folder)
 // entries deleted before the killed run included.
 TEST(KovadbSiteTest, KilledRunThenAnotherEqualsAFullRun)
 {
-    QTemporaryDir dir;
-    AppPaths::setProgramFolder(dir.path());
+    test::ProgramFolder dir; // the databases and sites lie in its program folder
+    dir.layOut();
     const QString db = dir.filePath(QStringLiteral("psx.mdb"));
     sql(db,
         QString::fromUtf8(test::readAll(test::sourceDir() + QStringLiteral("/shipped/schema/Empty.sql"))) +
