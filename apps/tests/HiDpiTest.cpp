@@ -6,6 +6,7 @@
 #include "common/INIFunctions.h"
 #include "common/SettingsStore.h"
 #include "common/objTimer.h"
+#include "common/testsupport/ProgramFolder.h"
 #include "common/testsupport/RecordingShell.h"
 #include "common/testsupport/ScriptedPrompter.h"
 #include "common/testsupport/TestUtil.h"
@@ -106,12 +107,10 @@ private Q_SLOTS:
     void mainProgramArtwork()
     {
         // A program folder like the output tree, past its first run.
-        QTemporaryDir folder, config;
-        const QDir tree(test::outDir());
-        for (const QString &entry : tree.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
-            QFile::link(tree.filePath(entry), folder.filePath(entry));
-        AppPaths::setProgramFolder(folder.path());
-        SettingsStore store(config.filePath(QStringLiteral("Kovador!.ini")));
+        test::ProgramFolder folder;
+        folder.layOut();
+        folder.linkShipped();
+        SettingsStore &store = *folder.settings;
         store.setValue("Settings", "Times", "1");
         for (const char *key : {"DataFiles", "CheatFiles", "Reviews", "CheatDatabases", "Companys"}) {
             const QString name = QString::fromLatin1(key);
@@ -119,7 +118,7 @@ private Q_SLOTS:
                                 : name == "CheatDatabases" ? QStringLiteral("CheatLibs")
                                 : name == "Companys"       ? QString()
                                                            : name;
-            store.setValue("Folders", key, AppPaths::join(folder.path(), sub));
+            store.setValue("Folders", key, AppPaths::join(folder.program, sub));
         }
         store.setValue("MusicPlayer", "LoadMusicPlayerAtStart", "0");
         store.setValue("Settings", "CompactDatabase", "0");

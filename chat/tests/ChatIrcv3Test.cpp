@@ -2,14 +2,13 @@
 // with its capability modules, linked to real Atheme services that hold a
 // registered account, and the account's password in a Secret Service of the
 // test's own (see with-secret-service.sh).
+#include "chat/tests/ChatTestProgram.h"
 #include "chat/tests/IrcTestServer.h"
 #include "chat/tests/QtPrint.h"
 #include "chat/ui/frmChat.h"
 #include "common/AppContext.h"
 #include "common/AppPaths.h"
 #include "common/SettingsStore.h"
-#include "common/testsupport/RecordingShell.h"
-#include "common/testsupport/ScriptedPrompter.h"
 #include "common/ui/SecretStore.h"
 
 #include <QDir>
@@ -198,28 +197,8 @@ QString storePassword(const QString &account, const QString &password)
     return error;
 }
 
-struct ChatIrcv3Test : ::testing::Test {
-    QTemporaryDir program;
-    ScriptedPrompter prompter;
-    RecordingShell shell;
-    std::unique_ptr<SettingsStore> settings;
-    AppContext context;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(program.isValid());
-        QDir(program.path()).mkpath("CheatUpdater");
-        QFile ini(program.filePath("CheatUpdater/KOVASettings.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[MainSettings]\r\nIRCChatServer=127.0.0.1\r\nIRCChatRoom=#kova\r\n");
-        ini.close();
-        AppPaths::setProgramFolder(program.path());
-        settings = std::make_unique<SettingsStore>(program.filePath("settings.ini"));
-        context.prompter = &prompter;
-        context.shell = &shell;
-        context.settings = settings.get();
-        context.options.Server = "127.0.0.1";
-    }
+struct ChatIrcv3Test : ::testing::Test, ChatTestProgram {
+    void SetUp() override { ASSERT_TRUE(layOutChat()); }
     static bool shows(frmChat &chat, const QString &text)
     {
         return chat.Incoming->toPlainText().contains(text);

@@ -2,14 +2,13 @@
 // ngircd (plain and TLS) for joins, refusals, nicknames, long messages,
 // encodings and a server that dies; the tests' own line server for what
 // ngircd will not do (both ping forms, a flood, a huge channel).
+#include "chat/tests/ChatTestProgram.h"
 #include "chat/tests/IrcTestServer.h"
 #include "chat/tests/QtPrint.h"
 #include "chat/ui/frmChat.h"
 #include "common/AppContext.h"
 #include "common/AppPaths.h"
 #include "common/SettingsStore.h"
-#include "common/testsupport/RecordingShell.h"
-#include "common/testsupport/ScriptedPrompter.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -102,28 +101,8 @@ struct LineServer {
     bool received(const QByteArray &line) const { return lines.contains(line); }
 };
 
-struct ChatPeerTest : ::testing::Test {
-    QTemporaryDir program;
-    ScriptedPrompter prompter;
-    RecordingShell shell;
-    std::unique_ptr<SettingsStore> settings;
-    AppContext context;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(program.isValid());
-        QDir(program.path()).mkpath("CheatUpdater");
-        QFile ini(program.filePath("CheatUpdater/KOVASettings.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[MainSettings]\r\nIRCChatServer=127.0.0.1\r\nIRCChatRoom=#kova\r\n");
-        ini.close();
-        AppPaths::setProgramFolder(program.path());
-        settings = std::make_unique<SettingsStore>(program.filePath("settings.ini"));
-        context.prompter = &prompter;
-        context.shell = &shell;
-        context.settings = settings.get();
-        context.options.Server = "127.0.0.1";
-    }
+struct ChatPeerTest : ::testing::Test, ChatTestProgram {
+    void SetUp() override { ASSERT_TRUE(layOutChat()); }
     static bool shows(frmChat &chat, const QString &text)
     {
         return chat.Incoming->toPlainText().contains(text);
@@ -426,7 +405,7 @@ TEST_F(ChatPeerTest, ANickBeginningWithOursIsSomeoneElseAndKicksAreReadRight)
     NgircdServer server;
     ASSERT_NO_FATAL_FAILURE(startServer(server));
     // A channel of its own, so the first to join (the operator) gets "@".
-    QFile ini(program.filePath("CheatUpdater/KOVASettings.ini"));
+    QFile ini(sharedSettings());
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[MainSettings]\r\nIRCChatServer=127.0.0.1\r\nIRCChatRoom=#kovador\r\n");
     ini.close();
@@ -514,7 +493,7 @@ TEST_F(ChatPeerTest, RejoiningAfterAKickWhenTheOptionAsksForIt)
 {
     NgircdServer server;
     ASSERT_NO_FATAL_FAILURE(startServer(server));
-    QFile ini(program.filePath("CheatUpdater/KOVASettings.ini"));
+    QFile ini(sharedSettings());
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[MainSettings]\r\nIRCChatServer=127.0.0.1\r\nIRCChatRoom=#kovador\r\n");
     ini.close();

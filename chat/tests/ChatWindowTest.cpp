@@ -1,10 +1,9 @@
+#include "chat/tests/ChatTestProgram.h"
 #include "chat/tests/IrcTestServer.h"
 #include "chat/tests/QtPrint.h"
 #include "chat/ui/frmChat.h"
 #include "common/AppContext.h"
 #include "common/AppPaths.h"
-#include "common/testsupport/RecordingShell.h"
-#include "common/testsupport/ScriptedPrompter.h"
 #include "common/testsupport/TestUtil.h"
 
 #include <QDir>
@@ -58,24 +57,10 @@ void screenshot(QWidget &window, const char *name)
     QProcess::execute("import", {"-window", "root", QString::fromLocal8Bit(dir) + "/" + name + ".png"});
 }
 
-struct ChatWindowTest : ::testing::Test {
-    QTemporaryDir program;
-    ScriptedPrompter prompter;
-    RecordingShell shell;
-    AppContext context;
-
+struct ChatWindowTest : ::testing::Test, ChatTestProgram {
     void SetUp() override
     {
-        ASSERT_TRUE(program.isValid());
-        QDir(program.path()).mkpath("CheatUpdater");
-        QFile ini(program.filePath("CheatUpdater/KOVASettings.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[MainSettings]\r\nIRCChatServer=127.0.0.1\r\nIRCChatRoom=#kova\r\n");
-        ini.close();
-        AppPaths::setProgramFolder(program.path());
-        context.prompter = &prompter;
-        context.shell = &shell;
-        context.options.Server = "127.0.0.1";
+        ASSERT_TRUE(layOutChat());
         context.DatabaseIsActiveDocument = true;
         context.CheatFilesIsActiveDocument = true;
     }

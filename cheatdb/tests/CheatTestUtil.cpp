@@ -46,6 +46,21 @@ QString makeCheatDb(const QString &path, const QString &extraSql)
     return path;
 }
 
+void fillProgramFolder(const QString &program, const QByteArray &catalogue)
+{
+    makeCheatDb(program + QStringLiteral("/Empty.mdb"));
+    EXPECT_TRUE(kova::test::writeAll(program + QStringLiteral("/CheatDB.ini"), catalogue));
+}
+
+QString numberedGamesSql(int count)
+{
+    return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                          "INSERT INTO codeitems (ID, ParentID, Description, Code, Notes, Example) "
+                          "SELECT i, 0, 'Game ' || i, printf('%.900c', 'x') || i, 'notes ' || i, "
+                          "'tips ' || i FROM n;")
+        .arg(count);
+}
+
 } // namespace kova::cheatdb::test
 
 namespace kova::cheatdb::test

@@ -11,6 +11,7 @@
 #include "common/AppContext.h"
 #include "common/AppPaths.h"
 #include "common/SettingsStore.h"
+#include "common/testsupport/ProgramFolder.h"
 #include "common/testsupport/RecordingShell.h"
 #include "common/testsupport/ScriptedPrompter.h"
 #include "common/testsupport/TestUtil.h"
@@ -29,6 +30,7 @@
 
 using namespace kova;
 using namespace kova::cheatdb;
+using kova::cheatdb::test::fillProgramFolder;
 using kova::cheatdb::test::makeCheatDb;
 using kova::cheatdb::test::queryText;
 
@@ -264,21 +266,15 @@ TEST_F(Files, MenuKeysAndDeleteWithDefaultNo)
 TEST_F(Files, RequestsReachTheWindowsFileDialog)
 {
     // The whole way: pane -> details editor -> database window -> prompter.
-    const QString program = dir.path() + QStringLiteral("/Kovador");
-    QDir().mkpath(program + QStringLiteral("/CheatLibs"));
-    AppPaths::setProgramFolder(program);
-    SettingsStore settings(dir.path() + QStringLiteral("/settings.ini"));
-    settings.setValue(QStringLiteral("Settings"), QStringLiteral("Times"), QStringLiteral("1"));
-    settings.setValue(QStringLiteral("Folders"), QStringLiteral("CheatDatabases"),
-                      program + QStringLiteral("/CheatLibs"));
+    kova::test::ProgramFolder folder;
+    folder.layOut({QStringLiteral("CheatLibs")});
+    folder.notFirstRun(folder.program + QStringLiteral("/CheatLibs"));
     RecordingShell shell;
     context.shell = &shell;
-    context.settings = &settings;
-    makeCheatDb(program + QStringLiteral("/Empty.mdb"));
-    makeCheatDb(program + QStringLiteral("/CheatLibs/sys.mdb"),
+    context.settings = folder.settings.get();
+    makeCheatDb(folder.program + QStringLiteral("/CheatLibs/sys.mdb"),
                 QStringLiteral("INSERT INTO codeitems VALUES (1, 0, 'Zelda', '', '', '');"));
-    kova::test::writeAll(program + QStringLiteral("/CheatDB.ini"),
-                         QByteArray("[CheatDatabases]\r\nSys=sys.mdb\r\n"));
+    fillProgramFolder(folder.program, QByteArray("[CheatDatabases]\r\nSys=sys.mdb\r\n"));
     frmDatabase w(context);
     ASSERT_TRUE(w.Load());
     auto *files = w.findChild<ctlFileDetails *>();

@@ -8,8 +8,7 @@
 #include "common/AppContext.h"
 #include "common/AppPaths.h"
 #include "common/SettingsStore.h"
-#include "common/testsupport/RecordingShell.h"
-#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/ProgramFolder.h"
 #include "common/testsupport/TestUtil.h"
 #include "details/CheatFilesFolders.h"
 #include "details/ui/RichTextBox.h"
@@ -39,6 +38,7 @@
 using namespace kova;
 using namespace kova::cheatdb;
 using kova::cheatdb::test::dumpAll;
+using kova::cheatdb::test::fillProgramFolder;
 using kova::cheatdb::test::makeCheatDb;
 using kova::cheatdb::test::queryText;
 
@@ -87,37 +87,25 @@ private:
     QString m_path;
 };
 
-class Safety : public ::testing::Test
+class Safety : public ::testing::Test, public kova::test::TestProgram
 {
 public:
     void SetUp() override { prepare(dir.path() + QStringLiteral("/Kovador")); }
 
     void prepare(const QString &programFolder, const QString &extraCatalogue = QString())
     {
-        program = programFolder;
-        libs = dir.path() + QStringLiteral("/libs");
-        QDir().mkpath(program);
-        QDir().mkpath(libs);
-        AppPaths::setProgramFolder(program);
-        settings.reset();
-        QFile::remove(dir.path() + QStringLiteral("/settings.ini")); // every round starts afresh
-        settings = std::make_unique<SettingsStore>(dir.path() + QStringLiteral("/settings.ini"));
-        settings->setValue(QStringLiteral("Settings"), QStringLiteral("Times"), QStringLiteral("1"));
-        settings->setValue(QStringLiteral("Folders"), QStringLiteral("CheatDatabases"), libs);
+        libs = makeFolder(QStringLiteral("libs"));
         context = AppContext();
-        context.prompter = &prompter;
-        context.shell = &shell;
-        context.settings = settings.get();
-        makeCheatDb(program + QStringLiteral("/Empty.mdb"));
+        layOut({}, programFolder); // every round starts with fresh settings
+        notFirstRun(libs);
         dbPath = libs + QStringLiteral("/sys.mdb");
         makeCheatDb(dbPath, QString::fromLatin1(Items));
         otherPath = libs + QStringLiteral("/other.mdb");
         makeCheatDb(otherPath,
                     QStringLiteral("INSERT INTO codeitems VALUES (1, 0, 'Other game', 'o', '', '');"));
-        kova::test::writeAll(
-            program + QStringLiteral("/CheatDB.ini"),
-            (QStringLiteral("[CheatDatabases]\r\nSys=sys.mdb\r\nOther=other.mdb\r\n") + extraCatalogue)
-                .toUtf8());
+        fillProgramFolder(program, (QStringLiteral("[CheatDatabases]\r\nSys=sys.mdb\r\nOther=other.mdb\r\n") +
+                                    extraCatalogue)
+                                       .toUtf8());
     }
 
     void open()
@@ -175,12 +163,7 @@ public:
     }
     QString field(int id, const char *column) const { return field(dbPath, id, column); }
 
-    QTemporaryDir dir;
-    QString program, libs, dbPath, otherPath;
-    ScriptedPrompter prompter;
-    RecordingShell shell;
-    std::unique_ptr<SettingsStore> settings;
-    AppContext context;
+    QString libs, dbPath, otherPath;
     std::unique_ptr<frmDatabase> w;
 };
 

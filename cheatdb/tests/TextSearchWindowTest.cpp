@@ -8,8 +8,7 @@
 #include "common/AppContext.h"
 #include "common/AppPaths.h"
 #include "common/SettingsStore.h"
-#include "common/testsupport/RecordingShell.h"
-#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/ProgramFolder.h"
 #include "common/testsupport/TestUtil.h"
 #include "common/ui/axButton.h"
 #include "details/ui/RichTextBox.h"
@@ -28,27 +27,19 @@
 
 using namespace kova;
 using namespace kova::cheatdb;
+using kova::cheatdb::test::fillProgramFolder;
 using kova::cheatdb::test::makeCheatDb;
 
 namespace
 {
 
-class SearchWindow : public ::testing::Test
+class SearchWindow : public ::testing::Test, public kova::test::TestProgram
 {
 protected:
     void SetUp() override
     {
-        program = dir.path() + QStringLiteral("/Kovador");
-        QDir().mkpath(program + QStringLiteral("/CheatLibs"));
-        AppPaths::setProgramFolder(program);
-        settings = std::make_unique<SettingsStore>(dir.path() + QStringLiteral("/settings.ini"));
-        settings->setValue(QStringLiteral("Settings"), QStringLiteral("Times"), QStringLiteral("1"));
-        settings->setValue(QStringLiteral("Folders"), QStringLiteral("CheatDatabases"),
-                           program + QStringLiteral("/CheatLibs"));
-        context.prompter = &prompter;
-        context.shell = &shell;
-        context.settings = settings.get();
-        makeCheatDb(program + QStringLiteral("/Empty.mdb"));
+        layOut({QStringLiteral("CheatLibs")});
+        notFirstRun(program + QStringLiteral("/CheatLibs"));
         makeCheatDb(program + QStringLiteral("/CheatLibs/psx.mdb"),
                     QStringLiteral("INSERT INTO codeitems VALUES (1, 0, 'Doom', '', '', '');"
                                    "INSERT INTO codeitems VALUES (2, 1, 'All Weapons', "
@@ -63,9 +54,8 @@ protected:
                                    "INSERT INTO codeitems VALUES (2, 1, 'Coins', 'No code', "
                                    "'Collect 50 coins' || char(13) || char(10) || "
                                    "'for infinite lives in the castle', '');"));
-        kova::test::writeAll(program + QStringLiteral("/CheatDB.ini"),
-                             "[CheatDatabases]\r\nPlaystation=psx.mdb\r\nNintendo 64=n64.mdb\r\n"
-                             "[CheatFilesPaths]\r\n[Reviews]\r\n");
+        fillProgramFolder(program, "[CheatDatabases]\r\nPlaystation=psx.mdb\r\nNintendo 64=n64.mdb\r\n"
+                                   "[CheatFilesPaths]\r\n[Reviews]\r\n");
         w = std::make_unique<frmDatabase>(context);
         w->resize(1000, 650);
         ASSERT_TRUE(w->Load());
@@ -119,12 +109,6 @@ protected:
         return w->tvCodeItems->currentItem() ? CodeTreeWidget::Key(w->tvCodeItems->currentItem()) : QString();
     }
 
-    QTemporaryDir dir;
-    QString program;
-    ScriptedPrompter prompter;
-    RecordingShell shell;
-    std::unique_ptr<SettingsStore> settings;
-    AppContext context;
     std::unique_ptr<frmDatabase> w;
     TextSearchPane *pane = nullptr;
 };

@@ -9,8 +9,7 @@
 #include "common/AppContext.h"
 #include "common/AppPaths.h"
 #include "common/SettingsStore.h"
-#include "common/testsupport/RecordingShell.h"
-#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/ProgramFolder.h"
 #include "common/testsupport/TestUtil.h"
 #include "details/ui/RichTextBox.h"
 #include "details/ui/ctlCodeDetails.h"
@@ -36,6 +35,7 @@
 using namespace kova;
 using namespace kova::cheatdb;
 using kova::cheatdb::test::dumpAll;
+using kova::cheatdb::test::fillProgramFolder;
 using kova::cheatdb::test::makeCheatDb;
 using kova::cheatdb::test::queryText;
 
@@ -52,28 +52,18 @@ const char *const Items =
     "INSERT INTO codeitems VALUES (6, 0, 'Metroid', '', '', '');"
     "INSERT INTO bookmarks (CodeID, Description) VALUES (2, 'b2'), (3, 'b3'), (5, 'b5');";
 
-class TreeEdit : public ::testing::Test
+class TreeEdit : public ::testing::Test, public kova::test::TestProgram
 {
 protected:
     void SetUp() override { prepare(); }
 
     void prepare(const QString &extraSql = QString())
     {
-        program = dir.path() + QStringLiteral("/Kovador");
-        QDir().mkpath(program + QStringLiteral("/CheatLibs"));
-        AppPaths::setProgramFolder(program);
-        settings = std::make_unique<SettingsStore>(dir.path() + QStringLiteral("/settings.ini"));
-        settings->setValue(QStringLiteral("Settings"), QStringLiteral("Times"), QStringLiteral("1"));
-        settings->setValue(QStringLiteral("Folders"), QStringLiteral("CheatDatabases"),
-                           program + QStringLiteral("/CheatLibs"));
-        context.prompter = &prompter;
-        context.shell = &shell;
-        context.settings = settings.get();
-        makeCheatDb(program + QStringLiteral("/Empty.mdb"));
+        layOut({QStringLiteral("CheatLibs")});
+        notFirstRun(program + QStringLiteral("/CheatLibs"));
         dbPath = program + QStringLiteral("/CheatLibs/sys.mdb");
         makeCheatDb(dbPath, QString::fromLatin1(Items) + extraSql);
-        kova::test::writeAll(program + QStringLiteral("/CheatDB.ini"),
-                             QByteArray("[CheatDatabases]\r\nSys=sys.mdb\r\n"));
+        fillProgramFolder(program, QByteArray("[CheatDatabases]\r\nSys=sys.mdb\r\n"));
     }
 
     void open()
@@ -117,13 +107,7 @@ protected:
         return out + children.join(QString());
     }
 
-    QTemporaryDir dir;
-    QString program;
     QString dbPath;
-    ScriptedPrompter prompter;
-    RecordingShell shell;
-    std::unique_ptr<SettingsStore> settings;
-    AppContext context;
     std::unique_ptr<frmDatabase> w;
 };
 

@@ -6,8 +6,7 @@
 #include "common/AppContext.h"
 #include "common/AppPaths.h"
 #include "common/SettingsStore.h"
-#include "common/testsupport/RecordingShell.h"
-#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/ProgramFolder.h"
 #include "common/testsupport/TestUtil.h"
 #include "details/ui/ctlCodeDetails.h"
 
@@ -19,6 +18,7 @@
 
 using namespace kova;
 using namespace kova::cheatdb;
+using kova::cheatdb::test::fillProgramFolder;
 using kova::cheatdb::test::makeCheatDb;
 using kova::cheatdb::test::queryText;
 
@@ -29,19 +29,12 @@ const QString FirstRunText =
     QStringLiteral("You have not downloaded any cheats yet. You have to download the database at least.\r\n"
                    "Would you like to download cheats now?");
 
-class Window : public ::testing::Test
+class Window : public ::testing::Test, public kova::test::TestProgram
 {
 protected:
     void SetUp() override
     {
-        program = dir.path() + QStringLiteral("/Kovador");
-        QDir().mkpath(program + QStringLiteral("/CheatLibs"));
-        AppPaths::setProgramFolder(program);
-        settings = std::make_unique<SettingsStore>(dir.path() + QStringLiteral("/settings.ini"));
-        context.prompter = &prompter;
-        context.shell = &shell;
-        context.settings = settings.get();
-        makeCheatDb(program + QStringLiteral("/Empty.mdb"));
+        layOut({QStringLiteral("CheatLibs")});
         QString ini = QStringLiteral("[CheatDatabases]\r\n");
         for (int i = 0; i < 6; ++i) {
             ini += QStringLiteral("System %1=sys%1.mdb\r\n").arg(i);
@@ -51,15 +44,10 @@ protected:
                     .arg(i));
         }
         ini += QStringLiteral("[CheatFilesPaths]\r\nSystem 0=Sys0\r\n[Reviews]\r\nSystem 0=sys0.txt\r\n");
-        kova::test::writeAll(program + QStringLiteral("/CheatDB.ini"), ini.toUtf8());
+        fillProgramFolder(program, ini.toUtf8());
     }
 
-    void notFirstRun()
-    {
-        settings->setValue(QStringLiteral("Settings"), QStringLiteral("Times"), QStringLiteral("1"));
-        settings->setValue(QStringLiteral("Folders"), QStringLiteral("CheatDatabases"),
-                           program + QStringLiteral("/CheatLibs"));
-    }
+    void notFirstRun() { TestProgram::notFirstRun(program + QStringLiteral("/CheatLibs")); }
 
     std::unique_ptr<frmDatabase> open()
     {
@@ -77,12 +65,6 @@ protected:
         return out;
     }
 
-    QTemporaryDir dir;
-    QString program;
-    ScriptedPrompter prompter;
-    RecordingShell shell;
-    std::unique_ptr<SettingsStore> settings;
-    AppContext context;
     bool loaded = false;
 };
 

@@ -50,7 +50,8 @@ inline QStringList walkTabOrder(QWidget *window, QList<QWidget *> *reached = nul
         if (!f)
             return problems << QStringLiteral("Tab left the focus nowhere");
         if (f != window && !window->isAncestorOf(f))
-            return problems << QStringLiteral("Tab left the window from ") + describeWidget(at);
+            return problems << QStringLiteral("Tab left the window from ") + describeWidget(at) +
+                                   QStringLiteral(" for ") + describeWidget(f);
         if (!f->isVisible())
             problems << describeWidget(f) + QStringLiteral(" has the focus but is hidden");
         if (f == start)

@@ -57,15 +57,6 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return f.write(bytes) == bytes.size();
 }
 
-QString numberedGamesSql(int count)
-{
-    return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                          "INSERT INTO codeitems (ID, ParentID, Description, Code, Notes, Example) "
-                          "SELECT i, 0, 'Game ' || i, printf('%.900c', 'x') || i, 'notes ' || i, "
-                          "'tips ' || i FROM n;")
-        .arg(count);
-}
-
 RefusingPort::RefusingPort()
 {
     m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

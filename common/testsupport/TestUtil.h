@@ -13,10 +13,6 @@ QString outDir();
 QString sourceDir();
 QByteArray readAll(const QString &path);
 bool writeAll(const QString &path, const QByteArray &bytes);
-// SQL that fills a cheat database's "codeitems" with `count` items under
-// the root, "Game 1" onwards, each with a cheat text of about 900 bytes and
-// short notes and tips: a web site of three pages of about 1 KB per item.
-QString numberedGamesSql(int count);
 
 // A loopback port that refuses every connection for as long as this object
 // lives: a socket is bound to it (the system picks the port) but never

@@ -2,8 +2,7 @@
 #include "common/AppContext.h"
 #include "common/AppPaths.h"
 #include "common/SettingsStore.h"
-#include "common/testsupport/RecordingShell.h"
-#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/ProgramFolder.h"
 #include "common/testsupport/TestUtil.h"
 #include "details/tests/QStringPrint.h"
 #include "details/ui/RichTextBox.h"
@@ -30,25 +29,19 @@ using namespace kova::details;
 namespace
 {
 
-class CheatFiles : public ::testing::Test
+class CheatFiles : public ::testing::Test, public test::TestProgram
 {
 protected:
     void SetUp() override
     {
-        program = dir.path() + QStringLiteral("/Kovador");
+        layOut();
         cheats = program + QStringLiteral("/Cheats");
-        AppPaths::setProgramFolder(program);
-        settings = std::make_unique<SettingsStore>(dir.path() + QStringLiteral("/settings.ini"));
         settings->setValue("Settings", "Times", "1");
         settings->setValue("Folders", "CheatFiles", cheats);
-        context.prompter = &prompter;
-        context.shell = &shell;
-        context.settings = settings.get();
-        QDir().mkpath(program);
-        test::writeAll(program + "/CheatDB.ini",
-                       "[CheatDatabases]\r\nPlaystation=Playstation.mdb\r\n"
-                       "[CheatFilesPaths]\r\nAtari ST=Atari ST\r\nPlaystation=Psx\r\nVectrex=Vectrex\r\n"
-                       "[Reviews]\r\nPlaystation=psx.txt\r\n");
+        write("CheatDB.ini",
+              "[CheatDatabases]\r\nPlaystation=Playstation.mdb\r\n"
+              "[CheatFilesPaths]\r\nAtari ST=Atari ST\r\nPlaystation=Psx\r\nVectrex=Vectrex\r\n"
+              "[Reviews]\r\nPlaystation=psx.txt\r\n");
         file("Psx/Crash.kvx", "Crash cheats\r\nsee www.crash.test now\r\n");
         file("Psx/Crash Team.kvx", "Team cheats\r\n");
         file("Psx/Ape.kvx", "Ape cheats\r\n");
@@ -87,13 +80,7 @@ protected:
         w.CheatType_Click();
     }
 
-    QTemporaryDir dir;
-    QString program;
     QString cheats;
-    std::unique_ptr<SettingsStore> settings;
-    ScriptedPrompter prompter;
-    RecordingShell shell;
-    AppContext context;
     QStringList menuModes;
     int databaseCloses = 0;
     bool loaded = false;

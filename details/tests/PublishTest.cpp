@@ -7,8 +7,7 @@
 #include "common/AppPaths.h"
 #include "common/CodePage.h"
 #include "common/SettingsStore.h"
-#include "common/testsupport/RecordingShell.h"
-#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/ProgramFolder.h"
 #include "common/testsupport/TestUtil.h"
 #include "details/HtmlExport.h"
 #include "details/tests/QStringPrint.h"
@@ -35,24 +34,16 @@ const QString Items = QStringLiteral(
     " (4, 0, 'Half: Life', 'x', 'y', 'z'),"
     " (3, 1, 'Zelda', 'second', NULL, 'tips B');");
 
-class Publish : public ::testing::Test
+class Publish : public ::testing::Test, public test::TestProgram
 {
 protected:
     void SetUp() override
     {
-        program = dir.path() + QStringLiteral("/Kovador");
-        QDir().mkpath(program + QStringLiteral("/CheatLibs"));
-        AppPaths::setProgramFolder(program);
-        settings = std::make_unique<SettingsStore>(dir.path() + QStringLiteral("/settings.ini"));
-        settings->setValue("Settings", "Times", "1");
-        settings->setValue("Folders", "CheatDatabases", program + "/CheatLibs");
-        context.prompter = &prompter;
-        context.shell = &shell;
-        context.settings = settings.get();
-        cheatdb::test::makeCheatDb(program + "/Empty.mdb");
-        test::writeAll(program + "/CheatDB.ini",
-                       "[CheatDatabases]\r\nPlaystation=Playstation.mdb\r\n[CheatFilesPaths]\r\n"
-                       "Playstation=Psx\r\n[Reviews]\r\nPlaystation=psx.txt\r\n");
+        layOut({QStringLiteral("CheatLibs")});
+        notFirstRun(program + "/CheatLibs");
+        cheatdb::test::fillProgramFolder(
+            program, "[CheatDatabases]\r\nPlaystation=Playstation.mdb\r\n[CheatFilesPaths]\r\n"
+                     "Playstation=Psx\r\n[Reviews]\r\nPlaystation=psx.txt\r\n");
     }
     std::unique_ptr<cheatdb::frmDatabase> open(const QString &sql)
     {
@@ -75,13 +66,6 @@ protected:
             EXPECT_EQ(test::readAll(html() + "/" + name), test::readAll(expected + "/" + name))
                 << name.toStdString();
     }
-
-    QTemporaryDir dir;
-    QString program;
-    std::unique_ptr<SettingsStore> settings;
-    ScriptedPrompter prompter;
-    RecordingShell shell;
-    AppContext context;
 };
 
 TEST_F(Publish, SiteAsWrittenByHand)

@@ -18,6 +18,7 @@
 // (AKillInTheMiddleOfADeleteOrRestore...), which KOVA_CRASH_KILLS lengthens too.
 #include "cheatdb/CheatStore.h"
 #include "cheatdb/Database.h"
+#include "cheatdb/tests/CheatTestUtil.h"
 #include "common/testsupport/TestUtil.h"
 
 #include <QCoreApplication>
@@ -467,7 +468,7 @@ TEST_F(CrashTest, AttachingAHundredMegabyteFile)
 // database: pages change, come and go.
 TEST_F(CrashTest, SiteGeneration)
 {
-    const QString db = makeDb(QStringLiteral("psx.mdb"), test::numberedGamesSql(700));
+    const QString db = makeDb(QStringLiteral("psx.mdb"), cheatdb::test::numberedGamesSql(700));
     const QString old = dir.filePath(QStringLiteral("old-site"));
     const QStringList system = {QStringLiteral("--system"), QStringLiteral("Playstation")};
     QProcess first;
@@ -520,7 +521,7 @@ TEST_F(CrashTest, SiteGeneration)
 // wrote must not pass for the old ones.
 TEST_F(CrashTest, SiteEdit)
 {
-    const QString db = makeDb(QStringLiteral("edit.mdb"), test::numberedGamesSql(700));
+    const QString db = makeDb(QStringLiteral("edit.mdb"), cheatdb::test::numberedGamesSql(700));
     const QString old = dir.filePath(QStringLiteral("old-edit-site"));
     const QStringList args = {QStringLiteral("site"), db, old, QStringLiteral("--system"),
                               QStringLiteral("Playstation")};
@@ -701,7 +702,7 @@ TEST_F(CrashTest, CompactionAndRepair)
     // 3000 games, and as much again in free pages for compaction to give back.
     const QString compactBase =
         makeDb(QStringLiteral("compact-base.mdb"),
-               test::numberedGamesSql(3000) +
+               cheatdb::test::numberedGamesSql(3000) +
                    QStringLiteral("INSERT INTO codeitems (ParentID, Description, Notes) SELECT 0, 'filler', "
                                   "printf('%.1000c', 'f') FROM codeitems; "
                                   "DELETE FROM codeitems WHERE Description = 'filler';"));
@@ -716,7 +717,8 @@ TEST_F(CrashTest, CompactionAndRepair)
     run(compact);
 
     // A damaged index page, with entries in the trash.
-    const QString repairBase = makeDb(QStringLiteral("repair-base.mdb"), test::numberedGamesSql(3000));
+    const QString repairBase =
+        makeDb(QStringLiteral("repair-base.mdb"), cheatdb::test::numberedGamesSql(3000));
     for (const char *id : {"2990", "3000"}) {
         QProcess del;
         del.start(kovadbProgram(), {QStringLiteral("delete"), repairBase, QLatin1String(id)});

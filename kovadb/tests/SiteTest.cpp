@@ -1,11 +1,13 @@
 // kovadb site against the main program's own web-site generation, driven
 // from the database window's tree: the two must write the same files, byte
 // for byte.
+#include "cheatdb/tests/CheatTestUtil.h"
 #include "cheatdb/ui/CodeTreeWidget.h"
 #include "cheatdb/ui/frmDatabase.h"
 #include "common/AppContext.h"
 #include "common/AppPaths.h"
 #include "common/SettingsStore.h"
+#include "common/testsupport/ProgramFolder.h"
 #include "common/testsupport/ScriptedPrompter.h"
 #include "common/testsupport/TestUtil.h"
 #include "details/ui/HtmlPublisher.h"
@@ -94,8 +96,8 @@ void programSite(const QString &db, const QString &folder, const QString &system
 
 TEST(KovadbSiteTest, SameFilesAsTheProgram)
 {
-    QTemporaryDir dir;
-    AppPaths::setProgramFolder(dir.path());
+    test::ProgramFolder dir; // the databases and sites lie in its program folder
+    dir.layOut();
     const QString db = dir.filePath(QStringLiteral("psx.mdb"));
     sql(db,
         QString::fromUtf8(test::readAll(test::sourceDir() + QStringLiteral("/shipped/schema/Empty.sql"))) +
@@ -169,8 +171,8 @@ TEST(KovadbSiteTest, SameFilesAsWrittenByHand)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.golden);
-        QTemporaryDir dir;
-        AppPaths::setProgramFolder(dir.path());
+        test::ProgramFolder dir; // the databases and sites lie in its program folder
+        dir.layOut();
         {
             // The default template and credit block.
             SettingsStore settings;
@@ -199,8 +201,8 @@ TEST(KovadbSiteTest, SameFilesAsWrittenByHand)
 // kovadb names them as the window's closing message does.
 TEST(KovadbSiteTest, ReportsSkippedAndSharedPagesLikeTheWindow)
 {
-    QTemporaryDir dir;
-    AppPaths::setProgramFolder(dir.path());
+    test::ProgramFolder dir; // the databases and sites lie in its program folder
+    dir.layOut();
     const QString db = dir.filePath(QStringLiteral("psx.mdb"));
     sql(db,
         QString::fromUtf8(test::readAll(test::sourceDir() + QStringLiteral("/shipped/schema/Empty.sql"))) +
@@ -261,12 +263,12 @@ QMap<QString, QByteArray> allFiles(const QString &folder)
 // entries deleted before the killed run included.
 TEST(KovadbSiteTest, KilledRunThenAnotherEqualsAFullRun)
 {
-    QTemporaryDir dir;
-    AppPaths::setProgramFolder(dir.path());
+    test::ProgramFolder dir; // the databases and sites lie in its program folder
+    dir.layOut();
     const QString db = dir.filePath(QStringLiteral("psx.mdb"));
     sql(db,
         QString::fromUtf8(test::readAll(test::sourceDir() + QStringLiteral("/shipped/schema/Empty.sql"))) +
-            test::numberedGamesSql(2000));
+            cheatdb::test::numberedGamesSql(2000));
     const QString html = dir.filePath(QStringLiteral("html"));
     const QStringList args = {QStringLiteral("site"), db, html, QStringLiteral("--system"),
                               QStringLiteral("Playstation")};

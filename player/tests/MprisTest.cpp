@@ -2,6 +2,7 @@
 // dbus-send) over a private session bus that dbus-run-session starts for this test.
 #include "common/AppPaths.h"
 #include "common/SettingsStore.h"
+#include "common/testsupport/ProgramFolder.h"
 #include "common/testsupport/ScriptedPrompter.h"
 #include "player/Playlist.h"
 #include "player/tests/SoundFiles.h"
@@ -21,14 +22,13 @@ using namespace kova::player;
 namespace
 {
 
-class MprisTest : public ::testing::Test
+class MprisTest : public ::testing::Test, public kova::test::ProgramFolder
 {
 protected:
     void SetUp() override
     {
         ASSERT_FALSE(qgetenv("DBUS_SESSION_BUS_ADDRESS").isEmpty()) << "run it under dbus-run-session";
-        AppPaths::setProgramFolder(dir.path());
-        settings = std::make_unique<SettingsStore>(dir.path() + "/settings.ini");
+        layOut({}, dir.path()); // the sounds and the playlist lie in the program folder
         settings->setValue("MusicPlayer", "StartPlayingMusicAtStart", "0");
         settings->setValue("MusicPlayer", "AutoLoadPlaylist", "0");
         settings->setValue("MusicPlayer", "AutoSavePlaylist", "0");
@@ -73,9 +73,7 @@ protected:
         return gdbus({"--method", "org.freedesktop.DBus.Properties.Get", interface, property});
     }
 
-    QTemporaryDir dir;
     ScriptedPrompter prompter;
-    std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<MusicPlay> window;
     QStringList log;
 };

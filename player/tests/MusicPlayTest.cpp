@@ -1,6 +1,7 @@
 #include "player/ui/MusicPlay.h"
 #include "common/AppPaths.h"
 #include "common/SettingsStore.h"
+#include "common/testsupport/ProgramFolder.h"
 #include "common/testsupport/ScriptedPrompter.h"
 #include "common/testsupport/TabWalk.h"
 #include "common/testsupport/TestUtil.h"
@@ -36,13 +37,12 @@ namespace
 
 // The window without sound: the transport rules are tested on their own,
 // and playback against the real backend in the playback test.
-class MusicPlayTest : public ::testing::Test
+class MusicPlayTest : public ::testing::Test, public kova::test::ProgramFolder
 {
 protected:
     void SetUp() override
     {
-        AppPaths::setProgramFolder(dir.path());
-        settings = std::make_unique<SettingsStore>(dir.path() + "/settings.ini");
+        layOut({}, dir.path()); // the sounds and the playlist lie in the program folder
         window = std::make_unique<MusicPlay>(prompter, *settings, false);
         QObject::connect(window->controller(), &PlayerController::openRequested,
                          [this](const QString &p) { log << "open " + p; });
@@ -73,9 +73,7 @@ protected:
         return out;
     }
 
-    QTemporaryDir dir;
     ScriptedPrompter prompter;
-    std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<MusicPlay> window;
     QStringList log;
 };

@@ -2,6 +2,7 @@
 #include "common/AppPaths.h"
 #include "common/CodePage.h"
 #include "common/SettingsStore.h"
+#include "common/testsupport/ProgramFolder.h"
 #include "common/testsupport/RecordingShell.h"
 #include "common/testsupport/ScriptedPrompter.h"
 #include "common/testsupport/TestUtil.h"
@@ -49,15 +50,12 @@ void flushDeletes()
 
 // A program folder of its own per test, with the windows in an MDI area as
 // the main window holds them.
-class ResourcesWindows : public ::testing::Test
+class ResourcesWindows : public ::testing::Test, public test::ProgramFolder
 {
 protected:
     void SetUp() override
     {
-        program = dir.path() + QStringLiteral("/Kovad\u00f6r");
-        QDir().mkpath(program + "/data");
-        AppPaths::setProgramFolder(program);
-        settings = std::make_unique<SettingsStore>(dir.path() + "/settings.ini");
+        layOut({QStringLiteral("data")}, dir.path() + QStringLiteral("/Kovad\u00f6r"));
         ctx.prompter = &prompter;
         ctx.shell = &shell;
         ctx.settings = settings.get();
@@ -85,11 +83,8 @@ protected:
         return c;
     }
 
-    QTemporaryDir dir;
-    QString program;
     ScriptedPrompter prompter;
     RecordingShell shell;
-    std::unique_ptr<SettingsStore> settings;
     AppContext ctx;
     QMdiArea area;
 };

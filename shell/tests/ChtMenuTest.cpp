@@ -8,8 +8,7 @@
 #include "common/AppContext.h"
 #include "common/AppPaths.h"
 #include "common/SettingsStore.h"
-#include "common/testsupport/RecordingShell.h"
-#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/ProgramFolder.h"
 #include "common/testsupport/TestUtil.h"
 #include "shell/ui/KnownWindows.h"
 #include "shell/ui/ListBar.h"
@@ -41,6 +40,7 @@
 using namespace kova;
 using namespace kova::shell;
 using kova::cheatdb::frmDatabase;
+using kova::cheatdb::test::fillProgramFolder;
 using kova::cheatdb::test::makeCheatDb;
 using kova::cheatdb::test::queryText;
 
@@ -54,26 +54,17 @@ bool waitUntil(const std::function<bool()> &done)
     return done();
 }
 
-class ChtMenu : public ::testing::Test
+class ChtMenu : public ::testing::Test, public kova::test::TestProgram
 {
 public:
     void SetUp() override
     {
         QApplication::setQuitOnLastWindowClosed(false);
-        program = dir.path() + QStringLiteral("/Kovador");
-        libs = dir.path() + QStringLiteral("/libs");
-        QDir().mkpath(program);
-        QDir().mkpath(libs);
-        AppPaths::setProgramFolder(program);
-        settings = std::make_unique<SettingsStore>(dir.path() + QStringLiteral("/settings.ini"));
-        settings->setValue(QStringLiteral("Settings"), QStringLiteral("Times"), QStringLiteral("1"));
-        settings->setValue(QStringLiteral("Folders"), QStringLiteral("CheatDatabases"), libs);
-        context.prompter = &prompter;
-        context.shell = &shell;
-        context.settings = settings.get();
+        libs = makeFolder(QStringLiteral("libs"));
+        layOut();
+        notFirstRun(libs);
         context.options.CheatDatabases = libs;
-        makeCheatDb(program + QStringLiteral("/Empty.mdb"));
-        kova::test::writeAll(program + QStringLiteral("/CheatDB.ini"), "[CheatDatabases]\r\nSys=sys.mdb\r\n");
+        fillProgramFolder(program, "[CheatDatabases]\r\nSys=sys.mdb\r\n");
         dbPath = libs + QStringLiteral("/sys.mdb");
         makeCheatDb(dbPath,
                     QStringLiteral("INSERT INTO codeitems VALUES (1, 0, 'Air Buster', '', '', '');"
@@ -169,12 +160,7 @@ public:
             .toLongLong();
     }
 
-    QTemporaryDir dir;
-    QString program, libs, dbPath;
-    ScriptedPrompter prompter;
-    RecordingShell shell;
-    std::unique_ptr<SettingsStore> settings;
-    AppContext context;
+    QString libs, dbPath;
     std::unique_ptr<MdiMain> main;
 };
 

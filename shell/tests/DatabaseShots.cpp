@@ -6,6 +6,7 @@
 #include "common/AppContext.h"
 #include "common/AppPaths.h"
 #include "common/SettingsStore.h"
+#include "common/testsupport/ProgramFolder.h"
 #include "common/testsupport/RecordingShell.h"
 #include "common/testsupport/TestUtil.h"
 #include "common/ui/QtPrompter.h"
@@ -59,20 +60,17 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QTemporaryDir folder;
-    const QDir tree(QStringLiteral(KOVA_OUT_DIR));
-    for (const QString &entry : tree.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
-        QFile::link(tree.filePath(entry), folder.filePath(entry));
-    AppPaths::setProgramFolder(folder.path());
+    test::ProgramFolder folder;
+    folder.layOut();
+    folder.linkShipped();
     // The first system's database is an old Access file.
     QTemporaryDir libs;
     QFile::copy(QStringLiteral(KOVA_FIXTURES_DIR "/mdb/jet4_memo_ole_v2003.mdb"), libs.filePath("3do.mdb"));
     QFile::setPermissions(libs.filePath("3do.mdb"), QFile::ReadOwner | QFile::WriteOwner);
-    QTemporaryDir config;
-    SettingsStore store(config.filePath("Kovador!.ini"));
+    SettingsStore &store = *folder.settings;
     store.setValue("Settings", "Times", "1");
     for (const char *key : {"DataFiles", "CheatFiles", "Reviews", "Companys"})
-        store.setValue("Folders", key, folder.path());
+        store.setValue("Folders", key, folder.program);
     store.setValue("Folders", "CheatDatabases", libs.path());
     QtPrompter prompter;
     RecordingShell shell;
@@ -115,7 +113,7 @@ int main(int argc, char **argv)
     shot(out, "db-5-jet-failed-tree");
 
     // A shipped sample database: deleting a game asks about it.
-    QFile::copy(folder.filePath("CheatLibs/psx.mdb"), libs.filePath("psx.mdb"));
+    QFile::copy(folder.program + "/CheatLibs/psx.mdb", libs.filePath("psx.mdb"));
     QFile::setPermissions(libs.filePath("psx.mdb"), QFile::ReadOwner | QFile::WriteOwner);
     w->OpenDatabase(libs.filePath("psx.mdb"));
     QTreeWidgetItem *root = w->tvCodeItems->Root();
@@ -164,7 +162,7 @@ int main(int argc, char **argv)
     QTest::keyClick(w->ctlCodeItemDetails->txtcode, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(w->ctlCodeItemDetails->txtcode, " - my own note, typed just now");
     QTest::qWait(300);
-    QProcess::execute(folder.filePath("kovadb"),
+    QProcess::execute(folder.program + "/kovadb",
                       {"delete", w->DatabasePath, cheatdb::CodeTreeWidget::Key(typed).mid(1)});
     QTimer::singleShot(3500, [out] {
         shot(out, "db-10-kept-text");

@@ -9,8 +9,8 @@
 #include "common/AppContext.h"
 #include "common/AppPaths.h"
 #include "common/SettingsStore.h"
-#include "common/testsupport/RecordingShell.h"
-#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/ProgramFolder.h"
+#include "common/testsupport/TabWalk.h"
 #include "common/testsupport/TestUtil.h"
 #include "common/ui/axButton.h"
 #include "details/ui/RichTextBox.h"
@@ -59,6 +59,7 @@ using namespace kova;
 using namespace kova::shell;
 using kova::cheatdb::ctlFileDetails;
 using kova::cheatdb::frmDatabase;
+using kova::cheatdb::test::fillProgramFolder;
 using kova::cheatdb::test::makeCheatDb;
 using kova::cheatdb::test::queryText;
 
@@ -85,26 +86,17 @@ struct MenuPeek : QMenu {
     }
 };
 
-class Keys : public ::testing::Test
+class Keys : public ::testing::Test, public kova::test::TestProgram
 {
 public:
     void SetUp() override
     {
         QApplication::setQuitOnLastWindowClosed(false);
-        program = dir.path() + QStringLiteral("/Kovador");
-        libs = dir.path() + QStringLiteral("/libs");
-        QDir().mkpath(program);
-        QDir().mkpath(libs);
-        AppPaths::setProgramFolder(program);
-        settings = std::make_unique<SettingsStore>(dir.path() + QStringLiteral("/settings.ini"));
-        settings->setValue(QStringLiteral("Settings"), QStringLiteral("Times"), QStringLiteral("1"));
-        settings->setValue(QStringLiteral("Folders"), QStringLiteral("CheatDatabases"), libs);
-        context.prompter = &prompter;
-        context.shell = &shell;
-        context.settings = settings.get();
+        libs = makeFolder(QStringLiteral("libs"));
+        layOut();
+        notFirstRun(libs);
         context.options.CheatDatabases = libs;
-        makeCheatDb(program + QStringLiteral("/Empty.mdb"));
-        kova::test::writeAll(program + QStringLiteral("/CheatDB.ini"), "[CheatDatabases]\r\nSys=sys.mdb\r\n");
+        fillProgramFolder(program, "[CheatDatabases]\r\nSys=sys.mdb\r\n");
         dbPath = libs + QStringLiteral("/sys.mdb");
         makeCheatDb(dbPath,
                     QStringLiteral("INSERT INTO codeitems VALUES (1, 0, 'Zelda', 'zc', 'zn', 'ze');"
@@ -178,12 +170,7 @@ public:
         return queryText(dbPath, QStringLiteral("select Description from codeitems where ID = %1").arg(id));
     }
 
-    QTemporaryDir dir;
-    QString program, libs, dbPath;
-    ScriptedPrompter prompter;
-    RecordingShell shell;
-    std::unique_ptr<SettingsStore> settings;
-    AppContext context;
+    QString libs, dbPath;
     std::unique_ptr<MdiMain> main;
 };
 
@@ -513,9 +500,7 @@ void type(const QString &text)
 
 QString describe(QWidget *w)
 {
-    if (!w)
-        return QStringLiteral("nothing");
-    return QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+    return kova::test::describeWidget(w);
 }
 
 TEST_F(Keys, DocumentWindowsByKeys)
@@ -710,67 +695,6 @@ TEST_F(Keys, TabOrderOfTheDatabaseWindow)
     EXPECT_EQ(main->mdiArea()->activeSubWindow()->widget(), w);
 }
 
-// Tab from control to control of a window: each one it can reach once, each
-// shown, and round to the first again. A text box that takes Tab as a
-// character is left with Ctrl+Tab.
-QStringList walkTabs(QWidget *window, QList<QWidget *> *reached = nullptr)
-{
-    QStringList problems;
-    QWidget *start = QApplication::focusWidget();
-    if (!start || !window->isAncestorOf(start))
-        return {QStringLiteral("the window has no focus to start from: ") + describe(start)};
-    QList<QWidget *> order{start};
-    for (int i = 0; i < 80; ++i) {
-        QWidget *at = QApplication::focusWidget();
-        auto *text = qobject_cast<QTextEdit *>(at);
-        auto *plain = qobject_cast<QPlainTextEdit *>(at);
-        const bool keepsTab = (text && !text->isReadOnly() && !text->tabChangesFocus()) ||
-                              (plain && !plain->isReadOnly() && !plain->tabChangesFocus());
-        QTest::keyClick(at, Qt::Key_Tab, keepsTab ? Qt::ControlModifier : Qt::NoModifier);
-        QApplication::processEvents();
-        // A web page takes Tab through its own links first, in its own
-        // process: the focus leaves it when the page is done with it.
-        QWidget *page = at;
-        while (page && !qobject_cast<QWebEngineView *>(page))
-            page = page->parentWidget();
-        for (int tries = 0; page && tries < 10 && QApplication::focusWidget() == at; ++tries)
-            if (!QTest::qWaitFor([&] { return QApplication::focusWidget() != at; }, 3000))
-                QTest::keyClick(at, Qt::Key_Tab);
-        QWidget *f = QApplication::focusWidget();
-        if (!f)
-            return problems << QStringLiteral("Tab left the focus nowhere");
-        if (!window->isAncestorOf(f) && f != window)
-            return problems << QStringLiteral("Tab left the window from ") + describe(at) +
-                                   QStringLiteral(" for ") + describe(f);
-        if (!f->isVisible())
-            problems << describe(f) + QStringLiteral(" has the focus but is hidden");
-        if (f == start)
-            break;
-        if (order.contains(f))
-            return problems << describe(f) + QStringLiteral(" reached twice");
-        order << f;
-    }
-    if (reached)
-        *reached = order;
-    if (QApplication::focusWidget() != start)
-        problems << QStringLiteral("Tab never came back");
-    // Every control a user can reach with the keyboard is on the round.
-    for (QWidget *c : window->findChildren<QWidget *>()) {
-        if (!c->isVisible() || !c->isEnabled() || !(c->focusPolicy() & Qt::TabFocus))
-            continue;
-        // Of a group of radio buttons Tab takes the checked one; the arrows the others.
-        if (auto *radio = qobject_cast<QRadioButton *>(c);
-            radio && radio->autoExclusive() && !radio->isChecked())
-            continue;
-        bool reached = false;
-        for (QWidget *o : order)
-            reached = reached || o == c || o->isAncestorOf(c) || c->isAncestorOf(o) || c->focusProxy() == o;
-        if (!reached)
-            problems << describe(c) + QStringLiteral(" is never reached");
-    }
-    return problems;
-}
-
 TEST_F(Keys, EveryWindowTabsRoundItsControls)
 {
     showMain();
@@ -792,7 +716,7 @@ TEST_F(Keys, EveryWindowTabsRoundItsControls)
         // Into the window as a user gets there: its first control.
         if (!window->isAncestorOf(QApplication::focusWidget()))
             window->nextInFocusChain()->setFocus(Qt::TabFocusReason);
-        const QStringList problems = walkTabs(window);
+        const QStringList problems = kova::test::walkTabOrder(window);
         EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("; ")).toStdString();
     }
     // The about box, a dialog: round its controls, and Escape closes it.
@@ -801,7 +725,7 @@ TEST_F(Keys, EveryWindowTabsRoundItsControls)
     ASSERT_TRUE(about);
     QApplication::setActiveWindow(about);
     ASSERT_TRUE(QTest::qWaitFor([&] { return about->isAncestorOf(QApplication::focusWidget()); }, 10000));
-    const QStringList problems = walkTabs(about);
+    const QStringList problems = kova::test::walkTabOrder(about);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("; ")).toStdString();
     QPointer<QWidget> aboutBox = about;
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -824,7 +748,7 @@ int stepOf(const QList<QWidget *> &order, QWidget *window, const QString &name)
 QStringList checkRound(QWidget *window, const QStringList &names)
 {
     QList<QWidget *> order;
-    QStringList problems = walkTabs(window, &order);
+    QStringList problems = kova::test::walkTabOrder(window, &order);
     if (order.isEmpty())
         return problems;
     int first = -1;

@@ -10,8 +10,7 @@
 #include "common/AppPaths.h"
 #include "common/SettingsStore.h"
 #include "common/objTimer.h"
-#include "common/testsupport/RecordingShell.h"
-#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/ProgramFolder.h"
 #include "common/testsupport/TestUtil.h"
 #include "details/ui/RichTextBox.h"
 #include "details/ui/ctlCodeDetails.h"
@@ -62,21 +61,6 @@ QT_END_NAMESPACE
 namespace
 {
 
-void copyTree(const QString &from, const QString &to)
-{
-    if (QFileInfo(from).isFile()) {
-        QDir().mkpath(QFileInfo(to).absolutePath());
-        QFile::copy(from, to);
-        QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
-        return;
-    }
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        copyTree(file, to + QLatin1Char('/') + QDir(from).relativeFilePath(file));
-    }
-}
-
 quint64 inode(const QString &path)
 {
     struct stat st {
@@ -91,7 +75,7 @@ void flushDeletes()
 }
 
 // One run of the program over a copy of the shipped data.
-class KnownWindows : public ::testing::Test
+class KnownWindows : public ::testing::Test, public test::TestProgram
 {
 protected:
     void SetUp() override
@@ -102,38 +86,28 @@ protected:
         QFile::setPermissions(QString::fromLocal8Bit(runtime),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-        dir = std::make_unique<QTemporaryDir>();
-        program = dir->path() + QStringLiteral("/Kovador");
-        const QString shipped = test::sourceDir() + QStringLiteral("/shipped");
-        for (const char *part : {"CheatDB.ini", "Companys.ini", "Reviews", "data", "Cheats", "mini", "help"})
-            copyTree(shipped + QLatin1Char('/') + QLatin1String(part),
-                     program + QLatin1Char('/') + QLatin1String(part));
-        // The databases as the build makes them.
-        copyTree(test::outDir() + QStringLiteral("/Empty.mdb"), program + QStringLiteral("/Empty.mdb"));
-        copyTree(test::outDir() + QStringLiteral("/CheatLibs"), program + QStringLiteral("/CheatLibs"));
+        // Each round (a test may run several) starts from a fresh copy.
+        QDir(dir.filePath(QStringLiteral("Kovador"))).removeRecursively();
+        layOut();
+        ASSERT_TRUE(copyShipped({"CheatDB.ini", "Companys.ini", "Reviews", "data", "Cheats", "mini", "help",
+                                 "Empty.mdb", "CheatLibs"}));
         ASSERT_TRUE(QFileInfo::exists(program + QStringLiteral("/CheatLibs/3do.mdb")));
         // The chat goes to a port on this machine that refuses.
-        ASSERT_TRUE(test::writeAll(program + QStringLiteral("/CheatUpdater/KOVASettings.ini"),
-                                   "[MainSettings]\r\nIRCChatServer=127.0.0.1\r\nIRCChatRoom=#kova\r\n"));
-        AppPaths::setProgramFolder(program);
-
-        store = std::make_unique<SettingsStore>(dir->path() + QStringLiteral("/config/Kovador!.ini"));
-        store->setValue("Settings", "Times", "1"); // not the first run
-        store->setValue("Settings", "LastDB", program + "/CheatLibs/3do.mdb");
-        store->setValue("Settings", "DatabaseSystem", "0");
-        store->setValue("Settings", "CheatType", "0");
-        store->setValue("Folders", "DataFiles", program + "/data");
-        store->setValue("Folders", "CheatFiles", program + "/Cheats");
-        store->setValue("Folders", "Reviews", program + "/Reviews");
-        store->setValue("Folders", "CheatDatabases", program + "/CheatLibs");
-        store->setValue("Folders", "Companys", program);
+        ASSERT_TRUE(write(QStringLiteral("CheatUpdater/KOVASettings.ini"),
+                          "[MainSettings]\r\nIRCChatServer=127.0.0.1\r\nIRCChatRoom=#kova\r\n"));
+        settings->setValue("Settings", "Times", "1"); // not the first run
+        settings->setValue("Settings", "LastDB", program + "/CheatLibs/3do.mdb");
+        settings->setValue("Settings", "DatabaseSystem", "0");
+        settings->setValue("Settings", "CheatType", "0");
+        settings->setValue("Folders", "DataFiles", program + "/data");
+        settings->setValue("Folders", "CheatFiles", program + "/Cheats");
+        settings->setValue("Folders", "Reviews", program + "/Reviews");
+        settings->setValue("Folders", "CheatDatabases", program + "/CheatLibs");
+        settings->setValue("Folders", "Companys", program);
         ASSERT_NE(chatPort.port(), 0);
-        store->setValue("Chat", "Port", QString::number(chatPort.port()));
+        settings->setValue("Chat", "Port", QString::number(chatPort.port()));
 
-        ctx.prompter = &prompter;
-        ctx.shell = &shell;
-        ctx.settings = store.get();
-        kova = std::make_unique<KovaProgram>(ctx, [](MdiMain &main) { registerKnownWindows(main); });
+        kova = std::make_unique<KovaProgram>(context, [](MdiMain &main) { registerKnownWindows(main); });
         ASSERT_TRUE(kova->Main());
         kova->splash()->timer()->setEnabled(false);
         for (int tick = 0; tick < 7; ++tick)
@@ -226,12 +200,6 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<QTemporaryDir> dir;
-    QString program;
-    std::unique_ptr<SettingsStore> store;
-    ScriptedPrompter prompter;
-    RecordingShell shell;
-    AppContext ctx;
     test::RefusingPort chatPort;
     std::unique_ptr<KovaProgram> kova;
 };

@@ -9,8 +9,7 @@
 #include "common/AppContext.h"
 #include "common/AppPaths.h"
 #include "common/SettingsStore.h"
-#include "common/testsupport/RecordingShell.h"
-#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/ProgramFolder.h"
 #include "common/testsupport/TestUtil.h"
 #include "details/ui/RichTextBox.h"
 #include "details/ui/ctlCodeDetails.h"
@@ -46,44 +45,31 @@
 using namespace kova;
 using namespace kova::shell;
 using kova::cheatdb::frmDatabase;
+using kova::cheatdb::test::fillProgramFolder;
 using kova::cheatdb::test::makeCheatDb;
 using kova::cheatdb::test::queryText;
 
 namespace
 {
 
-class LastEdit : public ::testing::Test
+class LastEdit : public ::testing::Test, public kova::test::TestProgram
 {
 public:
     void SetUp() override
     {
         QApplication::setQuitOnLastWindowClosed(false);
-        program = dir.path() + QStringLiteral("/Kovador");
-        libs = dir.path() + QStringLiteral("/libs");
-        QDir().mkpath(program);
-        QDir().mkpath(libs);
-        AppPaths::setProgramFolder(program);
-        settings = std::make_unique<SettingsStore>(dir.path() + QStringLiteral("/settings.ini"));
-        settings->setValue(QStringLiteral("Settings"), QStringLiteral("Times"), QStringLiteral("1"));
-        settings->setValue(QStringLiteral("Folders"), QStringLiteral("CheatDatabases"), libs);
-        context.prompter = &prompter;
-        context.shell = &shell;
-        context.settings = settings.get();
+        libs = makeFolder(QStringLiteral("libs"));
+        layOut();
+        notFirstRun(libs);
         context.options.CheatDatabases = libs;
-        makeCheatDb(program + QStringLiteral("/Empty.mdb"));
-        kova::test::writeAll(program + QStringLiteral("/CheatDB.ini"),
-                             "[CheatDatabases]\r\nSys=sys.mdb\r\nOther=other.mdb\r\n");
+        fillProgramFolder(program, "[CheatDatabases]\r\nSys=sys.mdb\r\nOther=other.mdb\r\n");
     }
 
     void freshDatabases()
     {
         // Every round starts from the same settings (no last system chosen).
-        settings.reset();
-        QFile::remove(dir.path() + QStringLiteral("/settings.ini"));
-        settings = std::make_unique<SettingsStore>(dir.path() + QStringLiteral("/settings.ini"));
-        settings->setValue(QStringLiteral("Settings"), QStringLiteral("Times"), QStringLiteral("1"));
-        settings->setValue(QStringLiteral("Folders"), QStringLiteral("CheatDatabases"), libs);
-        context.settings = settings.get();
+        freshSettings();
+        notFirstRun(libs);
         dbPath = libs + QStringLiteral("/sys.mdb");
         otherPath = libs + QStringLiteral("/other.mdb");
         makeCheatDb(dbPath,
@@ -156,12 +142,7 @@ public:
     }
     QAction *action(const char *name) const { return main->action(QString::fromLatin1(name)); }
 
-    QTemporaryDir dir;
-    QString program, libs, dbPath, otherPath;
-    ScriptedPrompter prompter;
-    RecordingShell shell;
-    std::unique_ptr<SettingsStore> settings;
-    AppContext context;
+    QString libs, dbPath, otherPath;
     std::unique_ptr<MdiMain> main;
 };
 

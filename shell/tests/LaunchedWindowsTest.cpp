@@ -4,6 +4,7 @@
 #include "common/AppContext.h"
 #include "common/AppPaths.h"
 #include "common/SettingsStore.h"
+#include "common/testsupport/ProgramFolder.h"
 #include "common/testsupport/RecordingShell.h"
 #include "common/testsupport/ScriptedPrompter.h"
 #include "common/testsupport/TestUtil.h"
@@ -37,16 +38,15 @@ class LaunchedWindowsTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_program;
-    std::unique_ptr<QTemporaryDir> m_config;
-    std::unique_ptr<SettingsStore> m_store;
+    std::unique_ptr<kova::test::ProgramFolder> m_folder; // a fresh one for each test
+    SettingsStore *m_store = nullptr;
     ScriptedPrompter m_prompter;
     RecordingShell m_shell;
     AppContext m_ctx;
 
     QString program(const QString &relative = QString()) const
     {
-        return relative.isEmpty() ? m_program->path() : m_program->filePath(relative);
+        return relative.isEmpty() ? m_folder->program : m_folder->program + QLatin1Char('/') + relative;
     }
 
     std::unique_ptr<MdiMain> openMain()
@@ -104,23 +104,21 @@ private Q_SLOTS:
     {
         // The program folder holds what the program ships with; the cheat
         // files folder starts empty, as on a new user's machine.
-        m_program = std::make_unique<QTemporaryDir>();
-        m_config = std::make_unique<QTemporaryDir>();
+        m_folder = std::make_unique<kova::test::ProgramFolder>();
+        m_folder->layOut();
+        m_store = m_folder->settings.get();
         const QDir shipped(test::outDir());
         for (const char *entry : {"CheatDB.ini", "Reviews", "Companys.ini", "data", "mini", "Empty.mdb"})
             QVERIFY(QFile::link(shipped.filePath(QLatin1String(entry)), program(QLatin1String(entry))));
-        QDir(program()).mkpath(QStringLiteral("CheatUpdater"));
-        QVERIFY(test::writeAll(program(QStringLiteral("CheatUpdater/KOVASettings.ini")),
-                               "[MainSettings]\r\nIRCChatServer=127.0.0.1\r\nIRCChatRoom=#kova\r\n"));
-        AppPaths::setProgramFolder(program());
-        m_store = std::make_unique<SettingsStore>(m_config->filePath(QStringLiteral("Kovador!.ini")));
+        QVERIFY(m_folder->write(QStringLiteral("CheatUpdater/KOVASettings.ini"),
+                                "[MainSettings]\r\nIRCChatServer=127.0.0.1\r\nIRCChatRoom=#kova\r\n"));
         m_store->setValue(QStringLiteral("Settings"), QStringLiteral("Path"), program());
         m_prompter.clear();
         m_shell = RecordingShell();
         m_ctx = AppContext();
         m_ctx.prompter = &m_prompter;
         m_ctx.shell = &m_shell;
-        m_ctx.settings = m_store.get();
+        m_ctx.settings = m_store;
     }
 
     void cleanup()

@@ -1,6 +1,7 @@
 // The mini browser on Qt WebEngine, offscreen, on local pages.
 #include "common/AppContext.h"
 #include "common/AppPaths.h"
+#include "common/testsupport/ProgramFolder.h"
 #include "common/testsupport/RecordingShell.h"
 #include "common/testsupport/ScriptedPrompter.h"
 #include "common/testsupport/TestUtil.h"
@@ -28,7 +29,7 @@ class MiniBrowserTest : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_program;
+    kova::test::ProgramFolder m_program;
     ScriptedPrompter m_prompter;
     RecordingShell m_shell;
     AppContext m_ctx;
@@ -42,13 +43,13 @@ class MiniBrowserTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QDir(m_program.path()).mkpath("mini");
-        QVERIFY(test::writeAll(m_program.filePath("mini/welcome.htm"),
-                               "<html><head><title>Test Welcome</title></head><body>"
-                               "<a id='pop' href='second.htm' target='_blank'>new window</a></body></html>"));
-        QVERIFY(test::writeAll(m_program.filePath("mini/second.htm"),
-                               "<html><head><title>Second Page</title></head><body>two</body></html>"));
-        AppPaths::setProgramFolder(m_program.path());
+        m_program.layOut();
+        QVERIFY(
+            m_program.write("mini/welcome.htm",
+                            "<html><head><title>Test Welcome</title></head><body>"
+                            "<a id='pop' href='second.htm' target='_blank'>new window</a></body></html>"));
+        QVERIFY(m_program.write("mini/second.htm",
+                                "<html><head><title>Second Page</title></head><body>two</body></html>"));
         m_ctx.prompter = &m_prompter;
         m_ctx.shell = &m_shell;
     }

@@ -12,8 +12,7 @@
 #include "common/AppContext.h"
 #include "common/AppPaths.h"
 #include "common/SettingsStore.h"
-#include "common/testsupport/RecordingShell.h"
-#include "common/testsupport/ScriptedPrompter.h"
+#include "common/testsupport/ProgramFolder.h"
 #include "common/testsupport/TestUtil.h"
 #include "details/ui/RichTextBox.h"
 #include "details/ui/ctlCodeDetails.h"
@@ -48,6 +47,7 @@ using namespace kova::shell;
 using kova::cheatdb::frmDatabase;
 using kova::cheatdb::frmTrash;
 using kova::cheatdb::test::dumpAll;
+using kova::cheatdb::test::fillProgramFolder;
 using kova::cheatdb::test::makeCheatDb;
 using kova::cheatdb::test::queryText;
 using kova::cheatdb::test::runSql;
@@ -96,27 +96,17 @@ void runKovadb(const QStringList &args)
     EXPECT_EQ(code, 0) << args.join(QLatin1Char(' ')).toStdString() << ": " << output.toStdString();
 }
 
-class SharedDatabase : public ::testing::Test
+class SharedDatabase : public ::testing::Test, public kova::test::TestProgram
 {
 public:
     void SetUp() override
     {
         QApplication::setQuitOnLastWindowClosed(false);
-        program = dir.path() + QStringLiteral("/Kovador");
-        libs = dir.path() + QStringLiteral("/libs");
-        QDir().mkpath(program);
-        QDir().mkpath(libs);
-        AppPaths::setProgramFolder(program);
-        settings = std::make_unique<SettingsStore>(dir.path() + QStringLiteral("/settings.ini"));
-        settings->setValue(QStringLiteral("Settings"), QStringLiteral("Times"), QStringLiteral("1"));
-        settings->setValue(QStringLiteral("Folders"), QStringLiteral("CheatDatabases"), libs);
-        context.prompter = &prompter;
-        context.shell = &shell;
-        context.settings = settings.get();
+        libs = makeFolder(QStringLiteral("libs"));
+        layOut();
+        notFirstRun(libs);
         context.options.CheatDatabases = libs;
-        makeCheatDb(program + QStringLiteral("/Empty.mdb"));
-        kova::test::writeAll(program + QStringLiteral("/CheatDB.ini"),
-                             "[CheatDatabases]\r\nPlaystation=psx.mdb\r\n3DO=3do.mdb\r\n");
+        fillProgramFolder(program, "[CheatDatabases]\r\nPlaystation=psx.mdb\r\n3DO=3do.mdb\r\n");
         psx = libs + QStringLiteral("/psx.mdb");
         threeDo = libs + QStringLiteral("/3do.mdb");
     }
@@ -270,12 +260,7 @@ public:
         return false;
     }
 
-    QTemporaryDir dir;
-    QString program, libs, psx, threeDo;
-    ScriptedPrompter prompter;
-    RecordingShell shell;
-    std::unique_ptr<SettingsStore> settings;
-    AppContext context;
+    QString libs, psx, threeDo;
     std::unique_ptr<MdiMain> main;
 };
 

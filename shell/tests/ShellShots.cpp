@@ -4,6 +4,7 @@
 #include "common/AppContext.h"
 #include "common/AppPaths.h"
 #include "common/SettingsStore.h"
+#include "common/testsupport/ProgramFolder.h"
 #include "common/testsupport/RecordingShell.h"
 #include "common/ui/QtPrompter.h"
 #include "shell/ui/KnownWindows.h"
@@ -38,19 +39,12 @@ int main(int argc, char **argv)
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     // A program folder like the output tree, with the shared settings file
     // that the updater would have downloaded.
-    QTemporaryDir folder;
-    const QDir tree(QStringLiteral(KOVA_OUT_DIR));
-    for (const QString &entry : tree.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
-        if (entry != QLatin1String("CheatUpdater"))
-            QFile::link(tree.filePath(entry), folder.filePath(entry));
-    QDir(folder.path()).mkpath("CheatUpdater");
-    QFile ini(folder.filePath("CheatUpdater/KOVASettings.ini"));
-    if (ini.open(QIODevice::WriteOnly))
-        ini.write("[MainSettings]\r\nIRCChatServer=irc.kovador.net\r\nIRCChatRoom=#kovador\r\n");
-    ini.close();
-    AppPaths::setProgramFolder(folder.path());
-    QTemporaryDir config;
-    SettingsStore store(config.filePath("Kovador!.ini"));
+    test::ProgramFolder folder;
+    folder.layOut();
+    folder.linkShipped({QStringLiteral("CheatUpdater")});
+    folder.write("CheatUpdater/KOVASettings.ini",
+                 "[MainSettings]\r\nIRCChatServer=irc.kovador.net\r\nIRCChatRoom=#kovador\r\n");
+    SettingsStore &store = *folder.settings;
     QtPrompter prompter;
     RecordingShell shell;
     AppContext ctx;
@@ -65,7 +59,7 @@ int main(int argc, char **argv)
                             : QString::fromLatin1(key) == "CheatDatabases" ? "CheatLibs"
                             : QString::fromLatin1(key) == "Companys"       ? ""
                                                                            : QString::fromLatin1(key);
-        store.setValue("Folders", key, AppPaths::join(folder.path(), sub));
+        store.setValue("Folders", key, AppPaths::join(folder.program, sub));
     }
     shell::KovaProgram program(ctx, [](shell::MdiMain &main) { shell::registerKnownWindows(main); });
     if (!program.Main())

@@ -5,6 +5,7 @@
 #include "common/AppPaths.h"
 #include "common/SettingsStore.h"
 #include "common/objTimer.h"
+#include "common/testsupport/ProgramFolder.h"
 #include "common/testsupport/RecordingShell.h"
 #include "common/testsupport/ScriptedPrompter.h"
 #include "common/testsupport/TestUtil.h"
@@ -127,13 +128,11 @@ public:
     void LoadSection(const QString &section) { loaded << section; }
 };
 
-class ShellWindowsTest : public QObject
+class ShellWindowsTest : public QObject, public kova::test::ProgramFolder
 {
     Q_OBJECT
 
-    QTemporaryDir m_program; // the program folder of these tests
-    std::unique_ptr<QTemporaryDir> m_config;
-    std::unique_ptr<SettingsStore> m_store;
+    SettingsStore *m_store = nullptr; // the settings of the running test
     ScriptedPrompter m_prompter;
     RecordingShell m_shell;
     AppContext m_ctx;
@@ -141,15 +140,15 @@ class ShellWindowsTest : public QObject
 
     void freshContext()
     {
-        m_config = std::make_unique<QTemporaryDir>();
-        m_store = std::make_unique<SettingsStore>(m_config->filePath(QStringLiteral("Kovador!.ini")));
+        freshSettings();
+        m_store = settings.get();
         m_prompter.clear();
         m_shell.opened.clear();
         m_log.clear();
         m_ctx = AppContext();
         m_ctx.prompter = &m_prompter;
         m_ctx.shell = &m_shell;
-        m_ctx.settings = m_store.get();
+        m_ctx.settings = m_store;
     }
 
     std::unique_ptr<MdiMain> newMain()
@@ -183,13 +182,10 @@ private Q_SLOTS:
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(!QString::fromLocal8Bit(runtime).startsWith(QStringLiteral("/run/user")));
 
-        AppPaths::setProgramFolder(m_program.path());
-        QDir(m_program.path()).mkpath(QStringLiteral("CheatUpdater"));
-        QVERIFY(
-            test::writeAll(m_program.filePath(QStringLiteral("CheatUpdater/KOVASettings.ini")),
-                           "[MainSettings]\r\nIRCChatServer=irc.test.kovador.net\r\nIRCChatRoom=#kova\r\n"));
-        QVERIFY(test::writeAll(m_program.filePath(QStringLiteral("Empty.mdb")),
-                               QByteArray("SQLite format 3\0", 16)));
+        layOut();
+        QVERIFY(write(QStringLiteral("CheatUpdater/KOVASettings.ini"),
+                      "[MainSettings]\r\nIRCChatServer=irc.test.kovador.net\r\nIRCChatRoom=#kova\r\n"));
+        QVERIFY(write(QStringLiteral("Empty.mdb"), QByteArray("SQLite format 3\0", 16)));
     }
 
     void init()
