@@ -499,13 +499,10 @@ void frmDatabase::ExportCodeItems()
         exporter.writeCount(N);
         // One read transaction: every row is read from the same state of
         // the file, without taking the file's lock again for each row.
-        m_db->BeginTrans();
-        try {
+        {
+            Transaction transaction(*m_db);
             RecursiveExportCode(S, exporter);
-            m_db->CommitTrans();
-        } catch (...) {
-            m_db->Rollback();
-            throw;
+            transaction.commit();
         }
         if (!file.commit())
             throw KovaError(KvdErr::WriteFailed,
