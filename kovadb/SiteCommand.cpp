@@ -1,7 +1,6 @@
 #include "kovadb/SiteCommand.h"
 #include "kovadb/CliSupport.h"
 
-#ifdef KOVADB_HAVE_SITE
 #include "cheatdb/Database.h"
 #include "common/AppPaths.h"
 #include "common/CodePage.h"
@@ -15,12 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
-#endif
 
 namespace kova::kovadb
 {
 
-#ifdef KOVADB_HAVE_SITE
 using namespace kova::details;
 
 // What the details editor shows for the root node, which has no record;
@@ -117,19 +114,5 @@ int cmdSite(const QStringList &args, Console &console)
     }
     return report.notWritten.isEmpty() && report.notRemoved.isEmpty() ? Success : Failure;
 }
-
-#else
-
-int cmdSite(const QStringList &args, Console &console)
-{
-    const ParsedArgs p = ParsedArgs::parse(QStringLiteral("site"), args, {QStringLiteral("--full")},
-                                           {QStringLiteral("--template"), QStringLiteral("--system")});
-    if (p.help)
-        return printUsage(console, QStringLiteral("site"));
-    p.requireCount(2, 2);
-    throw CliFailure(QStringLiteral("site: not available in this build (the web-site generator is missing)"));
-}
-
-#endif
 
 } // namespace kova::kovadb

@@ -13,7 +13,7 @@ if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   # still readable reports. The benchmarks are not tests and are left out.
   cmake -S . -B "$BUILD_DIR" -G Ninja -DKOVA_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-    -DKOVA_SKIP_DIRS=bench
+    -DKOVA_BENCH=OFF
 fi
 scripts/build.sh
 

@@ -5,16 +5,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
+# A file that differs from the project's formatting fails the run; the tests
+# still run, so one pass shows everything.
+status=0
+scripts/format.sh --check || status=1
 scripts/build.sh
 cd "${BUILD_DIR:-build}"
 mkdir -p Testing
 junit="$PWD/Testing/kova-results.xml"
 rm -f "$junit"
-status=0
-ctest --output-on-failure --no-tests=error --parallel "$(nproc)" --output-junit "$junit" "$@" || status=$?
+ctest --output-on-failure --no-tests=error --parallel "$(nproc)" --output-junit "$junit" "$@" || status=1
 if [ ! -s "$junit" ]; then
   echo "test.sh: ctest wrote no results ($junit)" >&2
-  exit $((status == 0 ? 1 : status))
+  exit 1
 fi
 # Every test must have run to the end; anything else is listed and fails.
 python3 - "$junit" <<'EOF' || status=1

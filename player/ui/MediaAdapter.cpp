@@ -1,19 +1,16 @@
 #include "player/ui/MediaAdapter.h"
 #include "player/PlayerController.h"
 
-#ifdef KOVA_HAVE_MULTIMEDIA
 #include <QAudio>
 #include <QAudioOutput>
 #include <QMediaPlayer>
 #include <QUrl>
-#endif
 
 namespace kova::player
 {
 
 MediaAdapter::MediaAdapter(PlayerController *controller, QObject *parent) : QObject(parent)
 {
-#ifdef KOVA_HAVE_MULTIMEDIA
     m_player = new QMediaPlayer(this);
     m_player->setObjectName(QStringLiteral("MediaPlayer"));
     m_output = new QAudioOutput(this);
@@ -42,40 +39,25 @@ MediaAdapter::MediaAdapter(PlayerController *controller, QObject *parent) : QObj
                 if (error == QMediaPlayer::ResourceError || error == QMediaPlayer::FormatError)
                     controller->mediaFailed(text);
             });
-#else
-    Q_UNUSED(controller);
-#endif
 }
 
 MediaAdapter::~MediaAdapter() = default;
 
 void MediaAdapter::setVolume(int percent)
 {
-#ifdef KOVA_HAVE_MULTIMEDIA
     // The slider moves in steps the ear hears as even; the output wants a linear factor.
     m_output->setVolume(QAudio::convertVolume(qBound(0, percent, 100) / 100.0, QAudio::LogarithmicVolumeScale,
                                               QAudio::LinearVolumeScale));
-#else
-    Q_UNUSED(percent);
-#endif
 }
 
 float MediaAdapter::outputVolume() const
 {
-#ifdef KOVA_HAVE_MULTIMEDIA
     return m_output->volume();
-#else
-    return 0;
-#endif
 }
 
 bool MediaAdapter::available()
 {
-#ifdef KOVA_HAVE_MULTIMEDIA
     return true;
-#else
-    return false;
-#endif
 }
 
 } // namespace kova::player

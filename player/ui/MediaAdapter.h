@@ -11,7 +11,7 @@ class PlayerController;
 
 // Joins the transport rules to Qt Multimedia: the controller's requests go
 // to a QMediaPlayer, and the player's file, length, position and end come
-// back to the controller. Without Qt Multimedia it does nothing.
+// back to the controller.
 class MediaAdapter : public QObject
 {
     Q_OBJECT
@@ -23,18 +23,11 @@ public:
     // Volume 0..100 as the slider shows it.
     void setVolume(int percent);
     float outputVolume() const;
-#ifdef KOVA_HAVE_MULTIMEDIA
-    QMediaPlayer *mediaPlayer() const
-    {
-        return m_player;
-    }
-#endif
+    QMediaPlayer *mediaPlayer() const { return m_player; }
 
 private:
-#ifdef KOVA_HAVE_MULTIMEDIA
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_output = nullptr;
-#endif
 };
 
 } // namespace kova::player

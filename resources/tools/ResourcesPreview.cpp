@@ -18,12 +18,8 @@
 #include <QMdiSubWindow>
 #include <QTextBrowser>
 #include <QTimer>
-#ifdef KOVA_PREVIEW_WEBENGINE
 #include <QWebEngineView>
 using PageView = QWebEngineView;
-#else
-using PageView = QTextBrowser;
-#endif
 
 using namespace kova;
 using namespace kova::resources;
@@ -58,13 +54,8 @@ int main(int argc, char **argv)
             sub->show();
         }
         auto *view = new PageView;
-        QObject::connect(w, &frmSections::ShowInMiniBrowser, view, [view](const QString &path) {
-#ifdef KOVA_PREVIEW_WEBENGINE
-            view->load(QUrl::fromLocalFile(path));
-#else
-            view->setSource(QUrl::fromLocalFile(path));
-#endif
-        });
+        QObject::connect(w, &frmSections::ShowInMiniBrowser, view,
+                         [view](const QString &path) { view->load(QUrl::fromLocalFile(path)); });
         area->addSubWindow(view)->setGeometry(460, 0, 560, 460);
         view->show();
         w->LoadSection(args.value(3, QStringLiteral("Patches")));
