@@ -1,7 +1,7 @@
 #include "common/AppPaths.h"
 #include "common/SettingsStore.h"
+#include "common/SingleInstance.h"
 #include "common/ui/QtPrompter.h"
-#include "player/SingleInstance.h"
 #include "player/ui/MusicPlay.h"
 #include "player/ui/PlayerArt.h"
 
@@ -20,7 +20,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "KOVAMusicPlayer: %s\n", qPrintable(why));
 
     // A second start of the player ends at once.
-    kova::player::SingleInstance instance;
+    kova::SingleInstance instance(QStringLiteral("KOVAMusicPlayer"));
     if (!instance.tryAcquire())
         return 0;
 

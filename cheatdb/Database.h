@@ -164,6 +164,12 @@ public:
     bool FileReplaced() const;
     static bool IsJetHeader(const QByteArray &firstBytes);
 
+    // The engine's integrity check of the whole file: the problems it finds,
+    // in its own words, or none when the file is sound. A check that cannot
+    // run gives the engine's reason as its one problem; a file another
+    // program holds locked throws (DbErr::InUse, InUseText).
+    QStringList IntegrityProblems();
+
     sqlite3 *handle() const { return m_db; }
     // Turns the connection's last failure into the engine's error: what
     // happened and what to do in the user's words (the file replaced or

@@ -1,4 +1,5 @@
 #include "cheatdb/KvdFile.h"
+#include "cheatdb/CodeTreeLayout.h"
 #include "cheatdb/Database.h"
 #include "common/CodePage.h"
 #include "common/KovaError.h"
@@ -327,6 +328,42 @@ void KvdExporter::writeItem(const QString &id, const QString &parentNodeKey)
         throw KovaError(KvdErr::WriteFailed,
                         QStringLiteral("The data-update file could not be written: ") + m_file->errorString(),
                         QStringLiteral("KOVA"));
+}
+
+QVector<KvdSubtreeItem> KvdSubtree(const CodeTreeLayout &layout, int start)
+{
+    const auto childrenOf = [&](int node) -> const QVector<int> & {
+        return node < 0 ? layout.rootChildren : layout.nodes.at(node).children;
+    };
+    QVector<KvdSubtreeItem> items;
+    QVector<int> stack{start};
+    while (!stack.isEmpty()) {
+        const int node = stack.takeLast();
+        if (node >= 0) {
+            const CodeTreeNode &n = layout.nodes.at(node);
+            items.append({QString::number(n.id),
+                          n.parent < 0 ? QStringLiteral("ROOT") : layout.nodes.at(n.parent).key()});
+        }
+        const QVector<int> &children = childrenOf(node);
+        for (auto it = children.crbegin(); it != children.crend(); ++it)
+            stack.append(*it);
+    }
+    return items;
+}
+
+void ExportKvd(Database &db, QIODevice *file, const QVector<KvdSubtreeItem> &items,
+               const std::function<void(qint32 index)> &onProgress)
+{
+    const qint32 count = qint32(items.size());
+    KvdExporter exporter(db, file);
+    exporter.writeCount(count);
+    Transaction read(db);
+    for (qint32 i = 0; i < count; ++i) {
+        exporter.writeItem(items.at(i).id, items.at(i).parentNodeKey);
+        if (onProgress)
+            onProgress(i + 1);
+    }
+    read.commit();
 }
 
 } // namespace kova::cheatdb

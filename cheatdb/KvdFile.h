@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QVector>
 #include <array>
 #include <functional>
 
@@ -10,6 +11,7 @@ namespace kova::cheatdb
 {
 
 class Database;
+struct CodeTreeLayout;
 
 // One record of a data-update file (".kvd"): eight texts, each a 16-bit
 // little-endian byte count and that many bytes in the system's code page.
@@ -105,5 +107,25 @@ private:
     sqlite3_stmt *m_read = nullptr;
     QByteArray m_record; // one record's bytes, its room kept from one to the next
 };
+
+// One item of a subtree written to a data-update file: its "ID" and the key
+// of its parent node in the tree ("ROOT" below the root).
+struct KvdSubtreeItem {
+    QString id;
+    QString parentNodeKey;
+};
+
+// The items of a subtree in the order a data-update file holds them: the
+// node `start` first (none for the root, -1), then the nodes below it in
+// pre-order, in the tree's displayed order.
+QVector<KvdSubtreeItem> KvdSubtree(const CodeTreeLayout &layout, int start);
+
+// Writes a subtree as a data-update file: the count, then the record of
+// each item in the order given. Every row is read in one read transaction,
+// so all come from the same state of the database file and its lock is not
+// taken again for each row. `onProgress` hears each item's number (1-based)
+// once its record is written. The caller opens `file` and puts it in place.
+void ExportKvd(Database &db, QIODevice *file, const QVector<KvdSubtreeItem> &items,
+               const std::function<void(qint32 index)> &onProgress = {});
 
 } // namespace kova::cheatdb

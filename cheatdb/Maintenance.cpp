@@ -153,23 +153,9 @@ RepairReport Database::RepairDatabase(const QString &path)
         std::shared_ptr<Database> db(new Database);
         db->m_path = path;
         openForMaintenance(path, db->m_db, *db);
-        int prepared = SQLITE_OK;
-        Statement check = Statement::PrepareRc(db->m_db, "PRAGMA integrity_check", &prepared);
-        if (isBusy(prepared))
-            throw KovaError(DbErr::InUse, InUseText(path));
-        if (prepared == SQLITE_OK) {
-            int step;
-            while ((step = check.stepRc()) == SQLITE_ROW)
-                problems << check.text(0);
-            if (isBusy(step))
-                throw KovaError(DbErr::InUse, InUseText(path));
-            if (step != SQLITE_DONE)
-                problems << QStringLiteral("unreadable");
-        } else {
-            problems << QStringLiteral("unreadable");
-        }
+        problems = db->IntegrityProblems();
     }
-    if (problems == QStringList{QStringLiteral("ok")})
+    if (problems.isEmpty())
         return report;
 
     // A second try when another program wrote while the first one read.
@@ -468,6 +454,27 @@ RepairReport Database::RepairDatabase(const QString &path)
             throw KovaError(DbErr::InUse, InUseText(path));
         live->fail(step != SQLITE_OK ? step : finished, QStringLiteral("repair"));
     }
+}
+
+QStringList Database::IntegrityProblems()
+{
+    QStringList problems;
+    int prepared = SQLITE_OK;
+    Statement check = Statement::PrepareRc(m_db, "PRAGMA integrity_check", &prepared);
+    if (isBusy(prepared))
+        throw KovaError(DbErr::InUse, InUseText(m_path));
+    if (prepared != SQLITE_OK)
+        return {utf8(sqlite3_errmsg(m_db))};
+    int step;
+    while ((step = check.stepRc()) == SQLITE_ROW)
+        problems << check.text(0);
+    if (isBusy(step))
+        throw KovaError(DbErr::InUse, InUseText(m_path));
+    if (step != SQLITE_DONE)
+        problems << utf8(sqlite3_errmsg(m_db));
+    if (problems == QStringList{QStringLiteral("ok")})
+        problems.clear();
+    return problems;
 }
 
 } // namespace kova::cheatdb

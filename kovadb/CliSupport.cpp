@@ -210,6 +210,14 @@ int printUsage(Console &console, const QString &command)
     return Success;
 }
 
+QString oneLine(QString text)
+{
+    for (QChar &c : text)
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    return text;
+}
+
 Progress::Progress(Console &console, const QString &label, qint64 maximum)
     : m_console(console), m_label(label), m_maximum(qMax<qint64>(1, maximum))
 {

@@ -42,6 +42,8 @@ void out(Console &console, const QString &line);
 int failure(Console &console, const QString &reason);
 int usageFailure(Console &console, const QString &command, const QString &reason);
 int printUsage(Console &console, const QString &command);
+// A text on one line of a listing: tabs and line breaks become spaces.
+QString oneLine(QString text);
 
 // A progress bar on the terminal: "label [#####-----]  50% 5/10", redrawn
 // at most ten times a second; nothing at all when the output is no terminal.

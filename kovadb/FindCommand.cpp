@@ -46,14 +46,6 @@ QList<SearchTarget> catalogueTargets(const QString &catalogue)
     return targets;
 }
 
-QString oneLine(QString text)
-{
-    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
-}
-
 } // namespace
 
 int cmdFind(const QStringList &args, Console &console)

@@ -2,6 +2,7 @@
 #include "common/testsupport/TestUtil.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -55,6 +56,58 @@ TEST(ProgramsTest, EachProgramStartsAndKeepsRunning)
         EXPECT_FALSE(process.waitForFinished(2500)) << rel << ": " << process.readAll().toStdString();
         process.kill();
         process.waitForFinished(5000);
+    }
+}
+
+// One copy per user: the main program and the player each hold their own
+// lock file in the runtime folder while they run; a second player ends at
+// once, and a lock left by a copy that is gone is taken over.
+TEST(ProgramsTest, EachProgramHoldsItsOwnSingleInstanceLock)
+{
+    const struct {
+        const char *program;
+        const char *lock;
+    } cases[] = {{"KOVA2k", "Kovador!-KOVA2k.lock"}, {"KOVAMusicPlayer", "KOVAMusicPlayer.lock"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.program);
+        QTemporaryDir home;
+        const QString runtime = home.path() + "/runtime";
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString lock = runtime + "/" + QString::fromLatin1(c.lock);
+        // A lock left behind by a crashed copy: a process ID that cannot run.
+        ASSERT_TRUE(kova::test::writeAll(lock, "2147483000\nKOVA\nnohost\n"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        QProcess first;
+        first.setProcessEnvironment(env);
+        first.setProcessChannelMode(QProcess::MergedChannels);
+        first.start(out(QString::fromLatin1(c.program)), {});
+        ASSERT_TRUE(first.waitForStarted(10000));
+        // Taken over: the lock names the running copy.
+        const QByteArray pid = QByteArray::number(first.processId());
+        bool held = false;
+        for (int i = 0; i < 300 && !held && first.state() == QProcess::Running; ++i) {
+            held = kova::test::readAll(lock).startsWith(pid + "\n");
+            if (!held)
+                first.waitForFinished(100);
+        }
+        EXPECT_TRUE(held) << first.readAll().toStdString();
+        if (QLatin1String(c.program) == QLatin1String("KOVAMusicPlayer")) {
+            QProcess second;
+            second.setProcessEnvironment(env);
+            second.start(out(QString::fromLatin1(c.program)), {});
+            ASSERT_TRUE(second.waitForStarted(10000));
+            EXPECT_TRUE(second.waitForFinished(60000));
+            EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(second.exitCode(), 0);
+            EXPECT_TRUE(first.state() == QProcess::Running);
+        }
+        first.kill();
+        first.waitForFinished(5000);
     }
 }
 

@@ -216,6 +216,26 @@ TEST(Store, CompactAndRepairLeaveAValidFile)
 
 // Each failure the user can meet says what happened and what to do, in
 // words, with the engine's own text after it; the number stays.
+// The engine's own check, as kovadb check and the repair ask for it: none
+// for a sound file, the engine's findings for a damaged one.
+TEST(Store, IntegrityProblemsOfASoundAndADamagedFile)
+{
+    QTemporaryDir dir;
+    const QString path = makeCheatDb(dir.path() + QStringLiteral("/a.mdb"), sampleRows(3000));
+    EXPECT_EQ(Database::Open(path)->IntegrityProblems(), QStringList());
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 pages = f.size() / 4096;
+        f.seek((pages - 3) * 4096);
+        f.write(QByteArray(4096, '\xA5'));
+    }
+    ASSERT_NE(queryText(path, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+    const QStringList problems = Database::Open(path)->IntegrityProblems();
+    EXPECT_FALSE(problems.isEmpty());
+    EXPECT_FALSE(problems.contains(QStringLiteral("ok"))) << problems.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(Engine, FailuresSayWhatHappenedAndWhatToDo)
 {
     std::shared_ptr<Database> writer; // the other connection, in the middle of a write

@@ -1,6 +1,7 @@
 // Data-update files: files written here byte by byte (not by the exporter)
 // are imported; exports read back; every refused file leaves the database
 // exactly as it was.
+#include "cheatdb/CodeTreeLayout.h"
 #include "cheatdb/Database.h"
 #include "cheatdb/KvdFile.h"
 #include "cheatdb/tests/CheatTestUtil.h"
@@ -298,6 +299,91 @@ TEST_F(Kvd, ExportRefusesATextTooLongAndWritesNothingOfItsRecord)
     // The exporter goes on with the next item.
     exporter.writeItem(QStringLiteral("40"), QStringLiteral("ROOT"));
     EXPECT_GT(buffer.size(), written);
+}
+
+// The subtree export of the database window and of kovadb: the chosen node
+// first, then pre-order in the tree's displayed order (children sorted by
+// label), each record naming its parent's node key; the bytes are the
+// exporter's, item by item.
+TEST_F(Kvd, SubtreeExportWritesTheNodeFirstThenItsTreeInDisplayedOrder)
+{
+    db->Execute(QStringLiteral("insert into codeitems values (50, 0, 'Beta', '', '', '')"));
+    db->Execute(QStringLiteral("insert into codeitems values (51, 50, 'b child', 'c', 'n', 't')"));
+    db->Execute(QStringLiteral("insert into codeitems values (52, 50, 'a child', '', '', '')"));
+    db->Execute(QStringLiteral("insert into codeitems values (53, 52, 'Grand \u00e9', 'g', '', '')"));
+    const CodeTreeLayout layout = BuildCodeTree(*db);
+    ASSERT_FALSE(layout.failed) << layout.failure.toStdString();
+    const auto indexOf = [&](qint64 id) {
+        for (int i = 0; i < layout.nodes.size(); ++i)
+            if (layout.nodes.at(i).id == id)
+                return i;
+        return -2;
+    };
+    const auto listed = [](const QVector<KvdSubtreeItem> &items) {
+        QStringList out;
+        for (const KvdSubtreeItem &item : items)
+            out << item.id + QLatin1Char('<') + item.parentNodeKey;
+        return out.join(QLatin1Char(' '));
+    };
+    const struct {
+        qint64 start; // 0: the root
+        const char *items;
+    } cases[] = {
+        {0, "50<ROOT 52<C50 53<C52 51<C50 40<ROOT"},
+        {50, "50<ROOT 52<C50 53<C52 51<C50"},
+        {52, "52<C50 53<C52"},
+        {53, "53<C52"},
+    };
+    for (const auto &c : cases) {
+        const QVector<KvdSubtreeItem> items = KvdSubtree(layout, c.start == 0 ? -1 : indexOf(c.start));
+        EXPECT_EQ(listed(items), QString::fromLatin1(c.items)) << c.start;
+
+        QBuffer expected;
+        expected.open(QIODevice::WriteOnly);
+        KvdExporter exporter(*db, &expected);
+        exporter.writeCount(qint32(items.size()));
+        for (const KvdSubtreeItem &item : items)
+            exporter.writeItem(item.id, item.parentNodeKey);
+        QBuffer ours;
+        ours.open(QIODevice::WriteOnly);
+        QList<qint32> told;
+        ExportKvd(*db, &ours, items, [&](qint32 i) { told << i; });
+        EXPECT_EQ(ours.data(), expected.data()) << c.start;
+        EXPECT_EQ(told.size(), items.size()) << c.start;
+        for (int i = 0; i < told.size(); ++i)
+            EXPECT_EQ(told.at(i), i + 1) << c.start;
+        EXPECT_EQ(db->TransactionDepth(), 0) << c.start;
+    }
+
+    // The whole tree goes back in below another item, hierarchy kept.
+    QBuffer all;
+    all.open(QIODevice::WriteOnly);
+    ExportKvd(*db, &all, KvdSubtree(layout, -1));
+    EXPECT_EQ(import(all.data(), QStringLiteral("40")), 5);
+    EXPECT_EQ(q(QStringLiteral("select count(*) from codeitems c join codeitems p on c.ParentID = p.ID "
+                               "where c.Description = 'Grand \u00e9' and p.Description = 'a child'")),
+              QStringLiteral("2"));
+}
+
+// An item that cannot be written stops the export and ends its read
+// transaction: the connection is free for the next job.
+TEST_F(Kvd, SubtreeExportThatFailsEndsItsReadTransaction)
+{
+    db->Execute(QStringLiteral("insert into codeitems values (41, 40, 'Long', '', ?, '')"),
+                {QString(65536, QLatin1Char('n'))});
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    try {
+        ExportKvd(
+            *db, &buffer,
+            {{QStringLiteral("40"), QStringLiteral("ROOT")}, {QStringLiteral("41"), QStringLiteral("C40")}});
+        ADD_FAILURE() << "exported";
+    } catch (const KovaError &e) {
+        EXPECT_EQ(e.number(), KvdErr::TextTooLong);
+    }
+    EXPECT_EQ(db->TransactionDepth(), 0);
+    db->Execute(QStringLiteral("update codeitems set Notes = 'short' where ID = 41"));
+    EXPECT_EQ(q(QStringLiteral("select Notes from codeitems where ID = 41")), QStringLiteral("short"));
 }
 
 TEST_F(Kvd, TextsLongerThan65535BytesAreRefused)

@@ -1,5 +1,6 @@
 // Tree editing, drag and drop, search and data-update files through the
 // database window, offscreen, with a scripted prompter.
+#include "cheatdb/CodeTreeLayout.h"
 #include "cheatdb/Database.h"
 #include "cheatdb/KvdFile.h"
 #include "cheatdb/tests/CheatTestUtil.h"
@@ -15,6 +16,7 @@
 #include "details/ui/ctlCodeDetails.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
@@ -643,6 +645,29 @@ TEST_F(TreeEdit, ExportThenImportReproducesTheSubtreeWithNewIds)
     now.sort();
     EXPECT_EQ(now, lines);
     EXPECT_EQ(q(QStringLiteral("select count(*) from codeitems")), QStringLiteral("18"));
+}
+
+// The window exports what its tree shows; on a tree as filled from the
+// database that is the very file kovadb writes from the same database.
+TEST_F(TreeEdit, ExportFromTheWindowIsTheCommandLinesFile)
+{
+    open();
+    const CodeTreeLayout layout = BuildCodeTree(*w->database());
+    ASSERT_FALSE(layout.failed);
+    for (const char *key : {"ROOT", "C1", "C2", "C3"}) {
+        const QString file = dir.path() + QStringLiteral("/window.kvd");
+        select(key);
+        prompter.queueFile(file);
+        w->ExportCodeItems();
+        int start = -1;
+        for (int i = 0; i < layout.nodes.size(); ++i)
+            if (layout.nodes.at(i).key() == QLatin1String(key))
+                start = i;
+        QBuffer expected;
+        expected.open(QIODevice::WriteOnly);
+        ExportKvd(*w->database(), &expected, KvdSubtree(layout, start));
+        EXPECT_EQ(kova::test::readAll(file).toHex(' '), expected.data().toHex(' ')) << key;
+    }
 }
 
 TEST_F(TreeEdit, DamagedImportShowsTheErrorAndChangesNothing)

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QPointer>
+#include <QVector>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -38,7 +39,7 @@ namespace kova::cheatdb
 
 class Database;
 class CodeTreeWidget;
-class KvdExporter;
+struct KvdSubtreeItem;
 class TextSearchPane;
 
 // The cheat database window: the system list, the one open database, the
@@ -161,7 +162,7 @@ public:
     TextSearchPane *textSearch() const { return m_textSearch; }
     // Data-update files.
     void ExportCodeItems();
-    void RecursiveExportCode(QTreeWidgetItem *nNode, KvdExporter &iFileNumber);
+    void RecursiveExportCode(QTreeWidgetItem *nNode, QVector<KvdSubtreeItem> &items);
     void ImportCodeItems();
     void ShowProgressInStatusBar(bool bShowProgressBar);
     // Emulator cheat files (".cht"): Data > Import > Emulator Cheat Files...

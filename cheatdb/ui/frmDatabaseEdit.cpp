@@ -457,16 +457,15 @@ void frmDatabase::ShowProgressInStatusBar(bool bShowProgressBar)
     prgBar->raise();
 }
 
-void frmDatabase::RecursiveExportCode(QTreeWidgetItem *nNode, KvdExporter &iFileNumber)
+// The subtree as the tree shows it: the node first, then the nodes below
+// it in pre-order.
+void frmDatabase::RecursiveExportCode(QTreeWidgetItem *nNode, QVector<KvdSubtreeItem> &items)
 {
-    if (prgBar->value() < prgBar->maximum())
-        prgBar->setValue(prgBar->value() + 1);
     const QString key = CodeTreeWidget::Key(nNode);
     if (key.compare(Root, Qt::CaseInsensitive) != 0)
-        iFileNumber.writeItem(key.mid(1), CodeTreeWidget::Key(nNode->parent()));
-    letEventsRun();
+        items.append({key.mid(1), CodeTreeWidget::Key(nNode->parent())});
     for (int i = 0; i < nNode->childCount(); ++i)
-        RecursiveExportCode(nNode->child(i), iFileNumber);
+        RecursiveExportCode(nNode->child(i), items);
 }
 
 void frmDatabase::ExportCodeItems()
@@ -488,22 +487,21 @@ void frmDatabase::ExportCodeItems()
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             throw KovaError(75, QStringLiteral("Path/File access error: ") + path, QStringLiteral("KOVA"));
-        const int N = RecursiveCountNodes(S, true) + (CodeTreeWidget::Key(S) != Root ? 1 : 0);
+        QVector<KvdSubtreeItem> items;
+        RecursiveExportCode(S, items);
+        const int N = int(items.size());
         prgBar->setMinimum(1);
         prgBar->setMaximum(qMax(1, N));
         prgBar->setValue(1);
         setWindowTitle(CaptionPrefix + QStringLiteral("Exporting Code Items...."));
         letEventsRun(true);
         ShowProgressInStatusBar(true);
-        KvdExporter exporter(*m_db, &file);
-        exporter.writeCount(N);
-        // One read transaction: every row is read from the same state of
-        // the file, without taking the file's lock again for each row.
-        {
-            Transaction transaction(*m_db);
-            RecursiveExportCode(S, exporter);
-            transaction.commit();
-        }
+        // The bar steps once for every node, the root (which has no record) too.
+        const int first = CodeTreeWidget::Key(S).compare(Root, Qt::CaseInsensitive) == 0 ? 2 : 1;
+        ExportKvd(*m_db, &file, items, [this, first](qint32 i) {
+            prgBar->setValue(qMin(first + int(i), prgBar->maximum()));
+            letEventsRun();
+        });
         if (!file.commit())
             throw KovaError(KvdErr::WriteFailed,
                             QStringLiteral("The data-update file could not be written: ") +

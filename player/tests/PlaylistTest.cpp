@@ -1,9 +1,9 @@
 #include "player/Playlist.h"
 #include "common/CodePage.h"
 #include "common/SettingsStore.h"
+#include "common/SingleInstance.h"
 #include "common/testsupport/TestUtil.h"
 #include "player/PlayerController.h"
-#include "player/SingleInstance.h"
 #include "player/tests/SoundFiles.h"
 
 #include <QDir>

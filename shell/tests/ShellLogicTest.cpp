@@ -2,13 +2,13 @@
 // ranges, the credits counter and the single-instance lock.
 #include "common/INIFunctions.h"
 #include "common/SettingsStore.h"
+#include "common/SingleInstance.h"
 #include "common/testsupport/ScriptedPrompter.h"
 #include "common/testsupport/TestUtil.h"
 #include "shell/LinkMarks.h"
 #include "shell/MenuModes.h"
 #include "shell/OptionsStore.h"
 #include "shell/ShellTexts.h"
-#include "shell/SingleInstance.h"
 
 #include <QDir>
 #include <QFile>
@@ -231,14 +231,14 @@ TEST(CreditCounter, FirstTickAndLoop)
     EXPECT_EQ(c.Value, 2085);
 }
 
-TEST(InstanceGuard, SecondGuardIsRefusedUntilTheFirstLetsGo)
+TEST(ShellSingleInstance, SecondGuardIsRefusedUntilTheFirstLetsGo)
 {
     QTemporaryDir runtime;
     ASSERT_TRUE(
         QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    InstanceGuard first(QStringLiteral("GuardTest"));
-    InstanceGuard second(QStringLiteral("GuardTest"));
+    SingleInstance first(QStringLiteral("Kovador!-GuardTest"));
+    SingleInstance second(QStringLiteral("Kovador!-GuardTest"));
     EXPECT_TRUE(first.lockFilePath().startsWith(runtime.path()));
     EXPECT_TRUE(first.tryAcquire());
     EXPECT_FALSE(second.tryAcquire());
@@ -246,12 +246,12 @@ TEST(InstanceGuard, SecondGuardIsRefusedUntilTheFirstLetsGo)
     EXPECT_TRUE(second.tryAcquire());
 }
 
-TEST(InstanceGuard, LockOfAProcessThatIsGoneIsTakenOver)
+TEST(ShellSingleInstance, LockOfAProcessThatIsGoneIsTakenOver)
 {
     QTemporaryDir runtime;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    InstanceGuard guard(QStringLiteral("StaleTest"));
+    SingleInstance guard(QStringLiteral("Kovador!-StaleTest"));
     // A lock file naming a process id that cannot be running.
     ASSERT_TRUE(test::writeAll(guard.lockFilePath(), "2147483000\nKOVA2k\nnohost\n"));
     EXPECT_TRUE(guard.tryAcquire());

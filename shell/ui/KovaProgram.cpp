@@ -4,7 +4,7 @@
 #include "common/AppPaths.h"
 #include "common/Prompter.h"
 #include "common/SettingsStore.h"
-#include "shell/SingleInstance.h"
+#include "common/SingleInstance.h"
 #include "shell/ui/MdiMain.h"
 #include "shell/ui/frmOptions.h"
 #include "shell/ui/frmSplash.h"
@@ -39,7 +39,7 @@ frmOptions *KovaProgram::options() const
 
 bool KovaProgram::Main()
 {
-    m_instance = std::make_unique<InstanceGuard>();
+    m_instance = std::make_unique<SingleInstance>(QStringLiteral("Kovador!-KOVA2k"));
     if (!m_instance->tryAcquire()) {
         if (m_context.prompter)
             m_context.prompter->message(QStringLiteral("An Instance of the Kovador! is already Running"),

@@ -7,12 +7,12 @@
 namespace kova
 {
 struct AppContext;
-}
+class SingleInstance;
+} // namespace kova
 
 namespace kova::shell
 {
 
-class InstanceGuard;
 class MdiMain;
 class WindowRegistry;
 class frmOptions;
@@ -45,7 +45,7 @@ public:
 private:
     AppContext &m_context;
     std::function<void(MdiMain &)> m_registerWindows;
-    std::unique_ptr<InstanceGuard> m_instance;
+    std::unique_ptr<SingleInstance> m_instance;
     QPointer<frmSplash> m_splash;
     QPointer<frmOptions> m_options;
     std::unique_ptr<MdiMain> m_main;
