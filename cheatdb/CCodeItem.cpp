@@ -118,15 +118,12 @@ void CCodeItem::RemoveObject()
     requireDatabase(QStringLiteral("CCodeItem::RemoveObject"));
     const QVariant id = idValue(m_key);
     // The item, its bookmarks and its files go together or not at all.
-    m_db->BeginTrans();
-    try {
+    {
+        Transaction transaction(*m_db);
         m_db->Execute(QStringLiteral("delete from codeitems where id = ?"), {id});
         m_db->Execute(QStringLiteral("delete from bookmarks where codeid = ?"), {id});
         m_db->Execute(QStringLiteral("delete from codefiles where codeid = ?"), {id});
-        m_db->CommitTrans();
-    } catch (...) {
-        m_db->Rollback();
-        throw;
+        transaction.commit();
     }
     m_state = RecordState::Deleted;
     m_db->Idle();

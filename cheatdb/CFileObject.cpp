@@ -116,36 +116,30 @@ void CFileObject::UpdateObject()
                 throw KovaError(kova::Err::FileNotFound, QStringLiteral("File not found: ") + m_storedFile,
                                 QStringLiteral("CFileObject::StoreFileBytes"));
         }
-        m_db->BeginTrans();
-        try {
-            auto rs = m_db->OpenRecordset(
-                QStringLiteral("select ID, CodeID, Description from codefiles where id = ?"),
-                {idValue(m_key)});
-            rs->Edit();
-            rs->SetField(QStringLiteral("codeid"), idValue(m_codeId));
-            rs->SetField(QStringLiteral("description"), m_description);
-            rs->Update();
-            rs->Close();
-            if (file) {
-                const qint64 size = file->size();
-                m_db->Execute(QStringLiteral("update codefiles set File = zeroblob(?) where id = ?"),
-                              {size, idValue(m_key)});
-                BlobStream blob = m_db->OpenBlob(QStringLiteral("codefiles"), QStringLiteral("File"),
-                                                 m_key.toLongLong(), true);
-                for (qint64 done = 0; done < size;) {
-                    const QByteArray chunk = file->read(qMin(ChunkSize, size - done));
-                    if (chunk.isEmpty())
-                        throw KovaError(DbErr::ReadFailure,
-                                        QStringLiteral("The file could not be read: ") + m_storedFile);
-                    blob.write(done, chunk);
-                    done += chunk.size();
-                }
+        Transaction transaction(*m_db);
+        auto rs = m_db->OpenRecordset(
+            QStringLiteral("select ID, CodeID, Description from codefiles where id = ?"), {idValue(m_key)});
+        rs->Edit();
+        rs->SetField(QStringLiteral("codeid"), idValue(m_codeId));
+        rs->SetField(QStringLiteral("description"), m_description);
+        rs->Update();
+        rs->Close();
+        if (file) {
+            const qint64 size = file->size();
+            m_db->Execute(QStringLiteral("update codefiles set File = zeroblob(?) where id = ?"),
+                          {size, idValue(m_key)});
+            BlobStream blob =
+                m_db->OpenBlob(QStringLiteral("codefiles"), QStringLiteral("File"), m_key.toLongLong(), true);
+            for (qint64 done = 0; done < size;) {
+                const QByteArray chunk = file->read(qMin(ChunkSize, size - done));
+                if (chunk.isEmpty())
+                    throw KovaError(DbErr::ReadFailure,
+                                    QStringLiteral("The file could not be read: ") + m_storedFile);
+                blob.write(done, chunk);
+                done += chunk.size();
             }
-            m_db->CommitTrans();
-        } catch (...) {
-            m_db->Rollback();
-            throw;
         }
+        transaction.commit();
     } catch (const KovaError &e) {
         raiseAgain(e, source);
     }

@@ -1,5 +1,6 @@
 #include "cheatdb/ChangeWatch.h"
 #include "cheatdb/Database.h"
+#include "cheatdb/Statement.h"
 
 #include <sqlite3.h>
 
@@ -12,15 +13,13 @@ namespace
 // false when the engine could not answer now.
 bool pragmaValue(sqlite3 *handle, const char *sql, qint64 &value)
 {
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(handle, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
+    int rc = SQLITE_OK;
+    Statement stmt = Statement::PrepareRc(handle, sql, &rc);
+    if (rc != SQLITE_OK)
         return false;
-    }
-    const int rc = sqlite3_step(stmt);
+    rc = stmt.stepRc();
     if (rc == SQLITE_ROW)
-        value = sqlite3_column_int64(stmt, 0);
-    sqlite3_finalize(stmt);
+        value = stmt.int64(0);
     return rc == SQLITE_ROW;
 }
 

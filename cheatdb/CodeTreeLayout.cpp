@@ -1,5 +1,6 @@
 #include "cheatdb/CodeTreeLayout.h"
 #include "cheatdb/Database.h"
+#include "cheatdb/Statement.h"
 
 #include <QHash>
 #include <algorithm>
@@ -127,11 +128,6 @@ CodeTreeLayout BuildCodeTree(const QVector<CodeRow> &rows, bool readFailed, cons
 namespace
 {
 
-struct Statement {
-    sqlite3_stmt *st = nullptr;
-    ~Statement() { sqlite3_finalize(st); }
-};
-
 enum class Read { Done, NotStarted, Stopped };
 
 // Every row the query gives, in its order; on an error the engine's code is
@@ -140,22 +136,20 @@ Read readRows(sqlite3 *db, const char *sql, QVector<CodeRow> &rows, int *rc,
               const ExtraColumns *extra = nullptr)
 {
     const bool utf8 = KeepsUtf8(db);
-    Statement s;
-    *rc = sqlite3_prepare_v2(db, sql, -1, &s.st, nullptr);
+    Statement s = Statement::PrepareRc(db, sql, rc);
     if (*rc != SQLITE_OK)
         return Read::NotStarted;
     for (;;) {
-        *rc = sqlite3_step(s.st);
+        *rc = s.stepRc();
         if (*rc == SQLITE_ROW) {
-            rows.append(
-                {sqlite3_column_int64(s.st, 0), ColumnValue(s.st, 1, utf8), ColumnValue(s.st, 2, utf8)});
+            rows.append({s.int64(0), s.value(1, utf8), s.value(2, utf8)});
             if (extra)
-                extra->row(rows.constLast().id, s.st, 3);
+                extra->row(rows.constLast().id, s, 3);
             continue;
         }
         if (*rc == SQLITE_DONE)
             return Read::Done;
-        sqlite3_reset(s.st);
+        s.reset();
         return Read::Stopped;
     }
 }
@@ -169,16 +163,15 @@ bool fillWalksParentIndex(sqlite3 *db)
 {
     QString index;
     {
-        Statement s;
-        const QByteArray plan = QByteArray("explain query plan ") + FillTreeQuery;
-        if (sqlite3_prepare_v2(db, plan.constData(), -1, &s.st, nullptr) != SQLITE_OK)
+        int rc = SQLITE_OK;
+        Statement s = Statement::PrepareRc(db, QByteArray("explain query plan ") + FillTreeQuery, &rc);
+        if (rc != SQLITE_OK)
             return false;
         int steps = 0;
-        while (sqlite3_step(s.st) == SQLITE_ROW) {
+        while (s.stepRc() == SQLITE_ROW) {
             if (++steps > 1)
                 return false;
-            const QString detail =
-                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.st, 3)));
+            const QString detail = s.text(3);
             for (const QLatin1String head : {QLatin1String("SCAN codeitems USING INDEX "),
                                              QLatin1String("SCAN TABLE codeitems USING INDEX ")})
                 if (detail.startsWith(head))
@@ -189,21 +182,17 @@ bool fillWalksParentIndex(sqlite3 *db)
     }
     {
         // index_xinfo: seqno, cid, name, desc, coll, key.
-        Statement s;
-        if (sqlite3_prepare_v2(db, "select name, desc, coll from pragma_index_xinfo(?) where key = 1", -1,
-                               &s.st, nullptr) != SQLITE_OK)
+        int rc = SQLITE_OK;
+        Statement s =
+            Statement::PrepareRc(db, "select name, desc, coll from pragma_index_xinfo(?) where key = 1", &rc);
+        if (rc != SQLITE_OK)
             return false;
-        const QByteArray name = index.toUtf8();
-        sqlite3_bind_text(s.st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        s.bindText(1, index.toUtf8());
         int columns = 0;
-        while (sqlite3_step(s.st) == SQLITE_ROW) {
+        while (s.stepRc() == SQLITE_ROW) {
             ++columns;
-            const auto text = [&s](int i) {
-                return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.st, i)));
-            };
-            if (text(0).compare(QLatin1String("ParentID"), Qt::CaseInsensitive) != 0 ||
-                sqlite3_column_int(s.st, 1) != 0 ||
-                text(2).compare(QLatin1String("BINARY"), Qt::CaseInsensitive) != 0)
+            if (s.text(0).compare(QLatin1String("ParentID"), Qt::CaseInsensitive) != 0 || s.int32(1) != 0 ||
+                s.text(2).compare(QLatin1String("BINARY"), Qt::CaseInsensitive) != 0)
                 return false;
         }
         if (columns != 1)
@@ -211,18 +200,17 @@ bool fillWalksParentIndex(sqlite3 *db)
     }
     {
         // ID must be the row number (INTEGER PRIMARY KEY), the index's last key.
-        Statement s;
-        if (sqlite3_prepare_v2(db, "select name, type from pragma_table_info('codeitems') where pk > 0", -1,
-                               &s.st, nullptr) != SQLITE_OK)
+        int rc = SQLITE_OK;
+        Statement s = Statement::PrepareRc(
+            db, "select name, type from pragma_table_info('codeitems') where pk > 0", &rc);
+        if (rc != SQLITE_OK)
             return false;
         int keys = 0;
         bool idIsRow = false;
-        while (sqlite3_step(s.st) == SQLITE_ROW) {
+        while (s.stepRc() == SQLITE_ROW) {
             ++keys;
-            idIsRow = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.st, 0)))
-                              .compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 &&
-                      QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.st, 1)))
-                              .compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+            idIsRow = s.text(0).compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 &&
+                      s.text(1).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
         }
         if (keys != 1 || !idIsRow)
             return false;
@@ -245,35 +233,32 @@ struct NodePart {
     int rc = SQLITE_OK;   // SQLITE_DONE when every row was read
 };
 
-using RowSink = std::function<void(qint64 id, sqlite3_stmt *st, int first)>;
+using RowSink = std::function<void(qint64 id, const Statement &st, int first)>;
 
 // The rows of `sql` (its IDs at or above `from` when `bounded`), each row's
 // extra columns handed to `sink` as they come.
 void readNodePart(sqlite3 *db, const QByteArray &sql, bool bounded, qint64 from, bool utf8,
                   const RowSink &sink, NodePart &part)
 {
-    Statement s;
-    part.rc = sqlite3_prepare_v2(db, sql.constData(), -1, &s.st, nullptr);
+    Statement s = Statement::PrepareRc(db, sql, &part.rc);
     if (part.rc != SQLITE_OK)
         return;
     if (bounded)
-        sqlite3_bind_int64(s.st, 1, from);
-    while ((part.rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        s.bind(1, from);
+    while ((part.rc = s.stepRc()) == SQLITE_ROW) {
         part.started = true;
-        const qint64 id = sqlite3_column_int64(s.st, 0);
-        if (part.exact && sqlite3_column_type(s.st, 1) != SQLITE_INTEGER) {
+        const qint64 id = s.int64(0);
+        if (part.exact && !s.isInteger(1)) {
             part.exact = false;
             part.rows = std::vector<NodePart::Row>();
             part.texts = QVector<QString>();
         }
         if (part.exact) {
-            const int type = sqlite3_column_type(s.st, 2);
-            part.rows.push_back(
-                {sqlite3_column_int64(s.st, 1), id, int(part.texts.size()), type != SQLITE_NULL});
-            part.texts.append(ColumnValue(s.st, 2, utf8).toString());
+            part.rows.push_back({s.int64(1), id, int(part.texts.size()), !s.isNull(2)});
+            part.texts.append(s.value(2, utf8).toString());
         }
         if (sink)
-            sink(id, s.st, 3);
+            sink(id, s, 3);
     }
 }
 
@@ -360,11 +345,10 @@ CodeTreeLayout BuildCodeTree(Database &db, ChildOrder order, const ExtraColumns 
     // Room for every row at once: growing a large list step by step copies
     // it again and again.
     {
-        Statement s;
-        if (sqlite3_prepare_v2(db.handle(), "select count(*) from codeitems", -1, &s.st, nullptr) ==
-                SQLITE_OK &&
-            sqlite3_step(s.st) == SQLITE_ROW)
-            rows.reserve(qsizetype(std::clamp<qint64>(sqlite3_column_int64(s.st, 0), 0, 1 << 26)));
+        int rc = SQLITE_OK;
+        Statement s = Statement::PrepareRc(db.handle(), "select count(*) from codeitems", &rc);
+        if (rc == SQLITE_OK && s.stepRc() == SQLITE_ROW)
+            rows.reserve(qsizetype(std::clamp<qint64>(s.int64(0), 0, 1 << 26)));
     }
     return buildWithFillQuery(db, rows, order, extra.columns && !extraSeen ? &extra : nullptr);
 }
@@ -449,26 +433,25 @@ std::optional<qint64> twoPartsFrom(sqlite3 *db, const ExtraColumns &extra)
     if (!file || !*file)
         return std::nullopt;
     {
-        Statement s;
-        if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &s.st, nullptr) != SQLITE_OK ||
-            sqlite3_step(s.st) != SQLITE_ROW)
+        int rc = SQLITE_OK;
+        Statement s = Statement::PrepareRc(db, "PRAGMA journal_mode", &rc);
+        if (rc != SQLITE_OK || s.stepRc() != SQLITE_ROW)
             return std::nullopt;
-        const QByteArray mode =
-            QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(s.st, 0))).toLower();
+        const QByteArray mode = s.bytes(0).toByteArray().toLower();
         if (mode != "delete" && mode != "truncate" && mode != "persist")
             return std::nullopt;
     }
     if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return std::nullopt;
-    Statement s;
-    if (sqlite3_prepare_v2(db, "select min(ID), max(ID) from codeitems", -1, &s.st, nullptr) == SQLITE_OK &&
-        sqlite3_step(s.st) == SQLITE_ROW && sqlite3_column_type(s.st, 0) == SQLITE_INTEGER) {
-        const qint64 low = sqlite3_column_int64(s.st, 0);
-        const qint64 high = sqlite3_column_int64(s.st, 1);
+    int rc = SQLITE_OK;
+    Statement s = Statement::PrepareRc(db, "select min(ID), max(ID) from codeitems", &rc);
+    if (rc == SQLITE_OK && s.stepRc() == SQLITE_ROW && s.isInteger(0)) {
+        const qint64 low = s.int64(0);
+        const qint64 high = s.int64(1);
         if (low >= 0 && high >= low && high - low >= TwoPartsFrom - 1)
             return low + (high - low) / 2 + 1;
     }
-    sqlite3_reset(s.st);
+    s.reset();
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     return std::nullopt;
 }

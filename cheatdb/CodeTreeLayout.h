@@ -6,12 +6,11 @@
 #include <functional>
 #include <vector>
 
-struct sqlite3_stmt;
-
 namespace kova::cheatdb
 {
 
 class Database;
+class Statement;
 
 // One row of "codeitems" as the tree needs it.
 struct CodeRow {
@@ -62,12 +61,12 @@ CodeTreeLayout BuildCodeTree(Database &db, ChildOrder order = ChildOrder::Sorted
 // sees each row once, on the statement, its first extra column at `first`.
 struct ExtraColumns {
     const char *columns = nullptr;
-    std::function<void(qint64 id, sqlite3_stmt *st, int first)> row;
+    std::function<void(qint64 id, const Statement &st, int first)> row;
     // Where set, ReadCodeNodes may read a large table in two parts at once:
     // the rows of the upper half of the IDs through a read-only connection
     // of its own on another thread, handed to `partRow` there (one call at a
     // time) instead of to `row`. Both parts see the same state of the file.
-    std::function<void(qint64 id, sqlite3_stmt *st, int first)> partRow;
+    std::function<void(qint64 id, const Statement &st, int first)> partRow;
 };
 CodeTreeLayout BuildCodeTree(Database &db, ChildOrder order, const ExtraColumns &extra);
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "cheatdb/Maintenance.h"
+#include "cheatdb/Recordset.h"
 #include "common/KovaError.h"
 
 #include <QHash>
@@ -50,8 +52,6 @@ struct TableDef {
     QList<FieldDef> fields;
 };
 
-enum class RecordsetType { Dynaset, Snapshot };
-
 // An "ID" from a key text, bound as a number when it is one.
 QVariant idValue(const QString &key);
 
@@ -59,26 +59,6 @@ QVariant idValue(const QString &key);
 enum class FileKind { Missing, SQLite, Jet, Other };
 
 class Database;
-
-// What a repair found and did, told alike by the database window and kovadb.
-struct RepairReport {
-    struct Table {
-        QString name;
-        qint64 rows = 0; // rows in the repaired file
-        qint64 lost = 0; // rows known to the damaged file that could not be read back
-        // The table has no index to count its rows by and its reading
-        // stopped at a damaged page: more rows may be lost than counted.
-        bool uncounted = false;
-    };
-    QString path;
-    bool repaired = false; // the file was damaged and has been rebuilt
-    QString damagedCopy;   // where the damaged original is kept
-    QList<Table> tables;
-
-    qint64 lostRows() const;
-    // "The cheat database … was damaged and has been repaired. …"
-    QString text() const;
-};
 
 // A long field read or written in place, in chunks, so that a large attached
 // file is never held whole in memory.
@@ -99,98 +79,6 @@ private:
     std::shared_ptr<Database> m_db;
     sqlite3_blob *m_blob;
     qint64 m_size;
-};
-
-// A record set: a cursor over the rows of a query or a table. A dynaset can
-// add and edit rows of its one table; a snapshot is read-only. Values that the
-// query needs are bound parameters; the SQL text itself stays fixed.
-class Recordset
-{
-public:
-    ~Recordset();
-    Recordset(const Recordset &) = delete;
-    Recordset &operator=(const Recordset &) = delete;
-
-    bool IsBOF() const { return m_bof; }
-    bool IsEOF() const { return m_eof; }
-    void MoveFirst();
-    void MoveNext();
-    void MoveLast();
-    // Rows visited so far: the whole count after MoveLast.
-    qint64 RecordCount() const { return m_visited; }
-
-    int FieldCount() const { return m_names.size(); }
-    QString FieldName(int index) const;
-    int FieldIndex(const QString &name) const; // -1 when there is none
-    QVariant Field(const QString &name) const;
-    QVariant Field(int index) const;
-    // The value as text; a missing value reads as empty text.
-    QString Text(const QString &name) const;
-    bool IsNull(const QString &name) const;
-
-    // Long fields, also by chunks. Sizes and offsets are in bytes (a text's
-    // bytes in UTF-8).
-    qint64 FieldSize(const QString &name) const;
-    QByteArray GetChunk(const QString &name, qint64 offset, qint64 length) const;
-    BlobStream OpenLongField(const QString &name, bool forWriting = false) const;
-
-    // Editing: AddNew or Edit, then set fields, then Update.
-    void AddNew();
-    void Edit();
-    void SetField(const QString &name, const QVariant &value);
-    // Appends text to a memo (QString) or bytes to a long binary (QByteArray).
-    void AppendChunk(const QString &name, const QVariant &chunk);
-    // The field is filled from a device at Update, in chunks of 16384 bytes,
-    // and is exactly `length` bytes long.
-    void SetFieldFromDevice(const QString &name, QIODevice *device, qint64 length);
-    void Update();
-    void CancelUpdate();
-    bool EditInProgress() const { return m_editMode != EditMode::None; }
-    // Row identity of the row last added or changed through this set.
-    qint64 LastModified() const { return m_lastModified; }
-    // Makes that row current.
-    void MoveToLastModified();
-
-    void Close();
-    bool IsOpen() const { return m_stmt != nullptr; }
-    QString TableName() const { return m_table; }
-
-private:
-    friend class Database;
-    Recordset(std::shared_ptr<Database> db, sqlite3_stmt *stmt, RecordsetType type, bool hiddenRowid);
-
-    enum class EditMode { None, Add, Edit };
-    struct Pending {
-        bool set = false;
-        QVariant value;
-        QIODevice *device = nullptr;
-        qint64 length = 0;
-    };
-    void step();
-    void ensureOpen() const;
-    void ensureCurrent() const;
-    int requireField(const QString &name) const;
-    qint64 currentRowId() const;
-    void loadRow(qint64 rowid);
-    void fetchColumns();
-
-    std::shared_ptr<Database> m_db;
-    sqlite3_stmt *m_stmt = nullptr;
-    RecordsetType m_type;
-    int m_firstColumn = 0; // 1 when column 0 is a hidden row identity
-    QString m_table;
-    int m_keyColumn = -1;  // result column that is the table's row identity
-    QStringList m_names;   // visible columns
-    QStringList m_origins; // table column names behind them
-    QVector<QVariant> m_row;
-    qint64 m_rowid = 0;
-    bool m_bof = true;
-    bool m_eof = true;
-    qint64 m_visited = 0;
-    qint64 m_position = 0;
-    EditMode m_editMode = EditMode::None;
-    QVector<Pending> m_pending;
-    qint64 m_lastModified = 0;
 };
 
 // One open database file. Opening a Jet file converts it once into this
@@ -293,7 +181,6 @@ public:
 private:
     Database() = default;
     void exec(const char *sql);
-    sqlite3_stmt *prepare(const QString &sql);
 
     void finalizeCached();
 

@@ -1,5 +1,6 @@
 #include "cheatdb/JetConverter.h"
 #include "cheatdb/Database.h"
+#include "cheatdb/Statement.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -42,24 +43,28 @@ struct TableGuard {
 
 struct SqliteGuard {
     sqlite3 *db = nullptr;
-    sqlite3_stmt *stmt = nullptr;
-    ~SqliteGuard()
-    {
-        sqlite3_finalize(stmt);
-        sqlite3_close_v2(db);
-    }
+    ~SqliteGuard() { sqlite3_close_v2(db); }
 };
+
+// What a failure of the new file says: "Converting the database failed (what)".
+QString failureContext(const QString &what)
+{
+    return QStringLiteral("Converting the database failed (") + what + QLatin1Char(')');
+}
 
 [[noreturn]] void sqliteFail(sqlite3 *db, const QString &what)
 {
-    throw KovaError(DbErr::EngineFailure, QStringLiteral("Converting the database failed (") + what +
-                                              QStringLiteral("): ") + QString::fromUtf8(sqlite3_errmsg(db)));
+    throw KovaError(DbErr::EngineFailure,
+                    failureContext(what) + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 void execOrFail(sqlite3 *db, const QString &sql)
 {
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    int rc = SQLITE_OK;
+    Statement s = Statement::PrepareRc(db, sql.toUtf8(), &rc, failureContext(sql.left(60)));
+    if (rc != SQLITE_OK)
         sqliteFail(db, sql.left(60));
+    s.run();
 }
 
 bool isKeyName(const QString &table, const QString &column)
@@ -193,16 +198,14 @@ void convertTable(MdbHandle *mdb, MdbCatalogEntry *entry, sqlite3 *db, const QSt
     execOrFail(db, QStringLiteral("CREATE TABLE ") + Database::quoteIdentifier(name) + QStringLiteral(" (") +
                        defs.join(QStringLiteral(", ")) + QLatin1Char(')'));
 
-    sqlite3_stmt *insert = nullptr;
     const QString sql = QStringLiteral("INSERT INTO ") + Database::quoteIdentifier(name) +
                         QStringLiteral(" (") + cols.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
                         marks.join(QLatin1Char(',')) + QLatin1Char(')');
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &insert, nullptr) != SQLITE_OK)
+    int prepared = SQLITE_OK;
+    Statement insert = Statement::PrepareRc(db, sql.toUtf8(), &prepared);
+    if (prepared != SQLITE_OK)
         sqliteFail(db, QStringLiteral("prepare"));
-    struct Finalize {
-        sqlite3_stmt *s;
-        ~Finalize() { sqlite3_finalize(s); }
-    } finalize{insert};
+    insert.setContext(failureContext(QStringLiteral("row of ") + name));
 
     // Memo columns are read after each row at their own size; everything
     // else is bound (long binary values only for their header).
@@ -224,8 +227,8 @@ void convertTable(MdbHandle *mdb, MdbCatalogEntry *entry, sqlite3 *db, const QSt
             qint64 size;
         };
         std::vector<OleValue> oles;
-        sqlite3_reset(insert);
-        sqlite3_clear_bindings(insert);
+        insert.reset();
+        insert.clearBindings();
         for (int i = 0; i < count; ++i) {
             auto *col = static_cast<MdbColumn *>(g_ptr_array_index(t->columns, i));
             const int p = param[i];
@@ -238,7 +241,7 @@ void convertTable(MdbHandle *mdb, MdbCatalogEntry *entry, sqlite3 *db, const QSt
                     mdb_col_to_string(mdb, mdb->pg_buf, col->cur_value_start, MDB_MEMO, col->cur_value_len);
                 mdb->bind_size = defaultBind;
                 if (text) {
-                    sqlite3_bind_text(insert, p, text, -1, SQLITE_TRANSIENT);
+                    insert.bindText(p, QByteArrayView(text));
                     g_free(text);
                 }
                 continue;
@@ -249,7 +252,7 @@ void convertTable(MdbHandle *mdb, MdbCatalogEntry *entry, sqlite3 *db, const QSt
                 OleValue ole{i, {}, 0};
                 memcpy(ole.header, buffers[i].data(), MDB_MEMO_OVERHEAD);
                 ole.size = mdb_get_int32(ole.header, 0) & 0x3fffffff;
-                sqlite3_bind_zeroblob64(insert, p, quint64(ole.size));
+                insert.bindZeroBlob(p, ole.size);
                 oles.push_back(ole);
                 continue;
             }
@@ -262,20 +265,20 @@ void convertTable(MdbHandle *mdb, MdbCatalogEntry *entry, sqlite3 *db, const QSt
             case MDB_INT:
             case MDB_LONGINT:
             case MDB_COMPLEX:
-                sqlite3_bind_int64(insert, p, QByteArray(text).trimmed().toLongLong());
+                insert.bind(p, QByteArray(text).trimmed().toLongLong());
                 break;
             case MDB_MONEY:
             case MDB_FLOAT:
             case MDB_DOUBLE:
             case MDB_NUMERIC:
-                sqlite3_bind_double(insert, p, parseNumber(text));
+                insert.bindDouble(p, parseNumber(text));
                 break;
             default:
-                sqlite3_bind_text(insert, p, text, lengths[i], SQLITE_TRANSIENT);
+                insert.bindText(p, QByteArrayView(text, lengths[i]));
                 break;
             }
         }
-        if (sqlite3_step(insert) != SQLITE_DONE)
+        if (insert.stepRc() != SQLITE_DONE)
             sqliteFail(db, QStringLiteral("row of ") + name);
         const sqlite3_int64 rowid = sqlite3_last_insert_rowid(db);
         // Long binary values move page by page into their place.

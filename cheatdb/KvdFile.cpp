@@ -124,8 +124,8 @@ qint32 ImportKvd(Database &db, QIODevice *file, const QString &parentId, const K
     // Old "ID" (compared without regard to case) to the new one.
     QHash<QString, QString> newIds;
     qint32 imported = 0;
-    db.BeginTrans();
-    try {
+    Transaction transaction(db);
+    {
         const qint32 count = reader.readCount();
         if (callbacks.onCount)
             callbacks.onCount(count);
@@ -182,10 +182,7 @@ qint32 ImportKvd(Database &db, QIODevice *file, const QString &parentId, const K
             if (callbacks.onProgress)
                 callbacks.onProgress(i);
         }
-        db.CommitTrans();
-    } catch (...) {
-        db.Rollback();
-        throw;
+        transaction.commit();
     }
     return imported;
 }

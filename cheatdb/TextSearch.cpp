@@ -1,5 +1,6 @@
 #include "cheatdb/TextSearch.h"
 #include "cheatdb/Database.h"
+#include "cheatdb/Statement.h"
 #include "common/KovaError.h"
 
 #include <QFileInfo>
@@ -72,54 +73,33 @@ const TriggerDef Triggers[] = {
 
 constexpr int MaxInstancesPerField = 32;
 
-struct Stmt {
-    sqlite3_stmt *s = nullptr;
-    ~Stmt() { sqlite3_finalize(s); }
-};
+const QString Context = QStringLiteral("search index");
 
-void prepare(Database &db, Stmt &stmt, const char *sql)
+void exec(Database &db, QByteArrayView sql)
 {
-    if (!db.IsOpen())
-        throw KovaError(DbErr::ObjectClosed, QStringLiteral("Object invalid or no longer set."));
-    const int rc = sqlite3_prepare_v2(db.handle(), sql, -1, &stmt.s, nullptr);
-    if (rc != SQLITE_OK)
-        db.fail(rc, QStringLiteral("search index"));
-}
-
-void exec(Database &db, const char *sql)
-{
-    const int rc = sqlite3_exec(db.handle(), sql, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        db.fail(rc, QStringLiteral("search index"));
+    Statement(db, sql, Context).run();
 }
 
 qint64 scalarInt(Database &db, const char *sql)
 {
-    Stmt stmt;
-    prepare(db, stmt, sql);
-    const int rc = sqlite3_step(stmt.s);
-    if (rc == SQLITE_ROW)
-        return sqlite3_column_int64(stmt.s, 0);
-    if (rc != SQLITE_DONE)
-        db.fail(rc, QStringLiteral("search index"));
-    return 0;
+    Statement stmt(db, sql, Context);
+    return stmt.step() ? stmt.int64(0) : 0;
 }
 
 // The stored definition of a table or trigger, or empty.
 QByteArray storedSql(Database &db, const char *name)
 {
-    Stmt stmt;
-    prepare(db, stmt, "SELECT sql FROM sqlite_schema WHERE name = ?1");
-    sqlite3_bind_text(stmt.s, 1, name, -1, SQLITE_STATIC);
-    if (sqlite3_step(stmt.s) != SQLITE_ROW)
+    Statement stmt(db, "SELECT sql FROM sqlite_schema WHERE name = ?1", Context);
+    stmt.bindStaticText(1, name);
+    if (stmt.stepRc() != SQLITE_ROW)
         return QByteArray();
-    return QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt.s, 0)));
+    return stmt.bytes(0).toByteArray();
 }
 
 void dropIndex(Database &db)
 {
     for (const TriggerDef &t : Triggers)
-        exec(db, (std::string("DROP TRIGGER IF EXISTS ") + t.name).c_str());
+        exec(db, QByteArray("DROP TRIGGER IF EXISTS ") + t.name);
     exec(db, "DROP TABLE IF EXISTS codeitems_search_queue");
     exec(db, "DROP TABLE IF EXISTS codeitems_search");
 }
@@ -155,47 +135,43 @@ void buildIndex(Database &db, const IndexProgress &progress)
 {
     BuildTicks ticks;
     ticks.progress = &progress;
-    db.BeginTrans();
-    try {
-        dropIndex(db);
-        exec(db, CreateIndexSql);
-        exec(db, RankSql);
-        exec(db, CreateQueueSql);
-        for (const TriggerDef &t : Triggers)
-            exec(db, t.sql);
-        ticks.total = scalarInt(db, "SELECT count(*) FROM codeitems");
-        if (progress)
-            progress(0, ticks.total);
-        sqlite3_create_function(db.handle(), "kova_build_tick", 1, SQLITE_UTF8, &ticks, buildTick, nullptr,
-                                nullptr);
-        // A larger page cache while the index is written; this connection's
-        // own setting, put back afterwards.
-        const qint64 cache = scalarInt(db, "PRAGMA cache_size");
-        exec(db, "PRAGMA cache_size = -65536");
-        const int rc =
-            sqlite3_exec(db.handle(),
-                         "INSERT INTO codeitems_search(rowid, Description, Code, Notes, Example) "
-                         "SELECT kova_build_tick(ID), Description, Code, Notes, Example FROM codeitems",
-                         nullptr, nullptr, nullptr);
-        const int err = sqlite3_errcode(db.handle());
-        sqlite3_exec(db.handle(), ("PRAGMA cache_size = " + std::to_string(cache)).c_str(), nullptr, nullptr,
-                     nullptr);
-        sqlite3_create_function(db.handle(), "kova_build_tick", 1, SQLITE_UTF8, nullptr, nullptr, nullptr,
-                                nullptr);
-        if (ticks.failure)
-            std::rethrow_exception(ticks.failure);
-        if (rc != SQLITE_OK)
-            db.fail(err, QStringLiteral("search index"));
-        if (progress)
-            progress(ticks.total, ticks.total);
-        db.CommitTrans();
-    } catch (...) {
-        try {
-            db.Rollback();
-        } catch (const KovaError &) {
-        }
-        throw;
+    Transaction transaction(db);
+    dropIndex(db);
+    exec(db, CreateIndexSql);
+    exec(db, RankSql);
+    exec(db, CreateQueueSql);
+    for (const TriggerDef &t : Triggers)
+        exec(db, t.sql);
+    ticks.total = scalarInt(db, "SELECT count(*) FROM codeitems");
+    if (progress)
+        progress(0, ticks.total);
+    sqlite3_create_function(db.handle(), "kova_build_tick", 1, SQLITE_UTF8, &ticks, buildTick, nullptr,
+                            nullptr);
+    // A larger page cache while the index is written; this connection's
+    // own setting, put back afterwards.
+    const qint64 cache = scalarInt(db, "PRAGMA cache_size");
+    exec(db, "PRAGMA cache_size = -65536");
+    int rc = SQLITE_OK;
+    {
+        Statement fill = Statement::PrepareRc(
+            db,
+            "INSERT INTO codeitems_search(rowid, Description, Code, Notes, Example) "
+            "SELECT kova_build_tick(ID), Description, Code, Notes, Example FROM codeitems",
+            &rc, Context);
+        if (rc == SQLITE_OK && (rc = fill.stepRc()) == SQLITE_DONE)
+            rc = SQLITE_OK;
     }
+    int restored = SQLITE_OK;
+    Statement::PrepareRc(db.handle(), "PRAGMA cache_size = " + QByteArray::number(cache), &restored).stepRc();
+    sqlite3_create_function(db.handle(), "kova_build_tick", 1, SQLITE_UTF8, nullptr, nullptr, nullptr,
+                            nullptr);
+    if (ticks.failure)
+        std::rethrow_exception(ticks.failure);
+    if (rc != SQLITE_OK)
+        db.fail(rc, Context);
+    if (progress)
+        progress(ticks.total, ticks.total);
+    transaction.commit();
 }
 
 // Brings the queued changes into the index; false when only a rebuild can.
@@ -207,23 +183,15 @@ bool applyQueue(Database &db)
         return true;
     if (worst >= 2)
         return false;
-    db.BeginTrans();
-    try {
-        exec(db, "INSERT INTO codeitems_search(codeitems_search, rowid, Description, Code, Notes, Example) "
-                 "SELECT 'delete', ID, Description, Code, Notes, Example FROM codeitems_search_queue "
-                 "WHERE Indexed = 1");
-        exec(db, "INSERT INTO codeitems_search(rowid, Description, Code, Notes, Example) "
-                 "SELECT c.ID, c.Description, c.Code, c.Notes, c.Example "
-                 "FROM codeitems_search_queue q JOIN codeitems c ON c.ID = q.ID");
-        exec(db, "DELETE FROM codeitems_search_queue");
-        db.CommitTrans();
-    } catch (...) {
-        try {
-            db.Rollback();
-        } catch (const KovaError &) {
-        }
-        throw;
-    }
+    Transaction transaction(db);
+    exec(db, "INSERT INTO codeitems_search(codeitems_search, rowid, Description, Code, Notes, Example) "
+             "SELECT 'delete', ID, Description, Code, Notes, Example FROM codeitems_search_queue "
+             "WHERE Indexed = 1");
+    exec(db, "INSERT INTO codeitems_search(rowid, Description, Code, Notes, Example) "
+             "SELECT c.ID, c.Description, c.Code, c.Notes, c.Example "
+             "FROM codeitems_search_queue q JOIN codeitems c ON c.ID = q.ID");
+    exec(db, "DELETE FROM codeitems_search_queue");
+    transaction.commit();
     return true;
 }
 
@@ -231,26 +199,26 @@ bool applyQueue(Database &db)
 // (or in part), 2 as this program defines it (read in one look).
 int indexDefinition(Database &db)
 {
-    Stmt stmt;
-    prepare(
-        db, stmt,
+    Statement stmt(
+        db,
         "SELECT name, sql FROM sqlite_schema WHERE name IN ('codeitems_search', 'codeitems_search_queue', "
-        "'codeitems_search_insert', 'codeitems_search_delete', 'codeitems_search_update')");
+        "'codeitems_search_insert', 'codeitems_search_delete', 'codeitems_search_update')",
+        Context);
     int same = 0;
-    while (sqlite3_step(stmt.s) == SQLITE_ROW) {
-        const char *name = reinterpret_cast<const char *>(sqlite3_column_text(stmt.s, 0));
-        const char *sql = reinterpret_cast<const char *>(sqlite3_column_text(stmt.s, 1));
-        if (!name || !sql)
+    while (stmt.stepRc() == SQLITE_ROW) {
+        if (stmt.isNull(0) || stmt.isNull(1))
             return 1;
+        const QByteArrayView name = stmt.bytes(0);
+        const QByteArrayView sql = stmt.bytes(1);
         const char *wanted = nullptr;
-        if (std::strcmp(name, IndexName) == 0)
+        if (name == IndexName)
             wanted = CreateIndexSql;
-        else if (std::strcmp(name, "codeitems_search_queue") == 0)
+        else if (name == "codeitems_search_queue")
             wanted = CreateQueueSql;
         for (const TriggerDef &t : Triggers)
-            if (std::strcmp(name, t.name) == 0)
+            if (name == t.name)
                 wanted = t.sql;
-        if (!wanted || std::strcmp(sql, wanted) != 0)
+        if (!wanted || sql != wanted)
             return 1;
         ++same;
     }
@@ -394,15 +362,14 @@ void kovaRank(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *re
 void registerHits(Database &db)
 {
     fts5_api *api = nullptr;
-    Stmt stmt;
-    prepare(db, stmt, "SELECT fts5(?1)");
-    sqlite3_bind_pointer(stmt.s, 1, static_cast<void *>(&api), "fts5_api_ptr", nullptr);
-    sqlite3_step(stmt.s);
+    Statement stmt(db, "SELECT fts5(?1)", Context);
+    stmt.bindPointer(1, static_cast<void *>(&api), "fts5_api_ptr");
+    stmt.stepRc();
     if (!api)
         throw KovaError(DbErr::EngineFailure, QStringLiteral("The database engine has no full-text search."));
     if (api->xCreateFunction(api, "kova_hits", nullptr, kovaHits, nullptr) != SQLITE_OK ||
         api->xCreateFunction(api, "kova_rank", nullptr, kovaRank, nullptr) != SQLITE_OK)
-        db.fail(sqlite3_errcode(db.handle()), QStringLiteral("search index"));
+        db.fail(sqlite3_errcode(db.handle()), Context);
 }
 
 // UTF-16 positions of UTF-8 byte offsets of the same text.
@@ -489,21 +456,20 @@ void makeExcerpt(TextHit &hit, const QString &text, const QVector<QPair<int, int
     }
 }
 
-QString itemPath(Database &db, Stmt &up, qint64 id)
+QString itemPath(Statement &up, qint64 id)
 {
     QStringList parts;
     qint64 at = id;
     for (int depth = 0; depth < 256 && at != 0; ++depth) {
-        sqlite3_bind_int64(up.s, 1, at);
-        if (sqlite3_step(up.s) != SQLITE_ROW) {
-            sqlite3_reset(up.s);
+        up.bind(1, at);
+        if (up.stepRc() != SQLITE_ROW) {
+            up.reset();
             break;
         }
-        parts.prepend(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(up.s, 1))));
-        at = sqlite3_column_int64(up.s, 0);
-        sqlite3_reset(up.s);
+        parts.prepend(up.text(1));
+        at = up.int64(0);
+        up.reset();
     }
-    Q_UNUSED(db);
     return parts.join(QStringLiteral(" / "));
 }
 
@@ -512,19 +478,17 @@ QString itemPath(Database &db, Stmt &up, qint64 id)
 QList<QPair<qint64, double>> rankOnly(Database &db, const TextQuery &query, int limit)
 {
     registerHits(db);
-    Stmt stmt;
-    prepare(db, stmt,
-            "SELECT rowid, rank FROM codeitems_search WHERE codeitems_search MATCH ?1 "
-            "AND rank MATCH 'kova_rank(10.0, 4.0, 2.0, 1.0)' ORDER BY rank LIMIT ?2");
+    Statement stmt(db,
+                   "SELECT rowid, rank FROM codeitems_search WHERE codeitems_search MATCH ?1 "
+                   "AND rank MATCH 'kova_rank(10.0, 4.0, 2.0, 1.0)' ORDER BY rank LIMIT ?2",
+                   Context);
+    stmt.setContext(QStringLiteral("search"));
     const QByteArray match = query.engineQuery().toUtf8();
-    sqlite3_bind_text(stmt.s, 1, match.constData(), int(match.size()), SQLITE_STATIC);
-    sqlite3_bind_int(stmt.s, 2, std::max(1, limit));
+    stmt.bindStaticText(1, match);
+    stmt.bind(2, std::max(1, limit));
     QList<QPair<qint64, double>> out;
-    int rc;
-    while ((rc = sqlite3_step(stmt.s)) == SQLITE_ROW)
-        out.append({sqlite3_column_int64(stmt.s, 0), sqlite3_column_double(stmt.s, 1)});
-    if (rc != SQLITE_DONE)
-        db.fail(rc, QStringLiteral("search"));
+    while (stmt.step())
+        out.append({stmt.int64(0), stmt.real(1)});
     return out;
 }
 
@@ -532,52 +496,53 @@ QList<QPair<qint64, double>> rankOnly(Database &db, const TextQuery &query, int 
 QList<TextHit> runSearch(Database &db, const TextQuery &query, int limit, const QList<qint64> *only = nullptr)
 {
     registerHits(db);
-    Stmt stmt;
-    prepare(db, stmt,
-            only ? "SELECT rowid, rank, kova_hits(codeitems_search), Description, Code, Notes, Example "
-                   "FROM codeitems_search WHERE codeitems_search MATCH ?1 "
-                   "AND rank MATCH 'kova_rank(10.0, 4.0, 2.0, 1.0)' AND rowid = ?2"
-                 : "SELECT rowid, rank, kova_hits(codeitems_search), Description, Code, Notes, Example "
-                   "FROM codeitems_search WHERE codeitems_search MATCH ?1 "
-                   "AND rank MATCH 'kova_rank(10.0, 4.0, 2.0, 1.0)' ORDER BY rank LIMIT ?2");
+    Statement stmt(db,
+                   only
+                       ? "SELECT rowid, rank, kova_hits(codeitems_search), Description, Code, Notes, Example "
+                         "FROM codeitems_search WHERE codeitems_search MATCH ?1 "
+                         "AND rank MATCH 'kova_rank(10.0, 4.0, 2.0, 1.0)' AND rowid = ?2"
+                       : "SELECT rowid, rank, kova_hits(codeitems_search), Description, Code, Notes, Example "
+                         "FROM codeitems_search WHERE codeitems_search MATCH ?1 "
+                         "AND rank MATCH 'kova_rank(10.0, 4.0, 2.0, 1.0)' ORDER BY rank LIMIT ?2",
+                   Context);
+    stmt.setContext(QStringLiteral("search"));
     const QByteArray match = query.engineQuery().toUtf8();
-    sqlite3_bind_text(stmt.s, 1, match.constData(), int(match.size()), SQLITE_STATIC);
-    Stmt up;
-    prepare(db, up, "SELECT ParentID, Description FROM codeitems WHERE ID = ?1");
+    stmt.bindStaticText(1, match);
+    Statement up(db, "SELECT ParentID, Description FROM codeitems WHERE ID = ?1", Context);
 
     QList<TextHit> hits;
     int next = 0;
     const auto step = [&]() {
         if (!only)
-            return sqlite3_step(stmt.s);
+            return stmt.stepRc();
         // One item after the other: each is a lookup by its key.
         for (;;) {
-            int rc = sqlite3_step(stmt.s);
+            int rc = stmt.stepRc();
             if (rc != SQLITE_DONE)
                 return rc;
             if (next >= only->size())
                 return SQLITE_DONE;
-            sqlite3_reset(stmt.s);
-            sqlite3_bind_int64(stmt.s, 2, only->at(next++));
+            stmt.reset();
+            stmt.bind(2, only->at(next++));
         }
     };
     if (only) {
         if (only->isEmpty())
             return hits;
-        sqlite3_bind_int64(stmt.s, 2, only->at(next++));
+        stmt.bind(2, only->at(next++));
     } else {
-        sqlite3_bind_int(stmt.s, 2, std::max(1, limit));
+        stmt.bind(2, std::max(1, limit));
     }
     int rc;
     while ((rc = step()) == SQLITE_ROW) {
         TextHit hit;
-        hit.id = sqlite3_column_int64(stmt.s, 0);
-        hit.rank = sqlite3_column_double(stmt.s, 1);
+        hit.id = stmt.int64(0);
+        hit.rank = stmt.real(1);
         struct Found {
             int column, phrase, start, end;
         };
         QVector<Found> found;
-        const QByteArray spots(reinterpret_cast<const char *>(sqlite3_column_text(stmt.s, 2)));
+        const QByteArray spots = stmt.bytes(2).toByteArray();
         for (const QByteArray &entry : spots.split(';')) {
             const QList<QByteArray> f = entry.split(' ');
             if (f.size() == 4)
@@ -596,8 +561,7 @@ QList<TextHit> runSearch(Database &db, const TextQuery &query, int limit, const 
                     phrases.append(f.phrase);
             if (phrases.isEmpty())
                 continue;
-            const QByteArray bytes(reinterpret_cast<const char *>(sqlite3_column_text(stmt.s, 3 + column)),
-                                   sqlite3_column_bytes(stmt.s, 3 + column));
+            const QByteArray bytes = stmt.bytes(3 + column).toByteArray();
             Utf16Positions pos(bytes);
             QVector<QPair<int, int>> matches;
             for (const Found &f : std::as_const(found)) {
@@ -619,38 +583,16 @@ QList<TextHit> runSearch(Database &db, const TextQuery &query, int limit, const 
             // A match the walk could not place (should not happen): show
             // the start of the description.
             best = 0;
-            bestText = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt.s, 3)));
+            bestText = stmt.text(3);
         }
         hit.field = TextField(best);
         makeExcerpt(hit, bestText, bestMatches);
-        hit.path = itemPath(db, up, hit.id);
+        hit.path = itemPath(up, hit.id);
         hits.append(hit);
     }
     if (rc != SQLITE_DONE)
-        db.fail(rc, QStringLiteral("search"));
+        stmt.fail(rc);
     return hits;
-}
-
-bool isWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c.isMark() || c.category() == QChar::Other_PrivateUse;
-}
-
-QStringList splitWords(QStringView raw)
-{
-    QStringList words;
-    QString word;
-    for (const QChar c : raw) {
-        if (isWordChar(c)) {
-            word += c;
-        } else if (!word.isEmpty()) {
-            words << word;
-            word.clear();
-        }
-    }
-    if (!word.isEmpty())
-        words << word;
-    return words;
 }
 
 } // namespace
@@ -683,100 +625,6 @@ QString TextFieldCaption(TextField field)
         return QStringLiteral("Tips");
     }
     return QString();
-}
-
-TextQuery ParseTextQuery(const QString &text)
-{
-    TextQuery q;
-    const auto fail = [&q](const QString &why) {
-        q.terms.clear();
-        q.error = why;
-        return q;
-    };
-    if (text.size() > MaxQueryLength)
-        return fail(
-            QStringLiteral("The search text is too long: type at most %1 characters.").arg(MaxQueryLength));
-    bool excluded = false;
-    int i = 0;
-    const int n = int(text.size());
-    while (i < n) {
-        if (text.at(i).isSpace()) {
-            ++i;
-            continue;
-        }
-        TextQuery::Term term;
-        if (text.at(i) == QLatin1Char('-')) {
-            term.exclude = true;
-            ++i;
-            if (i >= n || text.at(i).isSpace())
-                return fail(QStringLiteral(
-                    "A minus sign must stand right before the word it leaves out, as in -cheat."));
-        }
-        if (text.at(i) == QLatin1Char('"')) {
-            const int close = int(text.indexOf(QLatin1Char('"'), i + 1));
-            if (close < 0)
-                return fail(QStringLiteral(
-                    "A quotation mark is not closed: put the words between two quotation marks, as in "
-                    "\"infinite lives\"."));
-            term.words = splitWords(QStringView(text).mid(i + 1, close - i - 1));
-            i = close + 1;
-            if (i < n && text.at(i) == QLatin1Char('*')) {
-                term.prefix = true;
-                ++i;
-            }
-            if (term.words.isEmpty())
-                return fail(QStringLiteral("The quotation marks hold no word to look for."));
-        } else {
-            int end = i;
-            while (end < n && !text.at(end).isSpace() && text.at(end) != QLatin1Char('"'))
-                ++end;
-            QStringView raw = QStringView(text).mid(i, end - i);
-            i = end;
-            if (raw.endsWith(QLatin1Char('*'))) {
-                term.prefix = true;
-                raw.chop(1);
-            }
-            if (raw.contains(QLatin1Char('*')) || (term.prefix && raw.isEmpty()))
-                return fail(QStringLiteral("A star may only end a word, as in poke* (which finds every word "
-                                           "that begins with poke)."));
-            term.words = splitWords(raw);
-            if (term.words.isEmpty()) {
-                if (term.prefix || term.exclude)
-                    return fail(QStringLiteral("\"") + raw.toString() +
-                                QStringLiteral("\" holds no letters or digits to look for."));
-                continue; // punctuation alone: nothing to match
-            }
-        }
-        excluded = excluded || term.exclude;
-        q.terms.append(term);
-        if (q.terms.size() > MaxQueryTerms)
-            return fail(QStringLiteral("Too many words: type at most %1.").arg(MaxQueryTerms));
-    }
-    const bool anyWanted =
-        std::any_of(q.terms.cbegin(), q.terms.cend(), [](const auto &t) { return !t.exclude; });
-    if (!anyWanted && excluded)
-        return fail(QStringLiteral(
-            "Type at least one word to find: a word with a minus sign only leaves items out."));
-    return q;
-}
-
-QString TextQuery::engineQuery() const
-{
-    const auto phrase = [](const Term &t) {
-        // Words hold only letters and digits; quotes are doubled all the same.
-        QString words = t.words.join(QLatin1Char(' '));
-        words.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        return QLatin1Char('"') + words + QLatin1Char('"') + (t.prefix ? QStringLiteral(" *") : QString());
-    };
-    QStringList wanted, unwanted;
-    for (const Term &t : terms)
-        (t.exclude ? unwanted : wanted) << phrase(t);
-    if (wanted.isEmpty())
-        return QString();
-    QString out = QLatin1Char('(') + wanted.join(QStringLiteral(" AND ")) + QLatin1Char(')');
-    for (const QString &u : std::as_const(unwanted))
-        out += QStringLiteral(" NOT ") + u;
-    return out;
 }
 
 QString ExcerptHtml(const TextHit &hit)
@@ -843,14 +691,9 @@ void RebuildTextIndex(Database &db, const IndexProgress &progress)
 
 void DropTextIndex(Database &db)
 {
-    db.BeginTrans();
-    try {
-        dropIndex(db);
-        db.CommitTrans();
-    } catch (...) {
-        db.Rollback();
-        throw;
-    }
+    Transaction transaction(db);
+    dropIndex(db);
+    transaction.commit();
 }
 
 bool CheckTextIndex(Database &db)
@@ -863,9 +706,10 @@ bool CheckTextIndex(Database &db)
     } catch (const KovaError &) {
         return false;
     }
-    return sqlite3_exec(db.handle(),
-                        "INSERT INTO codeitems_search(codeitems_search) VALUES('integrity-check')", nullptr,
-                        nullptr, nullptr) == SQLITE_OK;
+    int rc = SQLITE_OK;
+    Statement check = Statement::PrepareRc(
+        db, "INSERT INTO codeitems_search(codeitems_search) VALUES('integrity-check')", &rc, Context);
+    return rc == SQLITE_OK && check.stepRc() == SQLITE_DONE;
 }
 
 QList<TextHit> SearchTexts(Database &db, const TextQuery &query, int limit)

@@ -1,5 +1,6 @@
 #include "cheatdb/CodeTreeLayout.h"
 #include "cheatdb/Database.h"
+#include "cheatdb/Statement.h"
 #include "cheatdb/tests/CheatTestUtil.h"
 
 #include <QFile>
@@ -224,7 +225,7 @@ TEST(TreeLayout, TableOrderReadGivesTheFillQueryOrder)
         QMap<qint64, int> handed;
         ExtraColumns code;
         code.columns = "Code";
-        code.row = [&handed](qint64 id, sqlite3_stmt *, int) { ++handed[id]; };
+        code.row = [&handed](qint64 id, const Statement &, int) { ++handed[id]; };
         const CodeNodeList list = ReadCodeNodes(*db, code);
         expectSameNodes(list, expected);
         EXPECT_EQ(handed.size(), 300);
@@ -236,10 +237,9 @@ TEST(TreeLayout, TableOrderReadGivesTheFillQueryOrder)
         bool valuesRight = true;
         ExtraColumns extra;
         extra.columns = "Code, ParentID";
-        extra.row = [&](qint64 id, sqlite3_stmt *st, int first) {
+        extra.row = [&](qint64 id, const Statement &st, int first) {
             ++seen[id];
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, first));
-            valuesRight = valuesRight && text && QString::fromUtf8(text) == QStringLiteral("c%1").arg(id);
+            valuesRight = valuesRight && !st.isNull(first) && st.text(first) == QStringLiteral("c%1").arg(id);
         };
         const CodeTreeLayout withExtra = BuildCodeTree(*db, ChildOrder::AsAdded, extra);
         EXPECT_EQ(nodeOrder(withExtra), nodeOrder(expected));
@@ -293,17 +293,16 @@ TEST(TreeLayout, TwoPartReadGivesTheFillQueryOrder)
         std::vector<qint64> lower, upper;
         bool lowerRight = true, upperRight = true, upperElsewhere = true;
         const std::thread::id here = std::this_thread::get_id();
-        const auto valueRight = [](qint64 id, sqlite3_stmt *st, int first) {
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, first));
-            return text && QString::fromUtf8(text) == QStringLiteral("c%1").arg(id);
+        const auto valueRight = [](qint64 id, const Statement &st, int first) {
+            return !st.isNull(first) && st.text(first) == QStringLiteral("c%1").arg(id);
         };
         ExtraColumns extra;
         extra.columns = "Code";
-        extra.row = [&](qint64 id, sqlite3_stmt *st, int first) {
+        extra.row = [&](qint64 id, const Statement &st, int first) {
             lower.push_back(id);
             lowerRight = lowerRight && valueRight(id, st, first);
         };
-        extra.partRow = [&](qint64 id, sqlite3_stmt *st, int first) {
+        extra.partRow = [&](qint64 id, const Statement &st, int first) {
             upper.push_back(id);
             upperRight = upperRight && valueRight(id, st, first);
             upperElsewhere = upperElsewhere && std::this_thread::get_id() != here;
