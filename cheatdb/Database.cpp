@@ -495,11 +495,13 @@ void Database::CommitTrans()
             3034,
             QStringLiteral(
                 "You tried to commit or rollback a transaction without first beginning a transaction."));
-    --m_transactionDepth;
-    if (m_transactionDepth == 0)
+    // The depth goes down only once the engine has committed: a COMMIT that fails (the file busy,
+    // a deferred constraint) leaves the transaction open, and it must stay ours to roll back.
+    if (m_transactionDepth == 1)
         exec("COMMIT");
     else
-        exec(QStringLiteral("RELEASE kova_trans_%1").arg(m_transactionDepth).toUtf8().constData());
+        exec(QStringLiteral("RELEASE kova_trans_%1").arg(m_transactionDepth - 1).toUtf8().constData());
+    --m_transactionDepth;
 }
 
 void Database::Rollback()

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sqlite3.h>
 
 using namespace kova;
 using namespace kova::cheatdb;
@@ -104,6 +106,39 @@ TEST(Engine, AddEditUpdateAndNestedTransactions)
     db->Execute(QStringLiteral("delete from codeitems"));
     db->Rollback();
     EXPECT_EQ(queryText(path, QStringLiteral("select count(*) from codeitems")), QStringLiteral("1"));
+}
+
+// A commit the engine refuses leaves the transaction open; the guard then rolls it back, and the
+// connection is not left inside a transaction that swallows every later change.
+TEST(Engine, ARefusedCommitIsRolledBackByTheGuard)
+{
+    QTemporaryDir dir;
+    const QString path = makeCheatDb(dir.path() + QStringLiteral("/a.mdb"));
+    runSql(path, QStringLiteral(
+                     "create table parent(id integer primary key);"
+                     "create table child(pid integer references parent(id) deferrable initially deferred);"));
+    auto db = Database::Open(path);
+    db->Execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    for (const bool nested : {false, true}) {
+        {
+            Transaction outer(*db);
+            std::optional<Transaction> inner;
+            if (nested)
+                inner.emplace(*db);
+            db->Execute(QStringLiteral("insert into child values (5)"));
+            if (inner)
+                inner->commit();
+            EXPECT_THROW(outer.commit(), KovaError);
+            EXPECT_EQ(db->TransactionDepth(), 1);
+        }
+        EXPECT_EQ(db->TransactionDepth(), 0);
+        EXPECT_NE(sqlite3_get_autocommit(db->handle()), 0) << "nested " << nested;
+        EXPECT_EQ(queryText(path, QStringLiteral("select count(*) from child")), QStringLiteral("0"));
+    }
+    // Later changes are committed, and other programs see them.
+    db->Execute(QStringLiteral("insert into parent values (5)"));
+    db->Execute(QStringLiteral("insert into child values (5)"));
+    EXPECT_EQ(queryText(path, QStringLiteral("select count(*) from child")), QStringLiteral("1"));
 }
 
 // Every connection writes through a rollback journal with a full sync at
