@@ -34,6 +34,11 @@ QAction *addFindKey(QWidget *window, QComboBox *searchBox)
     return find;
 }
 
+QAction *findKeyOf(QWidget *window)
+{
+    return window ? window->findChild<QAction *>(QStringLiteral("actFind")) : nullptr;
+}
+
 namespace
 {
 // Sees the window's own key events, which reach it only when no control

@@ -14,6 +14,8 @@ namespace kova
 // the window it puts the caret into the box with its text selected, ready to
 // be typed over. The action is named "actFind".
 QAction *addFindKey(QWidget *window, QComboBox *searchBox);
+// The Find action addFindKey gave the window, or nullptr (a window without a search box).
+QAction *findKeyOf(QWidget *window);
 
 // Escape closes a tool window as it closes a dialog. The key belongs to the
 // control with the focus first (an open drop-down list closes, a label edit

@@ -249,9 +249,8 @@ void MdiMain::buildMenus()
     // The active document window's search box (its own Ctrl+F).
     addEntry(edit, QStringLiteral("&Find..."), QStringLiteral("mnuFind"), [this] {
         if (QMdiSubWindow *sub = m_mdi->activeSubWindow())
-            if (sub->widget())
-                if (auto *find = sub->widget()->findChild<QAction *>(QStringLiteral("actFind")))
-                    find->trigger();
+            if (QAction *find = findKeyOf(sub->widget()))
+                find->trigger();
     });
 
     QMenu *data = addSubMenu(nullptr, QStringLiteral("&Data"), QStringLiteral("mnuData"));
