@@ -22,17 +22,24 @@ QString utf8(const char *text)
     return text ? QString::fromUtf8(text) : QString();
 }
 
+// The maintenance jobs work on cheat databases only: a missing file or any
+// other kind (a Jet file not yet converted) is refused with the engine's errors.
+void requireSQLiteFile(const QString &path)
+{
+    const FileKind kind = Database::DetectFileKind(path);
+    if (kind == FileKind::Missing)
+        throw KovaError(DbErr::FileNotFound,
+                        QStringLiteral("Could not find file '") + path + QStringLiteral("'."));
+    if (kind != FileKind::SQLite)
+        throw KovaError(DbErr::NotADatabase,
+                        QStringLiteral("Unrecognized database format '") + path + QStringLiteral("'."));
+}
+
 } // namespace
 
 void Database::CompactDatabase(const QString &source, const QString &destination)
 {
-    const FileKind kind = DetectFileKind(source);
-    if (kind == FileKind::Missing)
-        throw KovaError(DbErr::FileNotFound,
-                        QStringLiteral("Could not find file '") + source + QStringLiteral("'."));
-    if (kind != FileKind::SQLite)
-        throw KovaError(DbErr::NotADatabase,
-                        QStringLiteral("Unrecognized database format '") + source + QStringLiteral("'."));
+    requireSQLiteFile(source);
     if (QFileInfo::exists(destination))
         throw KovaError(3204, QStringLiteral("Database already exists: ") + destination);
     std::shared_ptr<Database> db(new Database);
@@ -90,13 +97,7 @@ quint32 changeCounter(sqlite3 *handle)
 
 void Database::CompactInPlace(const QString &path)
 {
-    const FileKind kind = DetectFileKind(path);
-    if (kind == FileKind::Missing)
-        throw KovaError(DbErr::FileNotFound,
-                        QStringLiteral("Could not find file '") + path + QStringLiteral("'."));
-    if (kind != FileKind::SQLite)
-        throw KovaError(DbErr::NotADatabase,
-                        QStringLiteral("Unrecognized database format '") + path + QStringLiteral("'."));
+    requireSQLiteFile(path);
     // VACUUM on the live file: the engine builds the compact copy aside and
     // writes it back into the file in one transaction of its rollback
     // journal, under the write lock. The file stays the same file, so other
@@ -139,13 +140,7 @@ QString RepairReport::text() const
 
 RepairReport Database::RepairDatabase(const QString &path)
 {
-    const FileKind kind = DetectFileKind(path);
-    if (kind == FileKind::Missing)
-        throw KovaError(DbErr::FileNotFound,
-                        QStringLiteral("Could not find file '") + path + QStringLiteral("'."));
-    if (kind != FileKind::SQLite)
-        throw KovaError(DbErr::NotADatabase,
-                        QStringLiteral("Unrecognized database format '") + path + QStringLiteral("'."));
+    requireSQLiteFile(path);
     RepairReport report;
     report.path = path;
     QStringList problems;
