@@ -10,6 +10,7 @@
 #include "common/SettingsStore.h"
 #include "common/testsupport/ProgramFolder.h"
 #include "common/testsupport/TestUtil.h"
+#include "shell/tests/MainWindowProgram.h"
 #include "shell/ui/KnownWindows.h"
 #include "shell/ui/ListBar.h"
 #include "shell/ui/MdiMain.h"
@@ -40,7 +41,6 @@
 using namespace kova;
 using namespace kova::shell;
 using kova::cheatdb::frmDatabase;
-using kova::cheatdb::test::fillProgramFolder;
 using kova::cheatdb::test::makeCheatDb;
 using kova::cheatdb::test::queryText;
 
@@ -54,17 +54,12 @@ bool waitUntil(const std::function<bool()> &done)
     return done();
 }
 
-class ChtMenu : public ::testing::Test, public kova::test::TestProgram
+class ChtMenu : public ::testing::Test, public kova::test::MainWindowProgram
 {
 public:
     void SetUp() override
     {
-        QApplication::setQuitOnLastWindowClosed(false);
-        libs = makeFolder(QStringLiteral("libs"));
-        layOut();
-        notFirstRun(libs);
-        context.options.CheatDatabases = libs;
-        fillProgramFolder(program, "[CheatDatabases]\r\nSys=sys.mdb\r\n");
+        layOutWithDatabases("[CheatDatabases]\r\nSys=sys.mdb\r\n");
         dbPath = libs + QStringLiteral("/sys.mdb");
         makeCheatDb(dbPath,
                     QStringLiteral("INSERT INTO codeitems VALUES (1, 0, 'Air Buster', '', '', '');"
@@ -75,30 +70,11 @@ public:
 
     void start()
     {
-        main = std::make_unique<MdiMain>(context);
-        registerKnownWindows(*main);
-        main->Form_Load();
-        main->resize(1200, 800);
-        main->show();
-        QApplication::setActiveWindow(main.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-        ListBar *bar = main->listBarWindow()->SSListBar1();
-        QTest::mouseClick(bar->groupButton(QStringLiteral("Cheats")), Qt::LeftButton);
-        QToolButton *item = bar->itemButton(QStringLiteral("Cheat Databases"));
-        ASSERT_TRUE(item);
-        QTest::mouseClick(item, Qt::LeftButton);
-        QApplication::processEvents();
+        showMain(QSize(1200, 800));
+        clickCheatDatabases();
         ASSERT_TRUE(window());
-        if (QWidget *frame = main->windows().frame(QStringLiteral("frmDatabase")))
-            frame->resize(1000, 600);
-        QApplication::processEvents();
+        sizeDatabaseFrame();
         window()->tvCodeItems->expandAll();
-    }
-
-    frmDatabase *window() const
-    {
-        return main ? qobject_cast<frmDatabase *>(main->windows().existing(QStringLiteral("frmDatabase")))
-                    : nullptr;
     }
 
     void clickNode(const QString &key)
@@ -160,8 +136,7 @@ public:
             .toLongLong();
     }
 
-    QString libs, dbPath;
-    std::unique_ptr<MdiMain> main;
+    QString dbPath;
 };
 
 TEST_F(ChtMenu, ImportFromTheDataMenuShowsTheReportAndUndoTakesItAllBack)

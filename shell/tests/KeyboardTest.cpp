@@ -15,6 +15,7 @@
 #include "common/ui/axButton.h"
 #include "details/ui/RichTextBox.h"
 #include "details/ui/ctlCodeDetails.h"
+#include "shell/tests/MainWindowProgram.h"
 #include "shell/ui/KnownWindows.h"
 #include "shell/ui/ListBar.h"
 #include "shell/ui/MdiMain.h"
@@ -59,7 +60,6 @@ using namespace kova;
 using namespace kova::shell;
 using kova::cheatdb::ctlFileDetails;
 using kova::cheatdb::frmDatabase;
-using kova::cheatdb::test::fillProgramFolder;
 using kova::cheatdb::test::makeCheatDb;
 using kova::cheatdb::test::queryText;
 
@@ -86,17 +86,12 @@ struct MenuPeek : QMenu {
     }
 };
 
-class Keys : public ::testing::Test, public kova::test::TestProgram
+class Keys : public ::testing::Test, public kova::test::MainWindowProgram
 {
 public:
     void SetUp() override
     {
-        QApplication::setQuitOnLastWindowClosed(false);
-        libs = makeFolder(QStringLiteral("libs"));
-        layOut();
-        notFirstRun(libs);
-        context.options.CheatDatabases = libs;
-        fillProgramFolder(program, "[CheatDatabases]\r\nSys=sys.mdb\r\n");
+        layOutWithDatabases("[CheatDatabases]\r\nSys=sys.mdb\r\n");
         dbPath = libs + QStringLiteral("/sys.mdb");
         makeCheatDb(dbPath,
                     QStringLiteral("INSERT INTO codeitems VALUES (1, 0, 'Zelda', 'zc', 'zn', 'ze');"
@@ -105,30 +100,13 @@ public:
     }
     void TearDown() override { main.reset(); }
 
-    // The main window as the program starts it, at its own first size.
-    void showMain()
-    {
-        main = std::make_unique<MdiMain>(context);
-        registerKnownWindows(*main);
-        main->Form_Load();
-        main->show();
-        QApplication::setActiveWindow(main.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-    }
-    // ... with the database window opened from the list bar.
+    // The main window at its own first size, with the database window opened from the list bar.
     void start()
     {
         showMain();
-        ListBar *bar = main->listBarWindow()->SSListBar1();
-        QTest::mouseClick(bar->itemButton(QStringLiteral("Cheat Databases")), Qt::LeftButton);
-        QApplication::processEvents();
+        clickCheatDatabases(false);
         ASSERT_TRUE(window());
         window()->tvCodeItems->expandAll();
-    }
-    frmDatabase *window() const
-    {
-        return main ? qobject_cast<frmDatabase *>(main->windows().existing(QStringLiteral("frmDatabase")))
-                    : nullptr;
     }
     QTreeWidgetItem *node(const char *key) const
     {
@@ -170,8 +148,7 @@ public:
         return queryText(dbPath, QStringLiteral("select Description from codeitems where ID = %1").arg(id));
     }
 
-    QString libs, dbPath;
-    std::unique_ptr<MdiMain> main;
+    QString dbPath;
 };
 
 TEST_F(Keys, MenusShowTheDesktopKeys)

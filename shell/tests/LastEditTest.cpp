@@ -13,6 +13,7 @@
 #include "common/testsupport/TestUtil.h"
 #include "details/ui/RichTextBox.h"
 #include "details/ui/ctlCodeDetails.h"
+#include "shell/tests/MainWindowProgram.h"
 #include "shell/ui/KnownWindows.h"
 #include "shell/ui/ListBar.h"
 #include "shell/ui/MdiMain.h"
@@ -45,25 +46,16 @@
 using namespace kova;
 using namespace kova::shell;
 using kova::cheatdb::frmDatabase;
-using kova::cheatdb::test::fillProgramFolder;
 using kova::cheatdb::test::makeCheatDb;
 using kova::cheatdb::test::queryText;
 
 namespace
 {
 
-class LastEdit : public ::testing::Test, public kova::test::TestProgram
+class LastEdit : public ::testing::Test, public kova::test::MainWindowProgram
 {
 public:
-    void SetUp() override
-    {
-        QApplication::setQuitOnLastWindowClosed(false);
-        libs = makeFolder(QStringLiteral("libs"));
-        layOut();
-        notFirstRun(libs);
-        context.options.CheatDatabases = libs;
-        fillProgramFolder(program, "[CheatDatabases]\r\nSys=sys.mdb\r\nOther=other.mdb\r\n");
-    }
+    void SetUp() override { layOutWithDatabases("[CheatDatabases]\r\nSys=sys.mdb\r\nOther=other.mdb\r\n"); }
 
     void freshDatabases()
     {
@@ -83,33 +75,14 @@ public:
     // opened with a click on the list bar.
     void start()
     {
-        main = std::make_unique<MdiMain>(context);
-        registerKnownWindows(*main);
-        main->Form_Load();
-        main->resize(1200, 800);
-        main->show();
-        QApplication::setActiveWindow(main.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-        if (!window()) {
-            ListBar *bar = main->listBarWindow()->SSListBar1();
-            QTest::mouseClick(bar->groupButton(QStringLiteral("Cheats")), Qt::LeftButton);
-            QToolButton *item = bar->itemButton(QStringLiteral("Cheat Databases"));
-            ASSERT_TRUE(item);
-            QTest::mouseClick(item, Qt::LeftButton);
-            QApplication::processEvents();
-        }
+        showMain(QSize(1200, 800));
+        if (!window())
+            clickCheatDatabases();
         ASSERT_TRUE(window());
-        if (QWidget *frame = main->windows().frame(QStringLiteral("frmDatabase")))
-            frame->resize(1000, 600);
-        QApplication::processEvents();
+        sizeDatabaseFrame();
         window()->tvCodeItems->expandAll();
     }
 
-    frmDatabase *window() const
-    {
-        return main ? qobject_cast<frmDatabase *>(main->windows().existing(QStringLiteral("frmDatabase")))
-                    : nullptr;
-    }
     QMdiSubWindow *frame() const
     {
         return qobject_cast<QMdiSubWindow *>(main->windows().frame(QStringLiteral("frmDatabase")));
@@ -142,8 +115,7 @@ public:
     }
     QAction *action(const char *name) const { return main->action(QString::fromLatin1(name)); }
 
-    QString libs, dbPath, otherPath;
-    std::unique_ptr<MdiMain> main;
+    QString dbPath, otherPath;
 };
 
 TEST_F(LastEdit, IsStoredOnEveryWayOut)

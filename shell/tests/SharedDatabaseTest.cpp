@@ -16,6 +16,7 @@
 #include "common/testsupport/TestUtil.h"
 #include "details/ui/RichTextBox.h"
 #include "details/ui/ctlCodeDetails.h"
+#include "shell/tests/MainWindowProgram.h"
 #include "shell/ui/KnownWindows.h"
 #include "shell/ui/ListBar.h"
 #include "shell/ui/MdiMain.h"
@@ -47,7 +48,6 @@ using namespace kova::shell;
 using kova::cheatdb::frmDatabase;
 using kova::cheatdb::frmTrash;
 using kova::cheatdb::test::dumpAll;
-using kova::cheatdb::test::fillProgramFolder;
 using kova::cheatdb::test::makeCheatDb;
 using kova::cheatdb::test::queryText;
 using kova::cheatdb::test::runSql;
@@ -96,17 +96,12 @@ void runKovadb(const QStringList &args)
     EXPECT_EQ(code, 0) << args.join(QLatin1Char(' ')).toStdString() << ": " << output.toStdString();
 }
 
-class SharedDatabase : public ::testing::Test, public kova::test::TestProgram
+class SharedDatabase : public ::testing::Test, public kova::test::MainWindowProgram
 {
 public:
     void SetUp() override
     {
-        QApplication::setQuitOnLastWindowClosed(false);
-        libs = makeFolder(QStringLiteral("libs"));
-        layOut();
-        notFirstRun(libs);
-        context.options.CheatDatabases = libs;
-        fillProgramFolder(program, "[CheatDatabases]\r\nPlaystation=psx.mdb\r\n3DO=3do.mdb\r\n");
+        layOutWithDatabases("[CheatDatabases]\r\nPlaystation=psx.mdb\r\n3DO=3do.mdb\r\n");
         psx = libs + QStringLiteral("/psx.mdb");
         threeDo = libs + QStringLiteral("/3do.mdb");
     }
@@ -116,31 +111,13 @@ public:
     // The main window and the database window opened from the list bar.
     void start()
     {
-        main = std::make_unique<MdiMain>(context);
-        registerKnownWindows(*main);
-        main->Form_Load();
-        main->resize(1200, 800);
-        main->show();
-        QApplication::setActiveWindow(main.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-        ListBar *bar = main->listBarWindow()->SSListBar1();
-        QTest::mouseClick(bar->groupButton(QStringLiteral("Cheats")), Qt::LeftButton);
-        QToolButton *item = bar->itemButton(QStringLiteral("Cheat Databases"));
-        ASSERT_TRUE(item);
-        QTest::mouseClick(item, Qt::LeftButton);
-        QApplication::processEvents();
+        showMain(QSize(1200, 800));
+        clickCheatDatabases();
         ASSERT_TRUE(window());
-        if (QWidget *frame = main->windows().frame(QStringLiteral("frmDatabase")))
-            frame->resize(1000, 600);
-        QApplication::processEvents();
+        sizeDatabaseFrame();
         ASSERT_TRUE(window()->database());
     }
 
-    frmDatabase *window() const
-    {
-        return main ? qobject_cast<frmDatabase *>(main->windows().existing(QStringLiteral("frmDatabase")))
-                    : nullptr;
-    }
     QTreeWidgetItem *node(const QString &key) const { return window()->tvCodeItems->Node(key); }
     QString selectedKey() const
     {
@@ -260,8 +237,7 @@ public:
         return false;
     }
 
-    QString libs, psx, threeDo;
-    std::unique_ptr<MdiMain> main;
+    QString psx, threeDo;
 };
 
 // Two systems whose trash entries have the same numbers: entry 1 is
