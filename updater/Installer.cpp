@@ -218,18 +218,7 @@ bool writeSynced(const QString &path, const QByteArray &bytes)
         ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    bool ok = true;
-    qsizetype done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += n > 0 ? n : 0;
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    return ok && syncPath(QFileInfo(path).absolutePath(), true);
+    return WriteAllSyncedAndClose(fd, bytes) && syncPath(QFileInfo(path).absolutePath(), true);
 }
 
 bool writeJournal(const QString &work, const Plan &plan)
@@ -754,6 +743,22 @@ QString Installer::problem(Outcome outcome) const
            (m_failedNames.size() == 1 ? QStringLiteral(" entry") : QStringLiteral(" entries")) +
            QStringLiteral(" could not be written (") + names.join(QStringLiteral(", ")) +
            QStringLiteral(").");
+}
+
+bool WriteAllSyncedAndClose(int fd, const QByteArray &bytes)
+{
+    bool ok = true;
+    qsizetype done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += n > 0 ? n : 0;
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    return ok;
 }
 
 } // namespace kova::updater

@@ -57,6 +57,10 @@ QStringList AllInstallDestinations(const SettingsStore &settings);
 // Shows the message of a library result and says whether to go on.
 bool CheckRarResult(int code, const QString &archiveName, const QString &fileName, Prompter &prompter);
 
+// Writes all the bytes to an open file, flushes them to the disk and closes it; false when any of
+// it failed. The file is closed either way.
+bool WriteAllSyncedAndClose(int fd, const QByteArray &bytes);
+
 // Installs an archive all or nothing, in two passes. The first ("testing")
 // unpacks every entry into a staging folder beside the destination, which
 // decompresses and checks each one once and adds up the sizes; the second

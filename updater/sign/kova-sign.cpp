@@ -14,6 +14,7 @@
 //   kova-sign verify PUBLIC-FILE FILE
 //       checks FILE against FILE.sig
 // Exit status: 0 done, 1 failed, 2 usage.
+#include "updater/Installer.h"
 #include "updater/UpdateChecks.h"
 
 #include <QCoreApplication>
@@ -148,17 +149,8 @@ bool writeSecret(const QString &path, const QByteArray &bytes, QString &why)
                                     QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    bool ok = ::fchmod(fd, 0600) == 0;
-    qsizetype done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += n > 0 ? n : 0;
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
+    const bool owned = ::fchmod(fd, 0600) == 0;
+    const bool ok = WriteAllSyncedAndClose(fd, owned ? bytes : QByteArray()) && owned;
     if (!ok) {
         why = QStringLiteral("cannot write ") + path;
         ::unlink(QFile::encodeName(path).constData());
